@@ -1,0 +1,1 @@
+// Build settings: filled in with the application core.

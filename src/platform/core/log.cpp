@@ -1,0 +1,46 @@
+#include "platform/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+std::vector<LogCapture*>& captures() {
+  static std::vector<LogCapture*> c;
+  return c;
+}
+bool gQuiet = false;
+}  // namespace
+
+void writeLogLine(const std::string& line) {
+  for (LogCapture* c : captures()) c->lines_.push_back(line);
+  if (!(gQuiet && !captures().empty())) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+LogCapture::LogCapture() { captures().push_back(this); }
+LogCapture::~LogCapture() {
+  auto& c = captures();
+  c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+
+std::string LogCapture::text() const {
+  std::string all;
+  for (const auto& l : lines_) {
+    all += l;
+    all += '\n';
+  }
+  return all;
+}
+
+bool LogCapture::contains(std::string_view fragment) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+}
+
+void LogCapture::setQuiet(bool quiet) { gQuiet = quiet; }
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#include "platform/core/value.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+const Value& nullValue() {
+  static const Value kNull;
+  return kNull;
+}
+
+const Value* find(const Value& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+bool wholeInRange(double d) {
+  return std::isfinite(d) && std::floor(d) == d && d >= -9.0e18 && d <= 9.0e18;
+}
+}  // namespace
+
+bool isPresent(const Value& v) {
+  if (v.is_null() || v.is_discarded()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  return true;
+}
+
+bool isPresent(const Value& obj, std::string_view key) {
+  const Value* v = find(obj, key);
+  return v && isPresent(*v);
+}
+
+bool notAbsent(const Value& obj, std::string_view key) {
+  const Value* v = find(obj, key);
+  return v && !v->is_null();
+}
+
+std::int64_t getInt(const Value& obj, std::string_view key, std::int64_t def) {
+  const Value* v = find(obj, key);
+  if (!v) return def;
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? def
+                                                                                    : static_cast<std::int64_t>(u);
+  }
+  if (v->is_number_float()) {
+    double d = v->get<double>();
+    return std::isfinite(d) && std::fabs(d) < 9.0e18 ? static_cast<std::int64_t>(d) : def;
+  }
+  return def;
+}
+
+double getNumber(const Value& obj, std::string_view key, double def) {
+  const Value* v = find(obj, key);
+  return v && v->is_number() ? v->get<double>() : def;
+}
+
+bool getBool(const Value& obj, std::string_view key, bool def) {
+  const Value* v = find(obj, key);
+  return v && v->is_boolean() ? v->get<bool>() : def;
+}
+
+std::string getString(const Value& obj, std::string_view key, std::string_view def) {
+  const Value* v = find(obj, key);
+  return v && v->is_string() ? v->get<std::string>() : std::string(def);
+}
+
+Value getArray(const Value& obj, std::string_view key) {
+  const Value* v = find(obj, key);
+  return v && v->is_array() ? *v : Value::array();
+}
+
+Value getObject(const Value& obj, std::string_view key) {
+  const Value* v = find(obj, key);
+  return v && v->is_object() ? *v : Value::object();
+}
+
+const Value& member(const Value& obj, std::string_view key) {
+  const Value* v = find(obj, key);
+  return v ? *v : nullValue();
+}
+
+void normalizeNumbers(Value& v) {
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (wholeInRange(d)) v = static_cast<std::int64_t>(d);
+  } else if (v.is_structured()) {
+    for (auto& child : v) normalizeNumbers(child);
+  }
+}
+
+Value normalized(Value v) {
+  normalizeNumbers(v);
+  return v;
+}
+
+Value parseJson(std::string_view text) {
+  return Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+bool isDiscarded(const Value& v) { return v.is_discarded(); }
+
+std::string scalarText(const Value& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null() || v.is_discarded()) return "";
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (wholeInRange(d)) return std::to_string(static_cast<std::int64_t>(d));
+  }
+  return v.dump();
+}
+
+}  // namespace platform

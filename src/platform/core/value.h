@@ -1,0 +1,45 @@
+#pragma once
+// The one dynamic value type for records from outside (configuration, player record,
+// REST bodies) and the few helpers every caller reads them through.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+using Value = nlohmann::ordered_json;
+
+// Exists, is not null and is not false. 0 and "" are present.
+bool isPresent(const Value& v);
+bool isPresent(const Value& obj, std::string_view key);
+// Exists and is not null (false counts).
+bool notAbsent(const Value& obj, std::string_view key);
+
+// Typed readers: the default when the key is missing or of another kind.
+// Numbers read across integer and floating kinds; a number never reads as text.
+std::int64_t getInt(const Value& obj, std::string_view key, std::int64_t def = 0);
+double getNumber(const Value& obj, std::string_view key, double def = 0.0);
+bool getBool(const Value& obj, std::string_view key, bool def = false);
+std::string getString(const Value& obj, std::string_view key, std::string_view def = "");
+// A copy of an array or object member, or an empty one of that kind.
+Value getArray(const Value& obj, std::string_view key);
+Value getObject(const Value& obj, std::string_view key);
+// The member or a null value that lives for the program (never a dangling reference).
+const Value& member(const Value& obj, std::string_view key);
+
+// Whole floating values become integers, in place and all the way down, so that a
+// query or a stored record prints 10 rather than 10.0.
+void normalizeNumbers(Value& v);
+Value normalized(Value v);
+
+// Parse without throwing: a discarded value when the text is not JSON.
+Value parseJson(std::string_view text);
+bool isDiscarded(const Value& v);
+
+// Text of a scalar as a query or log would show it: strings bare, whole numbers without
+// a fraction, booleans as true/false, null as "".
+std::string scalarText(const Value& v);
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/system/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::files {
+
+namespace {
+std::string gDocuments;
+
+std::string defaultDocuments() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tinselpark";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tinselpark";
+  return "tinselpark-documents";
+}
+
+bool safeFolder(std::string_view folder) { return folder.empty() || isSafeName(folder); }
+}  // namespace
+
+void setDocumentsFolder(const std::string& path) { gDocuments = path; }
+
+std::string documentsFolder() {
+  if (gDocuments.empty()) gDocuments = defaultDocuments();
+  return gDocuments;
+}
+
+bool isSafeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  return name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> pathOf(std::string_view folder, std::string_view name) {
+  if (!safeFolder(folder) || !isSafeName(name)) {
+    log("refused file name", std::string(folder), std::string(name));
+    return std::nullopt;
+  }
+  std::string p = documentsFolder();
+  if (!folder.empty()) p += "/" + std::string(folder);
+  return p + "/" + std::string(name);
+}
+
+bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
+    log("error opening file for write", path);
+    return false;
+  }
+  ::fchmod(fd, mode);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    log("error opening file for write", path);
+  }
+  return ok;
+}
+
+std::optional<std::string> readPath(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+bool write(std::string_view folder, std::string_view name, std::string_view bytes) {
+  auto p = pathOf(folder, name);
+  return p && writeAtomic(*p, bytes);
+}
+
+std::optional<std::string> read(std::string_view folder, std::string_view name) {
+  auto p = pathOf(folder, name);
+  if (!p) return std::nullopt;
+  return readPath(*p);
+}
+
+bool exists(std::string_view folder, std::string_view name) {
+  auto p = pathOf(folder, name);
+  std::error_code ec;
+  return p && fs::is_regular_file(*p, ec);
+}
+
+bool remove(std::string_view folder, std::string_view name) {
+  auto p = pathOf(folder, name);
+  std::error_code ec;
+  return p && fs::remove(*p, ec);
+}
+
+std::vector<std::string> list(std::string_view folder) {
+  std::vector<std::string> names;
+  if (!safeFolder(folder)) {
+    log("refused folder name", std::string(folder));
+    return names;
+  }
+  std::string dir = documentsFolder() + (folder.empty() ? "" : "/" + std::string(folder));
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace platform::files

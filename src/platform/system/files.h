@@ -1,0 +1,32 @@
+#pragma once
+// Files of the documents folder. Callers name a folder inside it ("" for the folder
+// itself) and a plain file name: a name or folder with a separator or ".." is refused.
+// Every write replaces the whole file atomically (temp file, fsync, rename).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::files {
+
+// The documents folder (a setting). Default: $XDG_DATA_HOME/tinselpark, else
+// ~/.local/share/tinselpark. Created on first write.
+void setDocumentsFolder(const std::string& path);
+std::string documentsFolder();
+
+bool isSafeName(std::string_view name);
+
+// The full path of a file, or nullopt (logged) when folder or name is unsafe.
+std::optional<std::string> pathOf(std::string_view folder, std::string_view name);
+
+bool write(std::string_view folder, std::string_view name, std::string_view bytes);
+std::optional<std::string> read(std::string_view folder, std::string_view name);
+bool exists(std::string_view folder, std::string_view name);
+bool remove(std::string_view folder, std::string_view name);
+std::vector<std::string> list(std::string_view folder);
+
+// The same for any path the caller already owns (protected storage, settings).
+bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+std::optional<std::string> readPath(const std::string& path);
+
+}  // namespace platform::files

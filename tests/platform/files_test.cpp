@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/system/files.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tp-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    files::setDocumentsFolder(dir.string());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(Files, WriteReadListDeleteInFolders) {
+  EXPECT_FALSE(files::exists("", "user.dat"));
+  EXPECT_FALSE(files::read("", "user.dat").has_value());
+  ASSERT_TRUE(files::write("", "user.dat", "one"));
+  ASSERT_TRUE(files::write("pictures", "a.png", "png"));
+  EXPECT_EQ(*files::read("", "user.dat"), "one");
+  ASSERT_TRUE(files::write("", "user.dat", "two"));
+  EXPECT_EQ(*files::read("", "user.dat"), "two");
+  EXPECT_EQ(files::list("pictures"), std::vector<std::string>{"a.png"});
+  EXPECT_TRUE(files::remove("", "user.dat"));
+  EXPECT_FALSE(files::exists("", "user.dat"));
+}
+
+TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
+  LogCapture cap;
+  LogCapture::setQuiet(true);
+  for (const char* bad : {"../x", "a/b", "..", "", "a\\b", "x..y"}) {
+    EXPECT_FALSE(files::write("", bad, "x")) << bad;
+    EXPECT_FALSE(files::read("", bad).has_value()) << bad;
+  }
+  EXPECT_FALSE(files::write("..", "ok.txt", "x"));
+  EXPECT_FALSE(files::write("a/b", "ok.txt", "x"));
+  LogCapture::setQuiet(false);
+  EXPECT_TRUE(cap.contains("refused file name"));
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "x"));
+}
+
+TEST_F(Files, FailingWriteLeavesTheOldFileWhole) {
+  ASSERT_TRUE(files::write("", "config.dat", "old contents"));
+  // A folder where the temporary file would go makes the write fail, even for root.
+  fs::create_directory(dir / ("config.dat.tmp" + std::to_string(::getpid())));
+  LogCapture cap;
+  LogCapture::setQuiet(true);
+  EXPECT_FALSE(files::write("", "config.dat", "new"));
+  LogCapture::setQuiet(false);
+  EXPECT_EQ(*files::read("", "config.dat"), "old contents");
+  EXPECT_TRUE(cap.contains("error opening file for write"));
+}

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/value.h"
+
+using namespace platform;
+
+TEST(Value, PresenceTable) {
+  Value v = Value::parse(R"({"zero":0,"empty":"","f":false,"t":true,"n":null,"o":{},"a":[]})");
+  struct Case { const char* key; bool present; bool notAbsentV; };
+  for (auto c : {Case{"zero", true, true}, Case{"empty", true, true}, Case{"f", false, true},
+                 Case{"t", true, true}, Case{"n", false, false}, Case{"o", true, true},
+                 Case{"a", true, true}, Case{"missing", false, false}}) {
+    EXPECT_EQ(isPresent(v, c.key), c.present) << c.key;
+    EXPECT_EQ(notAbsent(v, c.key), c.notAbsentV) << c.key;
+  }
+  EXPECT_FALSE(isPresent(Value(), "x"));  // not an object
+}
+
+TEST(Value, TypedReadersFallBackOnWrongKinds) {
+  Value v = Value::parse(R"({"i":7,"f":2.9,"s":"12","b":true,"arr":[1],"obj":{"k":1}})");
+  EXPECT_EQ(getInt(v, "i", -1), 7);
+  EXPECT_EQ(getInt(v, "f", -1), 2);
+  EXPECT_EQ(getInt(v, "s", -1), -1);
+  EXPECT_EQ(getNumber(v, "i"), 7.0);
+  EXPECT_EQ(getString(v, "i", "d"), "d");
+  EXPECT_EQ(getString(v, "s"), "12");
+  EXPECT_TRUE(getBool(v, "b"));
+  EXPECT_TRUE(getBool(v, "i", true));
+  EXPECT_EQ(getArray(v, "obj"), Value::array());
+  EXPECT_EQ(getObject(v, "obj")["k"], 1);
+  EXPECT_TRUE(member(v, "nope").is_null());
+}
+
+TEST(Value, WholeNumbersPrintAsIntegers) {
+  Value v = Value::parse(R"({"a":10.0,"b":[2.5,3.0],"c":{"d":-4.0}})");
+  normalizeNumbers(v);
+  EXPECT_EQ(v.dump(), R"({"a":10,"b":[2.5,3],"c":{"d":-4}})");
+  EXPECT_EQ(scalarText(Value(10.0)), "10");
+  EXPECT_EQ(scalarText(Value("x y")), "x y");
+  EXPECT_EQ(scalarText(Value(true)), "true");
+}
+
+TEST(Value, ParseNeverThrows) {
+  EXPECT_TRUE(isDiscarded(parseJson("<html>")));
+  EXPECT_TRUE(isDiscarded(parseJson("")));
+  EXPECT_EQ(parseJson(R"({"a":1})")["a"], 1);
+}

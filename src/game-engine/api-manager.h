@@ -23,8 +23,8 @@ class ApiManager {
     (void)failure;
   }
   // Reports a completed purchase; the reply is only logged.
-  virtual void createPurchase(const std::string& productId, const Value& quantity, const Value& price,
-                              const std::string& currency) {
+  virtual void createPurchase(const Value& productId, const Value& quantity, const Value& price,
+                              const Value& currency) {
     (void)productId, (void)quantity, (void)price, (void)currency;
   }
   // Reports the device's push token ("" when unregistered); the reply is only logged.

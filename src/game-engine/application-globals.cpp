@@ -85,6 +85,15 @@ std::optional<int> fontSize;
 std::string KORVANEL_PRIZES_BACKGROUND_FILE, KORVANEL_PRIZE_CELL_FILE, KORVANEL_PRIZE_ICON_FILE;
 std::string KORVANEL_TOURNAMENT_BACKGROUND_FILE, KORVANEL_TOURNAMENT_AWARD_ICON_FILE;
 
+std::string FACEBOOK_APP_ID, FACEBOOK_URL_SCHEME;
+std::string CHARTBOOST_APP_ID, CHARTBOOST_APP_SIGNATURE, CHARTBOOST_LOCATION_MAIN_MENU;
+std::string TAPJOY_APP_ID, TAPJOY_SECRET_KEY;
+std::string FLURRY_APP_KEY;
+std::string GROW_MOBILE_APP_KEY, GROW_MOBILE_APP_SECRET;
+std::string AD_COLONY_APP_ID, AD_COLONY_REWARDED_VIDEO_ZONE;
+std::string GOOGLE_PLAY_IAP_KEY;
+std::string BETABLE_APP_ID, BETABLE_APP_SECRET, BETABLE_REDIRECT_URI;
+
 void initGlobalsTable() {
   USER_DEFAULTS_FILENAME = "defaults.dat";
   USER_DATA_FILENAME = "user.dat";
@@ -193,6 +202,12 @@ void resetApplicationGlobals() {
   // A fresh load: the file names exist (stored files are reachable from the start),
   // everything else waits for initGlobals and initImageDefaults.
   ANDROID_REMOTE_NOTIF_ACCOUNT.clear();
+  for (std::string* key : {&FACEBOOK_APP_ID, &FACEBOOK_URL_SCHEME, &CHARTBOOST_APP_ID, &CHARTBOOST_APP_SIGNATURE,
+                           &CHARTBOOST_LOCATION_MAIN_MENU, &TAPJOY_APP_ID, &TAPJOY_SECRET_KEY, &FLURRY_APP_KEY,
+                           &GROW_MOBILE_APP_KEY, &GROW_MOBILE_APP_SECRET, &AD_COLONY_APP_ID,
+                           &AD_COLONY_REWARDED_VIDEO_ZONE, &GOOGLE_PLAY_IAP_KEY, &BETABLE_APP_ID, &BETABLE_APP_SECRET,
+                           &BETABLE_REDIRECT_URI})
+    key->clear();
   initGlobalsTable();
   MAX_SCROLLING_FORCE = 0;
   for (std::string* s : {&LOADING_SPINNER_IMAGE, &LOADING_SPINNER_BACKGROUND_IMAGE, &KORVANEL_PROFILE_CLOSE_BUTTON_FILE,

@@ -104,6 +104,17 @@ extern std::optional<int> fontSize;
 extern std::string KORVANEL_PRIZES_BACKGROUND_FILE, KORVANEL_PRIZE_CELL_FILE, KORVANEL_PRIZE_ICON_FILE;
 extern std::string KORVANEL_TOURNAMENT_BACKGROUND_FILE, KORVANEL_TOURNAMENT_AWARD_ICON_FILE;
 
+// Partner settings of the running system, set by the game before start-up (deployment
+// settings; empty by default). Never written to the log.
+extern std::string FACEBOOK_APP_ID, FACEBOOK_URL_SCHEME;
+extern std::string CHARTBOOST_APP_ID, CHARTBOOST_APP_SIGNATURE, CHARTBOOST_LOCATION_MAIN_MENU;
+extern std::string TAPJOY_APP_ID, TAPJOY_SECRET_KEY;
+extern std::string FLURRY_APP_KEY;
+extern std::string GROW_MOBILE_APP_KEY, GROW_MOBILE_APP_SECRET;
+extern std::string AD_COLONY_APP_ID, AD_COLONY_REWARDED_VIDEO_ZONE;
+extern std::string GOOGLE_PLAY_IAP_KEY;
+extern std::string BETABLE_APP_ID, BETABLE_APP_SECRET, BETABLE_REDIRECT_URI;
+
 // Sets the two tables to the engine's values.
 void initGlobalsTable();
 void initImageDefaultsTable();

@@ -13,29 +13,32 @@ void load() { soundManager.reset(); }
 
 constinit const Module kSoundManagerModule{"game-engine/sound-manager", {}, &load};
 
-void SoundManager::init() { soundCache_.clear(); }
+void SoundManager::init() {
+  platform::sound().init();
+  soundCache_.clear();
+}
 
 void SoundManager::loadSound(const std::string& fileName, std::optional<double> volume,
                              const platform::Value& looping) {
   platform::log("SoundManager:loadSound", fileName, volume ? std::to_string(*volume) : std::string("nil"),
                 looping.is_null() ? std::string("nil") : looping.dump());
   bool loops = looping.is_boolean() && looping.get<bool>();
-  soundCache_[fileName] = platform::sound::device().load(fileName, volume.value_or(1.0), loops);
+  soundCache_[fileName] = platform::sound().load(fileName, volume.value_or(1.0), loops);
 }
 
 void SoundManager::play(const std::string& fileName) {
   auto it = soundCache_.find(fileName);
-  if (it != soundCache_.end()) platform::sound::device().play(it->second);
+  if (it != soundCache_.end()) platform::sound().play(it->second);
 }
 
 void SoundManager::stop(const std::string& fileName) {
   auto it = soundCache_.find(fileName);
-  if (it != soundCache_.end()) platform::sound::device().stop(it->second);
+  if (it != soundCache_.end()) platform::sound().stop(it->second);
 }
 
 void SoundManager::pauseSound(const std::string& fileName) {
   auto it = soundCache_.find(fileName);
-  if (it != soundCache_.end()) platform::sound::device().pause(it->second);
+  if (it != soundCache_.end()) platform::sound().pause(it->second);
 }
 
 void SoundManager::loadUserSettings() {
@@ -47,6 +50,6 @@ void SoundManager::loadUserSettings() {
   setVolume(on ? 1 : 0);
 }
 
-void SoundManager::setVolume(double volume) { platform::sound::device().setMasterVolume(volume); }
+void SoundManager::setVolume(double volume) { platform::sound().setMasterVolume(volume); }
 
 }  // namespace engine

@@ -14,6 +14,10 @@ namespace engine {
 
 extern const Module kSoundManagerModule;
 
+// The widgets' click sounds (buttons, the daily-bonus boxes).
+inline constexpr char DEFAULT_BUTTON_CLICK_SOUND[] = "sounds/button_click.ogg";
+inline constexpr char DEFAULT_BONUS_CLICK_SOUND[] = "sounds/bonus_click.ogg";
+
 class SoundManager {
  public:
   void init();
@@ -29,10 +33,10 @@ class SoundManager {
   void soundOn() { setVolume(1); }
   void setVolume(double volume);
 
-  const std::map<std::string, platform::sound::SoundId>& soundCache() const { return soundCache_; }
+  const std::map<std::string, platform::SoundId>& soundCache() const { return soundCache_; }
 
  private:
-  std::map<std::string, platform::sound::SoundId> soundCache_;
+  std::map<std::string, platform::SoundId> soundCache_;
 };
 
 extern std::unique_ptr<SoundManager> soundManager;

@@ -26,17 +26,18 @@ void drawKnownRect(SDL_Renderer* r) {
 
 }  // namespace
 
-TEST(Window, OpensUnderXvfbInViewUnits) {
+TEST(Window, OpensUnderXvfb) {
   auto w = Window::open({.viewWidth = 480, .viewHeight = 320, .pixelWidth = 960, .pixelHeight = 640, .hidden = true});
   ASSERT_TRUE(w);
   int pw = 0, ph = 0;
   w->pixelSize(pw, ph);
   EXPECT_EQ(pw, 960);
+  EXPECT_EQ(ph, 640);
   drawKnownRect(w->renderer());
   ImageBuffer img = readPixels(w->renderer());
   ASSERT_EQ(img.width, 960);
-  expectPixel(img, 2 * 10 + 1, 2 * 20 + 1, 250, 20, 30);  // view units scaled to the window
-  expectPixel(img, 2 * 40 + 1, 2 * 20 + 1, 0, 0, 0);
+  expectPixel(img, 10, 20, 250, 20, 30);
+  expectPixel(img, 40, 20, 0, 0, 0);
 }
 
 TEST(Canvas, DrawsWithoutAWindow) {
@@ -52,7 +53,7 @@ TEST(Canvas, DrawsWithoutAWindow) {
 }
 
 TEST(InputTranslator, MouseAndFingersBecomeTouchesInViewUnits) {
-  InputTranslator in(960, 640);
+  InputTranslator in(960, 640, 1920, 1280);
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;  // no button held: no touch
   e.motion.x = 5;
@@ -61,13 +62,14 @@ TEST(InputTranslator, MouseAndFingersBecomeTouchesInViewUnits) {
   e = {};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = 100;
-  e.button.y = 50;
+  e.button.x = 200;
+  e.button.y = 100;
   auto began = in.translate(e);
   ASSERT_TRUE(began);
   EXPECT_EQ(began->kind, InputEvent::Kind::Touch);
   EXPECT_EQ(began->phase, InputEvent::Phase::Began);
-  EXPECT_EQ(began->x, 100);
+  EXPECT_EQ(began->x, 100);  // window pixels to view units
+  EXPECT_EQ(began->y, 50);
 
   e = {};
   e.type = SDL_MOUSEMOTION;
@@ -104,7 +106,7 @@ TEST(InputTranslator, MouseAndFingersBecomeTouchesInViewUnits) {
 }
 
 TEST(InputTranslator, KeysAndText) {
-  InputTranslator in(960, 640);
+  InputTranslator in(960, 640, 960, 640);
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
   SDL_strlcpy(e.text.text, "é", sizeof e.text.text);

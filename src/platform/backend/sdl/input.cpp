@@ -9,8 +9,8 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& e) {
   auto touch = [&](InputEvent::Phase phase, double x, double y, long long id) {
     out.kind = InputEvent::Kind::Touch;
     out.phase = phase;
-    out.x = x;
-    out.y = y;
+    out.x = x * unitsPerPixelX_;
+    out.y = y * unitsPerPixelY_;
     out.touchId = id;
     return out;
   };
@@ -34,7 +34,7 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& e) {
       auto phase = e.type == SDL_FINGERDOWN   ? InputEvent::Phase::Began
                    : e.type == SDL_FINGERUP ? InputEvent::Phase::Ended
                                             : InputEvent::Phase::Moved;
-      return touch(phase, e.tfinger.x * viewWidth_, e.tfinger.y * viewHeight_,
+      return touch(phase, e.tfinger.x * pixelWidth_, e.tfinger.y * pixelHeight_,
                    static_cast<long long>(e.tfinger.fingerId) + 1);
     }
     case SDL_TEXTINPUT:

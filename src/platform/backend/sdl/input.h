@@ -21,16 +21,20 @@ struct InputEvent {
   std::string text;
 };
 
-// Turns SDL events into input. Mouse positions arrive in view units already (the
-// renderer's logical size converts them); finger positions are fractions of the view.
+// Turns SDL events into input. Mouse positions arrive in window pixels, finger positions
+// as fractions of the window; both become view units.
 class InputTranslator {
  public:
-  InputTranslator(double viewWidth, double viewHeight) : viewWidth_(viewWidth), viewHeight_(viewHeight) {}
+  InputTranslator(double viewWidth, double viewHeight, double pixelWidth, double pixelHeight)
+      : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), unitsPerPixelX_(viewWidth / pixelWidth),
+        unitsPerPixelY_(viewHeight / pixelHeight) {}
   std::optional<InputEvent> translate(const SDL_Event& e);
 
  private:
-  double viewWidth_;
-  double viewHeight_;
+  double pixelWidth_;
+  double pixelHeight_;
+  double unitsPerPixelX_;
+  double unitsPerPixelY_;
   bool mouseDown_ = false;
 };
 

@@ -14,7 +14,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
   w->viewHeight_ = o.viewHeight > 0 ? o.viewHeight : 640;
   int pw = o.pixelWidth > 0 ? o.pixelWidth : w->viewWidth_;
   int ph = o.pixelHeight > 0 ? o.pixelHeight : w->viewHeight_;
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  // No high-DPI scaling: window coordinates are pixels, so input and drawing agree.
+  Uint32 flags = o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, flags);
   if (!w->window_) {
     log("video", "cannot open a window", SDL_GetError());
@@ -32,7 +33,6 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
   }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(w->renderer_, &info) == 0) log("video", "renderer", info.name);
-  SDL_RenderSetLogicalSize(w->renderer_, w->viewWidth_, w->viewHeight_);
   SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
   return w;
 }
@@ -96,16 +96,8 @@ ImageBuffer readPixels(SDL_Renderer* renderer) {
     SDL_GetRendererOutputSize(renderer, &w, &h);
   }
   ImageBuffer img(w, h);
-  // Read the whole output, not the logical viewport.
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer, &viewport);
-  int lw = 0, lh = 0;
-  SDL_RenderGetLogicalSize(renderer, &lw, &lh);
-  SDL_RenderSetLogicalSize(renderer, 0, 0);
-  SDL_RenderSetViewport(renderer, nullptr);
   if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.pixels.data(), w * 4) != 0)
     log("video", "cannot read pixels", SDL_GetError());
-  if (lw > 0) SDL_RenderSetLogicalSize(renderer, lw, lh);
   return img;
 }
 

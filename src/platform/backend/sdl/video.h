@@ -1,6 +1,6 @@
 #pragma once
 // The window and its renderer, and an off-screen canvas for screenshots. Both draw in
-// view units: the window's renderer has the view as its logical size.
+// pixels; the display maps view units onto them.
 #include <SDL.h>
 
 #include <memory>
@@ -65,8 +65,7 @@ class Canvas {
   SDL_Renderer* renderer_ = nullptr;
 };
 
-// What the renderer's current target shows, as RGBA (its logical size scaled when the
-// output is larger).
+// What the renderer's current target shows, as RGBA.
 ImageBuffer readPixels(SDL_Renderer* renderer);
 
 }  // namespace platform::sdl

@@ -1,0 +1,68 @@
+#include "tinselpark/scratch-card-user.h"
+
+#include "platform/core/log.h"
+#include "platform/system/files.h"
+
+namespace tinselpark {
+
+using engine::Section;
+using engine::Value;
+using platform::log;
+
+namespace {
+constexpr const char* kUserDataFile = "user.dat";
+
+// The stored record, or nothing when the file is missing or damaged.
+std::optional<Value> readStoredRecord() {
+  auto text = platform::files::read("", kUserDataFile);
+  if (!text) {
+    log("error file does not exist", kUserDataFile);
+    return std::nullopt;
+  }
+  Value v = platform::parseJson(*text);
+  if (v.is_discarded() || !v.is_object()) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+std::unique_ptr<ScratchCardUser> ScratchCardUser::restore() {
+  auto player = std::make_unique<ScratchCardUser>();
+  if (auto stored = readStoredRecord()) {
+    player->user = std::move(*stored);
+    log("ScratchCardUser: End restore 1");
+  } else {
+    log("ScratchCardUser: user does not exist, new one will be created");
+  }
+  return player;
+}
+
+void ScratchCardUser::updateUserObject(const Value& state, const engine::KeepLocal& keep) {
+  updateCommonAttributes(state, keep);
+  if (!state.is_object() || !state.contains("game_data") || !state["game_data"].is_object()) return;
+  const Value& sg = state["game_data"];
+  Value& gameData = section(Section::GameData);
+  auto kept = [&](const char* key) { return keep && keep(Section::GameData, key); };
+
+  if (platform::isPresent(sg, "last_award_time") && !kept("last_award_time"))
+    gameData["last_award_time"] = sg["last_award_time"];
+  for (const char* key : {"losses", "wins", "biggest_win"})
+    if (platform::notAbsent(sg, key) && !kept(key)) gameData[key] = sg[key];
+  // The server's tallies: a game-data reply without them resets them.
+  for (const char* key : {"cards_scratched", "coins_won"})
+    if (!kept(key)) gameData[key] = platform::notAbsent(sg, key) ? sg[key] : Value(0);
+}
+
+double ScratchCardUser::getLastAwardTime() {
+  const Value t = read(Section::GameData, "last_award_time");
+  if (!platform::isPresent(t)) {
+    section(Section::GameData)["last_award_time"] = 0;
+    return 0;
+  }
+  return t.is_number() ? t.get<double>() : 0;
+}
+
+void ScratchCardUser::setLastAwardTime(double awardTime) {
+  write(Section::GameData, "last_award_time", engine::numberValue(awardTime));
+}
+
+}  // namespace tinselpark

@@ -58,6 +58,10 @@ std::string toLower(std::string s) {
   return s;
 }
 
+void addAll(Value& to, const Value& from) {
+  for (auto it = from.begin(); it != from.end(); ++it) to[it.key()] = it.value();
+}
+
 Value withUserId(Value params) {
   if (!params.is_object()) params = Value::object();
   params["user_id"] = userIdValue();
@@ -97,7 +101,7 @@ Value ApiManager::environmentBlock() {
 
 Value ApiManager::defaultParams() {
   Value p = deviceBlock(false);
-  for (auto& [k, v] : environmentBlock().items()) p[k] = v;
+  addAll(p, environmentBlock());
   return p;
 }
 
@@ -174,7 +178,7 @@ void ApiManager::createPurchase(const std::string& productId, const Value& quant
                                 const std::string& currency) {
   if (refuseWithoutUser("create purchase", nullptr)) return;
   Value device = deviceBlock(true);
-  for (auto& [k, v] : environmentBlock().items()) device[k] = v;
+  addAll(device, environmentBlock());
   Value params = {{"profile", player().getProfile()},
                   {"game_data", player().getGameData()},
                   {"productId", productId},
@@ -203,7 +207,7 @@ void ApiManager::getGifts(const Value& playerId, ReplyCallback success, ReplyCal
 
 void ApiManager::updateUser(ReplyCallback success, ReplyCallback failure) {
   Value& gameData = player().getGameData();
-  for (auto& [k, v] : environmentBlock().items()) gameData[k] = v;
+  addAll(gameData, environmentBlock());
   RequestManager::sendPostRequest(restUrl({USERS_PATH, seg(userId().value_or("error"))}),
                                   {{"user", player().getUserData()}, {"device", deviceBlock(true)}},
                                   std::move(success), std::move(failure));

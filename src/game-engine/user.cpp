@@ -111,7 +111,7 @@ void User::erase(Section s, std::string_view key) {
   }
 }
 
-Value User::read(Section s, std::string_view key) { return platform::member(section(s), key); }
+const Value& User::read(Section s, std::string_view key) { return platform::member(section(s), key); }
 
 double User::addToNumber(Section s, std::string_view key, double amount) {
   double v = numberOf(read(s, key)) + amount;
@@ -169,13 +169,11 @@ void User::updateCommonAttributes(const Value& state, const KeepLocal& keep) {
   const Value& sp = state.contains("profile") && state["profile"].is_object() ? state["profile"] : kEmpty;
   const Value& sg = state.contains("game_data") && state["game_data"].is_object() ? state["game_data"] : kEmpty;
   User& me = self();
-  Value& rec = getUserData();
-  Value& profile = section(Section::Profile);
-  Value& gameData = section(Section::GameData);
-
   auto kept = [&](Section s, std::string_view key) { return keep && keep(s, key); };
-  auto take = [&](Section s, const Value& from, Value& to, const char* key) {
-    if (isPresent(from, key) && !kept(s, key)) to[key] = from[key];
+  // The tables are looked up again after each insertion above them: an ordered record
+  // moves its members when a key is added.
+  auto take = [&](Section s, const Value& from, const char* key) {
+    if (isPresent(from, key) && !kept(s, key)) section(s)[key] = from[key];
   };
 
   if (isPresent(state, "server_time")) {
@@ -184,34 +182,34 @@ void User::updateCommonAttributes(const Value& state, const KeepLocal& keep) {
   }
   if (isPresent(state, "server_next_week")) me.server_next_week = numberOf(state["server_next_week"]);
   if (isPresent(state, "server_next_midnight")) me.server_next_midnight = numberOf(state["server_next_midnight"]);
-  if (isPresent(state, "user_id")) rec["user_id"] = state["user_id"];
+  if (isPresent(state, "user_id")) getUserData()["user_id"] = state["user_id"];
 
   for (const char* key : {"logged_in", "username", "email", "user_id", "friend_code", "display_name", "gender",
                           "location", "status", "profile_public", "public_picture", "likes"})
-    take(Section::Profile, sp, profile, key);
+    take(Section::Profile, sp, key);
   for (const char* key : {"friends", "pending_friends", "liked_friends"})
-    if (isPresent(state, key)) rec[key] = state[key];
+    if (isPresent(state, key)) getUserData()[key] = state[key];
   for (const char* key : {"is_korvanel_picture", "facebook_name", "facebook_picture", "facebook_id", "facebook_email"})
-    take(Section::Profile, sp, profile, key);
+    take(Section::Profile, sp, key);
 
   for (const char* key :
        {"sound_on", "music_on", "game_currency", "premium_currency", "level_number", "xp", "logged_in", "avatar"})
-    take(Section::GameData, sg, gameData, key);
+    take(Section::GameData, sg, key);
   if (isPresent(sg, "tapjoy_award") && !kept(Section::GameData, "tapjoy_award")) {
     double award = numberOf(sg["tapjoy_award"]);
     if (award > 0) {
       log("saving tapjoy form server ", award);
-      gameData["tapjoy_award"] = sg["tapjoy_award"];
+      section(Section::GameData)["tapjoy_award"] = sg["tapjoy_award"];
     } else {
-      gameData.erase("tapjoy_award");
+      section(Section::GameData).erase("tapjoy_award");
     }
   }
   for (const char* key : {"seen_ratings_prompt", "achievements", "item_mastery", "collections", "stats",
                           "tournament_awards", "clan"})
-    take(Section::GameData, sg, gameData, key);
+    take(Section::GameData, sg, key);
   if (isPresent(sg, "daily_bonus")) me.daily_bonus = sg["daily_bonus"];
   if (isPresent(sg, "tournament_results")) me.tournaments = sg["tournament_results"];
-  take(Section::GameData, sg, gameData, "boosts");
+  take(Section::GameData, sg, "boosts");
 }
 
 void User::updateUserObject(const Value& state, const KeepLocal& keep) { updateCommonAttributes(state, keep); }
@@ -506,12 +504,13 @@ Value& User::collectionsMap() { return objectMember(section(Section::GameData), 
 void User::addCollectionItem(const std::string& collectionId, const std::string& itemId) {
   log("addCollectionItem", collectionId, itemId);
   Value& entry = objectMember(collectionsMap(), collectionId);
-  Value& items = objectMember(entry, "items");
+  objectMember(entry, "items");
   if (!isPresent(entry, "startTime")) {
     double now = std::floor(platform::deviceTimeSeconds());
     entry["startTime"] = numberValue(now);
     log("User:addCollectionItem set the start time", numberValue(now));
   }
+  Value& items = entry["items"];  // taken after the insertion above, which moves members
   items[itemId] = numberValue(numberOf(platform::member(items, itemId)) + 1);
   markWritten(Section::GameData, "collections");
 }

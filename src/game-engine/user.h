@@ -307,7 +307,7 @@ class User {
   // Sets a key of profile or game_data and marks it.
   void write(Section s, std::string_view key, Value value);
   void erase(Section s, std::string_view key);
-  Value read(Section s, std::string_view key);
+  const Value& read(Section s, std::string_view key);
   double addToNumber(Section s, std::string_view key, double amount);
   Value& collectionsMap();
   void recordWin(const char* winsId, const char* amountId, const char* biggestId, double amount);

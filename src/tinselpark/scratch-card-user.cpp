@@ -53,7 +53,7 @@ void ScratchCardUser::updateUserObject(const Value& state, const engine::KeepLoc
 }
 
 double ScratchCardUser::getLastAwardTime() {
-  const Value t = read(Section::GameData, "last_award_time");
+  const Value& t = read(Section::GameData, "last_award_time");
   if (!platform::isPresent(t)) {
     section(Section::GameData)["last_award_time"] = 0;
     return 0;

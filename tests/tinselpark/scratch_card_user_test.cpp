@@ -60,13 +60,14 @@ struct MergeCase {
   Value before;  // merged over the default record first (JSON merge patch)
   Value reply;
   std::vector<Expect> expect;
+  friend void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScratchCardUserMerge : public ScratchCardUser, public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(ScratchCardUserMerge, TakesPresentValuesAndReplacesMapsWhole) {
   const MergeCase& c = GetParam();
-  u().user.merge_patch(c.before);
+  if (c.before.is_object()) u().user.merge_patch(c.before);
   u().updateUserObject(c.reply);
   for (const auto& e : c.expect) {
     Value got = lookUp(u(), e.where);

@@ -174,8 +174,8 @@ void ApiManager::setToken(const std::string& token) {
                                   logOnly("successfully updated PN token"), logOnly("error updating PN token"));
 }
 
-void ApiManager::createPurchase(const std::string& productId, const Value& quantity, const Value& price,
-                                const std::string& currency) {
+void ApiManager::createPurchase(const Value& productId, const Value& quantity, const Value& price,
+                                const Value& currency) {
   if (refuseWithoutUser("create purchase", nullptr)) return;
   Value device = deviceBlock(true);
   addAll(device, environmentBlock());

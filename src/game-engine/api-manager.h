@@ -33,8 +33,8 @@ class ApiManager {
   virtual void updateDailyBonus();
   virtual void collectTournamentResult(const Value& resultId, ReplyCallback success, ReplyCallback failure);
   virtual void setToken(const std::string& token);
-  virtual void createPurchase(const std::string& productId, const Value& quantity, const Value& price,
-                              const std::string& currency);
+  virtual void createPurchase(const Value& productId, const Value& quantity, const Value& price,
+                              const Value& currency);
   virtual void updateFacebookData(const Value& facebookParams, ReplyCallback success, ReplyCallback failure);
   virtual void getGifts(const Value& playerId, ReplyCallback success, ReplyCallback failure);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "game-engine/game.h"
+#include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
@@ -15,6 +16,8 @@ namespace engine {
 using platform::log;
 
 std::unique_ptr<ApiManager> apiManager;
+
+constinit const Module kApiManagerModule{"game-engine/api-manager", {&kRequestManagerModule}, [] { apiManager.reset(); }};
 
 namespace {
 
@@ -32,13 +35,6 @@ Value userIdValue() {
   return id ? Value(*id) : Value();
 }
 
-void errorBlock(const std::string& message) {
-  const char* line = "****************Error****************";
-  log(line);
-  log(message);
-  log(line);
-}
-
 // The reports whose reply nobody reads log one of two lines and drop it.
 ReplyCallback logOnly(const char* text) {
   return [text](const Value&) { log(text); };
@@ -48,7 +44,7 @@ ReplyCallback logOnly(const char* text) {
 // cannot know; the caller still hears of it, on the next frame.
 bool refuseWithoutUser(const char* call, const ReplyCallback& failure) {
   if (userId()) return false;
-  errorBlock(std::string("no userId for ") + call);
+  printError(std::string("no userId for ") + call);
   if (failure) platform::loop().post([failure] { failure({{"error", std::string("no user id")}}); });
   return true;
 }
@@ -142,7 +138,7 @@ void ApiManager::updateProfile(ReplyCallback success, ReplyCallback failure) {
 
 void ApiManager::updateGameData(ReplyCallback success, ReplyCallback failure) {
   if (!userId()) {
-    errorBlock("no userId for update game data");
+    printError("no userId for update game data");
     return;
   }
   RequestManager::sendPostRequest(restUrl({USERS_PATH, seg(*userId()), GAME_DATA_PATH, seg(app())}),
@@ -151,7 +147,7 @@ void ApiManager::updateGameData(ReplyCallback success, ReplyCallback failure) {
 
 void ApiManager::updateDailyBonus() {
   if (!userId()) {
-    errorBlock("no userId for update daily bonus data");
+    printError("no userId for update daily bonus data");
     return;
   }
   RequestManager::sendPostRequest(

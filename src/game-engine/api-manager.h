@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game-engine/modules.h"
 #include "game-engine/request-manager.h"
 #include "platform/core/value.h"
 
@@ -72,6 +73,7 @@ class ApiManager {
 
 // The one catalogue of the run, made by the application at start-up.
 extern std::unique_ptr<ApiManager> apiManager;
+extern const Module kApiManagerModule;
 
 // The maker's multi-game application, whose outcomes go through submitCasinoOutcome.
 inline constexpr const char* APP_ID_CASINO = "korvanelcasino";

@@ -53,6 +53,8 @@ void Reachability::onConnectivityChanged(net::ConnectionType code) {
   }
 }
 
+constinit const Module kReachabilityModule{"game-engine/reachability", {}, &loadReachabilityModule};
+
 void loadReachabilityModule() {
   if (gListener) net::removeChangeListener(gListener);
   connectivityCode = net::current();

@@ -2,6 +2,7 @@
 // Whether the device has a network connection now, asked of the platform at each call.
 #include <string>
 
+#include "game-engine/modules.h"
 #include "platform/system/reachability.h"
 
 namespace engine {
@@ -17,5 +18,6 @@ class Reachability {
 
 // Stores the current type and registers the change listener (the module's load step).
 void loadReachabilityModule();
+extern const Module kReachabilityModule;
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game-engine/korvanel-api.h"
+#include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/settings.h"
 
@@ -335,8 +336,15 @@ void RequestManager::sendGetSynchronous(const std::string& call, Value params, R
   send(std::move(s), std::move(success), std::move(failure));
 }
 
+constinit const Module kRequestManagerModule{"game-engine/request-manager", {&kUserDefaultsModule},
+                                             &loadRequestManagerModule};
+
 void loadRequestManagerModule() {
-  RequestManager::sessionToken = nullptr;
+  RequestManager::sessionToken = []() -> std::optional<std::string> {
+    Value t = UserDefaults::getValue(UserDefaults::SESSION_TOKEN_KEY);
+    if (t.is_string()) return t.get<std::string>();
+    return std::nullopt;
+  };
   RequestManager::serverRoot = [](std::string_view name) { return platform::settings::serverRoot(name); };
   RequestManager::appId = [] { return std::string(APP_ID_QUINTARELS); };
   RequestManager::showSpinner = nullptr;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game-engine/modules.h"
 #include "platform/core/value.h"
 #include "platform/system/http.h"
 
@@ -115,5 +116,6 @@ class RequestManager {
 
 // Loads the module's defaults: the wiring back to the settings and no spinner.
 void loadRequestManagerModule();
+extern const Module kRequestManagerModule;
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "game-engine/modules.h"
 #include "platform/core/value.h"
 
 namespace services {
@@ -100,5 +101,7 @@ class SmartFoxManager {
 
 // Back to the state before init (the module's load step).
 void loadSmartFoxModule();
+extern const Module kSmartFoxManagerModule;
+extern const Module kFriendManagerModule;
 
 }  // namespace engine

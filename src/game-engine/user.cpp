@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "game-engine/api-manager.h"
+#include "game-engine/application-globals.h"
+#include "game-engine/helpers.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/system/device.h"
 
 namespace engine {
 
@@ -24,6 +27,16 @@ std::uint64_t gWriteNumber = 0;
 
 constexpr double kDay = 86400;
 constexpr const char* kDefaultClanImage = "engine-images/engine/default-clan-icon.png";
+
+// The device's app version and name, and the placeholder picture once start-up has set it.
+RecordDefaults currentDefaults() {
+  RecordDefaults d;
+  d.appVersion = platform::device::facts().appVersion;
+  d.appName = platform::device::facts().appName;
+  d.gameType = "scratch";
+  if (!DEFAULT_PROFILE_PICTURE_FILENAME.empty()) d.defaultPicture = DEFAULT_PROFILE_PICTURE_FILENAME;
+  return d;
+}
 
 const char* sectionKey(Section s) { return s == Section::Profile ? "profile" : "game_data"; }
 
@@ -56,6 +69,8 @@ Value numberValue(double d) {
   return d;
 }
 
+constinit const Module kUserModule{"game-engine/user", {&kHelpersModule}, &loadUserModule};
+
 void loadUserModule() {
   globalAppUser.reset();
   gWriteNumber = 0;
@@ -67,7 +82,7 @@ void loadUserModule() {
 // ---------------------------------------------------------------- record
 
 Value User::defaultRecord() {
-  RecordDefaults d = recordDefaults ? recordDefaults() : RecordDefaults{};
+  RecordDefaults d = recordDefaults ? recordDefaults() : currentDefaults();
   Value profile = {{"likes", 0},
                    {"profile_public", true},
                    {"is_korvanel_picture", false},
@@ -246,7 +261,7 @@ Value User::isKorvanelPicture() { return read(Section::Profile, "is_korvanel_pic
 
 Value User::getAvatar() {
   Value avatar = read(Section::GameData, "avatar");
-  if (!isPresent(avatar)) avatar = (recordDefaults ? recordDefaults() : RecordDefaults{}).defaultPicture;
+  if (!isPresent(avatar)) avatar = (recordDefaults ? recordDefaults() : currentDefaults()).defaultPicture;
   log("get avatar", avatar);
   return avatar;
 }

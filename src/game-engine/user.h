@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game-engine/modules.h"
 #include "platform/core/value.h"
 
 namespace engine {
@@ -319,6 +320,8 @@ class User {
 
 // The one player object of the run (of the game's class).
 extern std::unique_ptr<User> globalAppUser;
+
+extern const Module kUserModule;
 
 // A number as the record keeps it: whole values as integers.
 Value numberValue(double d);

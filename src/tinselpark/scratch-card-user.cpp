@@ -1,7 +1,8 @@
 #include "tinselpark/scratch-card-user.h"
 
+#include "game-engine/application-globals.h"
+#include "game-engine/helpers.h"
 #include "platform/core/log.h"
-#include "platform/system/files.h"
 
 namespace tinselpark {
 
@@ -9,25 +10,14 @@ using engine::Section;
 using engine::Value;
 using platform::log;
 
-namespace {
-constexpr const char* kUserDataFile = "user.dat";
-
-// The stored record, or nothing when the file is missing or damaged.
-std::optional<Value> readStoredRecord() {
-  auto text = platform::files::read("", kUserDataFile);
-  if (!text) {
-    log("error file does not exist", kUserDataFile);
-    return std::nullopt;
-  }
-  Value v = platform::parseJson(*text);
-  if (v.is_discarded() || !v.is_object()) return std::nullopt;
-  return v;
-}
-}  // namespace
+constinit const engine::Module kScratchCardUserModule{"tinselpark/scratch-card-user", {&engine::kUserModule},
+                                                      nullptr};
 
 std::unique_ptr<ScratchCardUser> ScratchCardUser::restore() {
   auto player = std::make_unique<ScratchCardUser>();
-  if (auto stored = readStoredRecord()) {
+  // A damaged file, or one that holds anything but one record, counts as missing.
+  auto stored = engine::readFromFile(engine::USER_DATA_FILENAME);
+  if (stored && stored->is_object()) {
     player->user = std::move(*stored);
     log("ScratchCardUser: End restore 1");
   } else {

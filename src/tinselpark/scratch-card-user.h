@@ -3,6 +3,7 @@
 // server's card tallies, and the restore from "user.dat".
 #include <memory>
 
+#include "game-engine/modules.h"
 #include "game-engine/user.h"
 
 namespace tinselpark {
@@ -19,5 +20,7 @@ class ScratchCardUser : public engine::User {
   double getLastAwardTime() override;
   void setLastAwardTime(double awardTime) override;
 };
+
+extern const engine::Module kScratchCardUserModule;
 
 }  // namespace tinselpark

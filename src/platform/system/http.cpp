@@ -89,8 +89,24 @@ struct CurlTransport::Impl {
   Options opt;
   CURLM* multi = nullptr;
   std::map<CURL*, std::unique_ptr<Transfer>> transfers;
-  ListenerId phase = 0, busy = 0;
+  ListenerId phase = 0, busy = 0, cancelHook = 0;
   RequestId nextId = 1;
+
+  void release(Transfer& t) {
+    curl_multi_remove_handle(multi, t.easy);
+    curl_easy_cleanup(t.easy);
+    curl_slist_free_all(t.headers);
+  }
+
+  // A request whose owner went away is stopped; it completes for no one.
+  void cancelOwner(OwnerId owner) {
+    if (owner == kNoOwner) return;
+    std::erase_if(transfers, [&](auto& kv) {
+      if (kv.second->owner != owner) return false;
+      release(*kv.second);
+      return true;
+    });
+  }
 
   // Everything both kinds of request share. The header list is returned for freeing.
   curl_slist* configure(CURL* easy, const Request& r, std::string* sink, long totalMs) {
@@ -168,9 +184,7 @@ struct CurlTransport::Impl {
       Response resp = responseOf(t->easy, msg->data.result, std::move(t->response));
       if (resp.noReply)
         log("http no reply", methodName(t->request.method), withoutQuery(t->request.url), resp.error);
-      curl_multi_remove_handle(multi, t->easy);
-      curl_easy_cleanup(t->easy);
-      curl_slist_free_all(t->headers);
+      release(*t);
       postCompletion(std::move(t->done), std::move(resp), t->owner);
     }
   }
@@ -189,16 +203,14 @@ CurlTransport::CurlTransport(Options options) : impl_(std::make_unique<Impl>()) 
                                       curl_multi_poll(impl->multi, nullptr, 0, ms, nullptr);
                                       impl->drive();
                                     });
+  impl->cancelHook = loop().addCancelHook([impl](OwnerId owner) { impl->cancelOwner(owner); });
 }
 
 CurlTransport::~CurlTransport() {
   loop().removePhaseHandler(impl_->phase);
   loop().removeBusySource(impl_->busy);
-  for (auto& [easy, t] : impl_->transfers) {
-    curl_multi_remove_handle(impl_->multi, easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(t->headers);
-  }
+  loop().removeCancelHook(impl_->cancelHook);
+  for (auto& [easy, t] : impl_->transfers) impl_->release(*t);
   curl_multi_cleanup(impl_->multi);
 }
 
@@ -273,6 +285,20 @@ Response getBlocking(const std::string& url, Headers headers, double timeoutSeco
 }
 
 // ---- the fake ----
+
+FakeTransport::FakeTransport() {
+  cancelHook_ = loop().addCancelHook([this](OwnerId owner) {
+    if (owner == kNoOwner) return;
+    std::erase_if(pending_, [&](const Pending& p) {
+      if (p.owner != owner) return false;
+      for (auto& s : sent_)
+        if (s.id == p.id) s.completed = true;
+      return true;
+    });
+  });
+}
+
+FakeTransport::~FakeTransport() { loop().removeCancelHook(cancelHook_); }
 
 Response FakeTransport::reply(int status, std::string body) {
   Response r;

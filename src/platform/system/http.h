@@ -50,7 +50,7 @@ class Transport {
  public:
   virtual ~Transport() = default;
   // Starts the request; the completion is posted on the loop (Completions phase) for
-  // `owner`, so cancelling the owner drops it. A URL that is not http(s) with a host
+  // `owner`: cancelling the owner stops the request and drops its completion. A URL that is not http(s) with a host
   // (an empty server root, say) completes as "no reply" on the next frame.
   virtual RequestId send(Request request, Completion done, OwnerId owner = kNoOwner) = 0;
   // Blocks until the reply or the time-out (seconds; 0 takes a short default).
@@ -101,6 +101,10 @@ class FakeTransport : public Transport {
     Request request;
     bool completed = false;
   };
+  FakeTransport();
+  ~FakeTransport() override;
+  FakeTransport(const FakeTransport&) = delete;
+  FakeTransport& operator=(const FakeTransport&) = delete;
 
   RequestId send(Request request, Completion done, OwnerId owner = kNoOwner) override;
   Response sendBlocking(Request request) override;
@@ -135,6 +139,7 @@ class FakeTransport : public Transport {
   std::vector<Pending> pending_;
   bool holding_ = false;
   RequestId nextId_ = 1;
+  ListenerId cancelHook_ = 0;
 };
 
 }  // namespace platform::http

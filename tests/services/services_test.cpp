@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <sstream>
 
 #include "platform/core/loop.h"
@@ -14,8 +11,8 @@
 #include "services/game-center.h"
 #include "services/multiplayer.h"
 #include "services/registry.h"
+#include "temp-folder.h"
 
-namespace fs = std::filesystem;
 using namespace platform;
 using namespace services;
 
@@ -24,9 +21,7 @@ namespace {
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-services-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    files::setDocumentsFolder(dir.string());
+    files::setDocumentsFolder(dir.path.string());
     loop().reset();
     settings::reset();
     device::reset();
@@ -36,9 +31,8 @@ class ServiceTest : public ::testing::Test {
     resetAll();
     settings::reset();
     device::reset();
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  TempFolder dir{"services"};
 };
 
 using ServiceRegistry = ServiceTest;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/loop.h"
+
 using namespace platform;
 
 TEST(CommandLine, ReadsEveryFlag) {
@@ -62,4 +64,29 @@ TEST(TouchScript, NamesTheFirstBadLine) {
     EXPECT_NE(s.error.find(c.fragment), std::string::npos) << s.error;
     EXPECT_TRUE(s.events.empty());
   }
+}
+
+TEST(TouchScriptPlayer, DeliversEachEventInTheFrameThatReachesIt) {
+  loop().reset();
+  TouchScript s = parseTouchScript(
+      "{\"t\": 0, \"phase\": \"began\", \"x\": 1, \"y\": 2}\n"
+      "{\"t\": 0.05, \"phase\": \"moved\", \"x\": 3, \"y\": 4}\n"
+      "{\"t\": 0.05, \"dialog\": 1}\n"
+      "{\"t\": 1, \"phase\": \"ended\", \"x\": 3, \"y\": 4}");
+  ASSERT_TRUE(s.ok());
+  std::vector<std::pair<double, ScriptEvent::Kind>> seen;
+  {
+    TouchScriptPlayer player(s.events, [&](const ScriptEvent& e) { seen.emplace_back(loop().nowMs(), e.kind); });
+    loop().advance(40);
+    EXPECT_EQ(seen.size(), 1u);
+    loop().advance(20);  // the next frame reaches 0.05 s
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].second, ScriptEvent::Kind::Dialog);
+    EXPECT_FALSE(player.done());
+    loop().advance(1000);
+    EXPECT_TRUE(player.done());
+    EXPECT_EQ(seen.size(), 4u);
+  }
+  loop().advance(100);  // gone with the player
+  EXPECT_EQ(seen.size(), 4u);
 }

@@ -3,6 +3,8 @@
 // never draw on one. Audio goes to SDL's dummy driver.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +21,10 @@ namespace {
 class XvfbEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // SDL unloads the GL driver when video ends; the leak checker then cannot name the
+    // driver's own process-lifetime allocations. Keep the driver loaded to the end.
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     int fds[2];

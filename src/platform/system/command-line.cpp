@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/loop.h"
 #include "platform/core/value.h"
 
 namespace platform {
@@ -132,5 +133,15 @@ TouchScript parseTouchScript(std::string_view text) {
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.t < b.t; });
   return out;
 }
+
+TouchScriptPlayer::TouchScriptPlayer(std::vector<ScriptEvent> events, std::function<void(const ScriptEvent&)> deliver)
+    : events_(std::move(events)), deliver_(std::move(deliver)) {
+  handler_ = loop().addPhaseHandler(Phase::Input, [this](double dtMs) {
+    const double frameEnd = loop().nowMs() + dtMs;
+    while (next_ < events_.size() && events_[next_].t * 1000.0 <= frameEnd + 1e-6) deliver_(events_[next_++]);
+  });
+}
+
+TouchScriptPlayer::~TouchScriptPlayer() { loop().removePhaseHandler(handler_); }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 //   tinselpark [--settings FILE] [--documents DIR] [--headless] [--run-for SECONDS]
 //              [--screenshot FILE] [--touch-script FILE]
 // Flags take their value as the next argument or after "=".
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +53,22 @@ struct TouchScript {
 
 // Blank lines are skipped; any other line that is not one of the two forms is an error.
 TouchScript parseTouchScript(std::string_view text);
+
+// Replays a script on the loop: each event goes out in the Input phase of the frame
+// whose time span reaches its time, in order.
+class TouchScriptPlayer {
+ public:
+  TouchScriptPlayer(std::vector<ScriptEvent> events, std::function<void(const ScriptEvent&)> deliver);
+  ~TouchScriptPlayer();
+  TouchScriptPlayer(const TouchScriptPlayer&) = delete;
+  TouchScriptPlayer& operator=(const TouchScriptPlayer&) = delete;
+  bool done() const { return next_ >= events_.size(); }
+
+ private:
+  std::vector<ScriptEvent> events_;
+  std::function<void(const ScriptEvent&)> deliver_;
+  std::size_t next_ = 0;
+  std::uint64_t handler_ = 0;
+};
 
 }  // namespace platform

@@ -53,9 +53,11 @@ class MixerSound : public SilentSoundSystem {
     if (auto* p = find(id); p && owns(*p)) Mix_HaltChannel(p->channel);
   }
 
+  // Nothing resumes a paused sound (play starts from the beginning), so a pause halts
+  // the channel; Mix_Pause is also unreliable right after the device opens.
   void pause(SoundId id) override {
     SilentSoundSystem::pause(id);
-    if (auto* p = find(id); p && owns(*p)) Mix_Pause(p->channel);
+    if (auto* p = find(id); p && owns(*p)) Mix_HaltChannel(p->channel);
   }
 
   void setVolume(SoundId id, double volume) override {
@@ -71,7 +73,7 @@ class MixerSound : public SilentSoundSystem {
   bool isPlaying(SoundId id) const override {
     auto it = chunks_.find(id);
     if (it == chunks_.end() || !it->second.chunk) return SilentSoundSystem::isPlaying(id);
-    return owns(it->second) && Mix_Playing(it->second.channel) && !Mix_Paused(it->second.channel);
+    return owns(it->second) && Mix_Playing(it->second.channel);
   }
 
  private:

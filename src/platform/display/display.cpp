@@ -1,0 +1,281 @@
+#include "platform/display/display.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/display/tween.h"
+
+namespace platform {
+
+namespace {
+constexpr double kDefaultViewWidth = 960, kDefaultViewHeight = 640;
+
+// A bundled asset path stays inside the asset root: no absolute path, no "..".
+bool isSafeAssetPath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
+Display& Display::instance() {
+  static Display* d = new Display();  // never destroyed: handles may outlive statics
+  return *d;
+}
+
+Display::Display()
+    : stage_(std::make_shared<Group>()),
+      screen_(std::make_shared<Viewport>(Viewport{kDefaultViewWidth, kDefaultViewHeight, kDefaultViewWidth,
+                                                  kDefaultViewHeight})),
+      measurer_(std::make_shared<EstimateTextMeasurer>()) {
+  layers_.push_back(std::make_shared<Layer>(std::string(kMainLayerName), screen_));
+  Loop::instance().addCancelHook([this](OwnerId owner) {
+    std::erase_if(touchListeners_, [owner](auto& l) { return l.owner == owner; });
+  });
+}
+
+void Display::reset() {
+  stage_->removeChildren();
+  stage_ = std::make_shared<Group>();
+  layers_.resize(1);
+  *layers_.front() = Layer(std::string(kMainLayerName), screen_);
+  touchListeners_.clear();
+  focus_ = {};
+  loggedMissing_.clear();
+  outlineText_ = false;
+  Tweens::instance().cancelAll();
+}
+
+void Display::setScreen(double unitWidth, double unitHeight, double pixelWidth, double pixelHeight) {
+  *screen_ = Viewport{pixelWidth, pixelHeight, unitWidth, unitHeight};
+}
+
+// ---- Layers
+
+LayerRef Display::layer(std::string_view name) const {
+  for (auto& l : layers_)
+    if (l->name() == name) return l;
+  return nullptr;
+}
+
+LayerRef Display::createLayer(const std::string& name, std::shared_ptr<Viewport> viewport, const LayerPlace& place) {
+  if (auto existing = layer(name)) return existing;
+  auto l = std::make_shared<Layer>(name, viewport ? std::move(viewport) : screen_);
+  auto at = layers_.end();
+  if (place.where != LayerPlace::Top) {
+    auto rel = std::find_if(layers_.begin(), layers_.end(), [&](auto& x) { return x->name() == place.relativeTo; });
+    // Nothing goes below the main layer.
+    if (rel != layers_.end()) at = place.where == LayerPlace::After || rel == layers_.begin() ? rel + 1 : rel;
+  }
+  layers_.insert(at, l);
+  return l;
+}
+
+// ---- Pictures
+
+Handle<Image> Display::finishImage(std::shared_ptr<Image> img, Group* parent) {
+  Handle<Image> h(img);
+  (parent ? *parent : *stage_).insert(h);
+  return h;
+}
+
+namespace {
+void takeDecoded(Image& img, DecodedImage&& d, std::optional<TextSize> size, int& pw, int& ph,
+                 std::shared_ptr<const DecodedImage>& pixels) {
+  pw = d.width;
+  ph = d.height;
+  if (!d.rgba.empty()) pixels = std::make_shared<const DecodedImage>(std::move(d));
+  img.setSize(size ? size->width : pw, size ? size->height : ph);
+}
+}  // namespace
+
+Handle<Image> Display::newAssetImage(const std::string& path, std::optional<TextSize> size, Group* parent) {
+  auto img = std::make_shared<Image>();
+  img->source_ = ImageSource::Asset;
+  img->path_ = path;
+  std::optional<DecodedImage> d;
+  bool safe = isSafeAssetPath(path);
+  if (decoder_ && safe) d = decoder_->decodeFile(assetRoot_ + "/" + path);
+  if (d) {
+    takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
+  } else {
+    img->placeholder_ = true;
+    img->setSize(size ? size->width : kPlaceholderSize, size ? size->height : kPlaceholderSize);
+    if ((decoder_ || !safe) && loggedMissing_.insert(path).second) log("missing image", path);
+  }
+  return finishImage(std::move(img), parent);
+}
+
+Handle<Image> Display::newFileImage(const std::string& fullPath, std::optional<TextSize> size, Group* parent) {
+  std::optional<DecodedImage> d;
+  if (decoder_) d = decoder_->decodeFile(fullPath);
+  if (!d) {
+    log("cannot make a picture of", fullPath);
+    return {};
+  }
+  auto img = std::make_shared<Image>();
+  img->source_ = ImageSource::Document;
+  img->path_ = fullPath;
+  takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
+  return finishImage(std::move(img), parent);
+}
+
+Handle<Image> Display::newBytesImage(std::string_view bytes, std::optional<TextSize> size, Group* parent) {
+  std::optional<DecodedImage> d;
+  if (decoder_) d = decoder_->decodeBytes(bytes);
+  if (!d) {
+    log("cannot make a picture of", bytes.size(), "bytes");
+    return {};
+  }
+  auto img = std::make_shared<Image>();
+  img->source_ = ImageSource::Bytes;
+  takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
+  return finishImage(std::move(img), parent);
+}
+
+// ---- Geometry
+
+std::optional<RectF> Display::clipInLayer(const DisplayObject& o) const {
+  std::optional<RectF> clip;
+  for (const DisplayObject* p = &o; p; p = p->parent().lock().get()) {
+    if (!p->clip()) continue;
+    RectF r = p->clip()->rect();
+    clip = clip ? clip->intersect(r) : r;
+  }
+  return clip;
+}
+
+bool Display::containsPoint(const DisplayObject& o, double x, double y) const {
+  if (o.kind() == ObjectKind::Group) {
+    for (auto& c : static_cast<const Group&>(o).children())
+      if (c->visible() && containsPoint(*c, x, y)) return true;
+    return false;
+  }
+  PointF px = screen_->toPixels().apply(x, y);
+  Affine layerToPixels = o.layer()->toPixels();
+  if (!layerToPixels.invertible()) return false;
+  if (auto clip = clipInLayer(o)) {
+    PointF q = layerToPixels.inverse().apply(px.x, px.y);
+    if (!clip->contains(q.x, q.y)) return false;
+  }
+  Affine m = layerToPixels * o.worldTransform();
+  if (!m.invertible()) return false;
+  PointF local = m.inverse().apply(px.x, px.y);
+  return o.localBounds().contains(local.x, local.y);
+}
+
+std::optional<RectF> Display::screenBounds(const DisplayObject& o) const {
+  if (o.removed()) return std::nullopt;
+  Affine m = pixelsToView() * o.layer()->toPixels() * o.worldTransform();
+  return m.bounds(o.localBounds());
+}
+
+// ---- Touch
+
+namespace {
+// Walks from the front: children in reverse paint order, each group's children before
+// the group itself. `covered` says whether some visible object lies under the point.
+std::shared_ptr<DisplayObject> hitWalk(const Display& d, const std::shared_ptr<DisplayObject>& o, double x, double y,
+                                       bool& covered) {
+  covered = false;
+  if (!o->visible()) return nullptr;
+  if (o->kind() == ObjectKind::Group) {
+    auto& kids = static_cast<Group&>(*o).children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      bool c = false;
+      if (auto hit = hitWalk(d, *it, x, y, c)) return hit;
+      covered = covered || c;
+    }
+  } else {
+    covered = d.containsPoint(*o, x, y);
+  }
+  return covered && o->hasTouchHandler() ? o : nullptr;
+}
+}  // namespace
+
+Handle<DisplayObject> Display::hitTest(double x, double y) const {
+  bool covered = false;
+  return Handle<DisplayObject>(hitWalk(*this, stage_, x, y, covered));
+}
+
+ListenerId Display::addTouchListener(TouchHandler fn, OwnerId owner) {
+  ListenerId id = nextListener_++;
+  touchListeners_.push_back({id, owner, std::move(fn)});
+  return id;
+}
+
+void Display::removeTouchListener(ListenerId id) {
+  std::erase_if(touchListeners_, [id](auto& l) { return l.id == id; });
+}
+
+void Display::touch(TouchPhase phase, double x, double y) {
+  if (phase == TouchPhase::Began) {
+    xStart_ = x, yStart_ = y;
+    focus_ = hitTest(x, y);
+  }
+  TouchEvent ev{phase, x, y, xStart_, yStart_, focus_};
+  bool swallowed = false;
+  if (auto target = focus_.lock()) {
+    TouchHandler h = target->touchHandler(phase);  // a copy: the handler may remove its object
+    if (h) swallowed = h(ev);
+  }
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) focus_ = {};
+  if (swallowed) return;
+  auto listeners = touchListeners_;
+  for (auto& l : listeners) {
+    bool still = std::any_of(touchListeners_.begin(), touchListeners_.end(), [&](auto& x) { return x.id == l.id; });
+    if (still && l.fn(ev)) return;
+  }
+}
+
+// ---- Painting
+
+namespace {
+struct Walk {
+  const Display& d;
+  std::unordered_map<const Layer*, std::size_t> layerIndex;
+  std::vector<std::pair<std::size_t, PaintItem>> items;
+
+  void visit(const std::shared_ptr<DisplayObject>& o, const Affine& parentWorld, double parentAlpha,
+             std::optional<RectF> clip) {
+    if (!o->visible() || o->removed()) return;
+    Affine world = parentWorld * o->localTransform();
+    double alpha = parentAlpha * o->alpha();
+    if (o->clip()) clip = clip ? clip->intersect(o->clip()->rect()) : o->clip()->rect();
+    if (o->kind() == ObjectKind::Group) {
+      for (auto& c : static_cast<Group&>(*o).children()) visit(c, world, alpha, clip);
+      return;
+    }
+    LayerRef layer = o->layer();
+    auto it = layerIndex.find(layer.get());
+    if (it == layerIndex.end()) {  // a layer from before a reset: the main one
+      layer = d.mainLayer();
+      it = layerIndex.find(layer.get());
+    }
+    Affine layerToPixels = layer->toPixels();
+    PaintItem item{o, layer.get(), layerToPixels * world, alpha, std::nullopt};
+    if (clip) item.clip = layerToPixels.bounds(*clip);
+    items.emplace_back(it->second, std::move(item));
+  }
+};
+}  // namespace
+
+std::vector<PaintItem> Display::paintList() const {
+  Walk w{*this, {}, {}};
+  for (std::size_t i = 0; i < layers_.size(); ++i) w.layerIndex[layers_[i].get()] = i;
+  w.visit(stage_, Affine(), 1.0, std::nullopt);
+  std::stable_sort(w.items.begin(), w.items.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<PaintItem> out;
+  out.reserve(w.items.size());
+  for (auto& [i, item] : w.items) out.push_back(std::move(item));
+  return out;
+}
+
+}  // namespace platform

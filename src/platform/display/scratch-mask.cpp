@@ -1,0 +1,56 @@
+#include "platform/display/scratch-mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+ScratchMask::ScratchMask(int width, int height, std::uint8_t value)
+    : width_(std::max(0, width)), height_(std::max(0, height)),
+      data_(static_cast<std::size_t>(width_) * height_, value) {}
+
+std::uint8_t ScratchMask::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return data_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void ScratchMask::fill(std::uint8_t value) {
+  std::fill(data_.begin(), data_.end(), value);
+  markDirty(0, 0, width_, height_);
+}
+
+void ScratchMask::stamp(const AlphaBuffer& s, double cx, double cy, int width, int height) {
+  if (s.width <= 0 || s.height <= 0 || s.alpha.size() < static_cast<std::size_t>(s.width) * s.height) return;
+  int w = width > 0 ? width : s.width, h = height > 0 ? height : s.height;
+  int left = static_cast<int>(std::lround(cx - w / 2.0)), top = static_cast<int>(std::lround(cy - h / 2.0));
+  int x0 = std::max(0, left), y0 = std::max(0, top);
+  int x1 = std::min(width_, left + w), y1 = std::min(height_, top + h);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y) {
+    int sy = (y - top) * s.height / h;
+    for (int x = x0; x < x1; ++x) {
+      int sx = (x - left) * s.width / w;
+      unsigned a = s.at(sx, sy);
+      auto& m = data_[static_cast<std::size_t>(y) * width_ + x];
+      m = static_cast<std::uint8_t>((m * (255u - a) + 127u) / 255u);
+    }
+  }
+  markDirty(x0, y0, x1, y1);
+}
+
+void ScratchMask::markDirty(int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (dirty_) {
+    x0 = std::min(x0, dirty_->x), y0 = std::min(y0, dirty_->y);
+    x1 = std::max(x1, dirty_->x + dirty_->w), y1 = std::max(y1, dirty_->y + dirty_->h);
+  }
+  dirty_ = IntRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+std::optional<IntRect> ScratchMask::takeDirty() {
+  auto d = dirty_;
+  dirty_.reset();
+  return d;
+}
+
+}  // namespace platform

@@ -41,8 +41,8 @@ TEST(ScratchMask, ScaledStampOffSurfaceStampAndFill) {
   ScratchMask m(10, 10);
   m.stamp(coin(), 5, 5, 8, 8);  // drawn at 8 x 8: opaque over x 1..4
   EXPECT_EQ(m.at(4, 1), 0);
-  EXPECT_EQ(m.at(5, 2), 127);
-  EXPECT_EQ(m.at(5, 3), 127);
+  EXPECT_EQ(m.at(6, 2), 127);
+  EXPECT_EQ(m.at(5, 3), 255);
   EXPECT_EQ(m.at(7, 7), 255);
   m.takeDirty();
   m.stamp(coin(), 100, 100);

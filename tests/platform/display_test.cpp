@@ -229,6 +229,8 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
       return DecodedImage{3, 3, {}};
     }
   };
+  LogCapture logs;
+  LogCapture::setQuiet(true);
   // No decoder: assets are placeholders at the asked size; files and bytes make nothing.
   auto ph = d::newImageRect("cards/face.png", 120, 80);
   EXPECT_TRUE(ph->placeholder());
@@ -247,8 +249,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "missing.png"));
   EXPECT_FALSE(d::newImageFromFile("pictures", "../ok.png"));
 
-  LogCapture logs;
-  LogCapture::setQuiet(true);
+  logs.clear();
   auto missing = d::newImageRect("gone.png", 30, 30);
   d::newImageRect("gone.png", 30, 30);
   auto outside = d::newImage("../ok.png");  // stays inside the asset root

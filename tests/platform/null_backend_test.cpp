@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "display_fixture.h"
+#include "platform/core/log.h"
 #include "platform/backend/null/null-backend.h"
 #include "platform/backend/null/size-decoder.h"
 #include "platform/backend/null/ttf-text-measurer.h"
@@ -10,7 +11,13 @@ namespace d = platform::display;
 
 class NullBackendTest : public DisplayFixture {
  protected:
+  LogCapture logs;
+  void SetUp() override {
+    DisplayFixture::SetUp();
+    LogCapture::setQuiet(true);  // missing pictures are logged on purpose
+  }
   void TearDown() override {
+    LogCapture::setQuiet(false);
     disp.setTextMeasurer(std::make_shared<EstimateTextMeasurer>());
     disp.setImageDecoder(nullptr);
     DisplayFixture::TearDown();

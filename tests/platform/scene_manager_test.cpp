@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "platform/core/log.h"
 #include "platform/scene/scene-manager.h"
 
 using namespace platform;
@@ -80,7 +81,13 @@ TEST_F(SceneManagerTest, ChangeEndsTheOldSceneAndCancelsOnlyItsOwnWork) {
 
 TEST_F(SceneManagerTest, NewSceneFadesInOverTheTransitionAndTheLastRequestWins) {
   SceneManager scenes(1000);
-  EXPECT_FALSE(scenes.show("test/no-such-scene"));
+  {
+    LogCapture logs;
+    LogCapture::setQuiet(true);
+    EXPECT_FALSE(scenes.show("test/no-such-scene"));
+    LogCapture::setQuiet(false);
+    EXPECT_TRUE(logs.contains("no scene module"));
+  }
   scenes.show("test/busy-scene");
   scenes.show("test/quiet-scene", Value::object(), 400);
   loop.runFrame(0);

@@ -96,6 +96,18 @@ TEST_F(DisplayTest, InvisibleTakesNoTouchButAlphaZeroDoes) {
   EXPECT_TRUE(disp.hitTest(50, 50) == Handle<DisplayObject>(clear));
 }
 
+TEST_F(DisplayTest, GroupWithAHandlerTakesTouchesOnItsChildren) {
+  auto g = d::newGroup();
+  g->setPosition(100, 100);
+  d::newRect(0, 0, 50, 50, {.group = g});
+  auto own = d::newRect(200, 0, 50, 50, {.group = g});
+  g->setTouchHandler(recorder("group"));
+  own->setTouchHandler(recorder("own"));
+  EXPECT_TRUE(disp.hitTest(125, 125) == Handle<DisplayObject>(g));
+  EXPECT_TRUE(disp.hitTest(325, 125) == Handle<DisplayObject>(own));  // the child comes first
+  EXPECT_FALSE(disp.hitTest(20, 20));
+}
+
 TEST_F(DisplayTest, HandlerThatRemovesItsObjectAndOwnedListeners) {
   auto owner = newOwner();
   auto r = d::newRect(0, 0, 100, 100);

@@ -1,0 +1,97 @@
+// tp-placeholder-art --list FILE [--config FILE] --out DIR
+// Draws a PNG for every asset of the list and of the configuration (a missing
+// configuration is fine). Keeps a manifest so that an unchanged asset is not redrawn.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "placeholder-art.h"
+#include "platform/system/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string manifestLine(const placeholder::Asset& a) {
+  return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind;
+}
+
+bool writeAsset(const placeholder::Asset& a, const fs::path& out) {
+  fs::path target = out / a.path;
+  std::error_code ec;
+  if (a.kind == "effect") {
+    fs::create_directories(target, ec);
+    return platform::files::writeAtomic((target / "effect.pex").string(), placeholder::effectFile(a)) &&
+           platform::writePng(placeholder::draw(a), (target / "particleTexture.png").string());
+  }
+  fs::create_directories(target.parent_path(), ec);
+  return platform::writePng(placeholder::draw(a), target.string());
+}
+
+bool present(const placeholder::Asset& a, const fs::path& out) {
+  fs::path target = out / a.path;
+  return a.kind == "effect" ? fs::exists(target / "effect.pex") && fs::exists(target / "particleTexture.png")
+                            : fs::exists(target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string list, config, out;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--list") list = argv[i + 1];
+    else if (flag == "--config") config = argv[i + 1];
+    else if (flag == "--out") out = argv[i + 1];
+  }
+  if (list.empty() || out.empty()) {
+    std::cerr << "usage: tp-placeholder-art --list FILE [--config FILE] --out DIR\n";
+    return 2;
+  }
+  std::vector<std::string> errors;
+  auto listText = platform::files::readPath(list);
+  if (!listText) {
+    std::cerr << "placeholder-art: cannot read " << list << "\n";
+    return 1;
+  }
+  std::map<std::string, placeholder::Asset> assets;  // by path; the list's size wins
+  if (!config.empty()) {
+    if (auto text = platform::files::readPath(config)) {
+      platform::Value cfg = platform::parseJson(*text);
+      if (platform::isDiscarded(cfg)) std::cerr << "placeholder-art: " << config << " is not JSON; skipped\n";
+      for (const auto& a : placeholder::assetsInConfig(cfg)) assets[a.path] = a;
+    }
+  }
+  for (const auto& a : placeholder::parseAssetList(*listText, errors)) assets[a.path] = a;
+  for (const auto& e : errors) std::cerr << "placeholder-art: " << e << "\n";
+
+  fs::path outDir(out);
+  fs::path manifestPath = outDir / ".manifest";
+  std::map<std::string, std::string> before;
+  if (auto text = platform::files::readPath(manifestPath.string())) {
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) before[line.substr(0, line.find(' '))] = line;
+  }
+  std::string manifest;
+  int drawn = 0, failed = 0;
+  for (const auto& [path, a] : assets) {
+    std::string line = manifestLine(a);
+    auto it = before.find(path);
+    if (it == before.end() || it->second != line || !present(a, outDir)) {
+      if (!writeAsset(a, outDir)) {
+        std::cerr << "placeholder-art: cannot write " << path << "\n";
+        ++failed;
+        continue;
+      }
+      ++drawn;
+    }
+    manifest += line + "\n";
+  }
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
+  platform::files::writeAtomic(manifestPath.string(), manifest);
+  if (drawn) std::cout << "placeholder-art: drew " << drawn << " of " << assets.size() << " assets\n";
+  return failed ? 1 : 0;
+}

@@ -158,6 +158,10 @@ ListenerId Loop::addCancelHook(std::function<void(OwnerId)> fn) {
   return id;
 }
 
+void Loop::removeCancelHook(ListenerId id) {
+  std::erase_if(cancelHooks_, [id](auto& h) { return h.first == id; });
+}
+
 void Loop::cancelOwner(OwnerId owner) {
   if (owner == kNoOwner) return;
   std::erase_if(timers_, [owner](auto& kv) { return kv.second.owner == owner; });

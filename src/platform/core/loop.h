@@ -87,6 +87,7 @@ class Loop {
   // Everything an owner started stops. Other registries hear it through cancel hooks.
   void cancelOwner(OwnerId owner);
   ListenerId addCancelHook(std::function<void(OwnerId)> fn);
+  void removeCancelHook(ListenerId id);
 
   // For tests and diagnostics.
   std::size_t timerCount() const;

@@ -1,0 +1,29 @@
+#pragma once
+// Module loading. A module is a path ("game-engine/user-defaults") with the modules it
+// asks for first and a load step that gives its globals their initial values. A module
+// loads on its first request and only then; later requests return at once. The
+// definitions are constant data (no code runs before main); tests forget what was loaded
+// and request again, so every test starts from the state a fresh start has.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct Module {
+  std::string_view path;
+  // Requested, in order, before this module's own load step runs.
+  std::initializer_list<const Module*> requires_;
+  void (*load)() = nullptr;  // none for a module that holds no state of its own
+};
+
+// Loads the module (and what it asks for) unless it was loaded already.
+void requireModule(const Module& m);
+bool isModuleLoaded(std::string_view path);
+// The paths in the order their loads began.
+const std::vector<std::string>& moduleLoadOrder();
+// Forgets every load, so the next requests run the load steps again.
+void resetModules();
+
+}  // namespace engine

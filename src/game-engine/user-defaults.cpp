@@ -1,0 +1,97 @@
+#include "game-engine/user-defaults.h"
+
+#include <map>
+
+#include "game-engine/application-globals.h"
+#include "game-engine/helpers.h"
+#include "platform/core/log.h"
+
+namespace engine {
+
+Value UserDefaults::defaults_ = Value::object();
+
+namespace {
+void load() { UserDefaults::reset(); }
+const char* const kCredentials[] = {UserDefaults::SESSION_TOKEN_KEY, UserDefaults::FACEBOOK_TOKEN_KEY};
+
+// Stands in until the platform's protected storage is wired in.
+class MemoryCredentials : public CredentialStore {
+ public:
+  std::optional<std::string> read(std::string_view key) override {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+  void store(std::string_view key, std::string_view value) override { values_[std::string(key)] = value; }
+  void remove(std::string_view key) override { values_.erase(std::string(key)); }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+CredentialStore* gStore = nullptr;
+
+std::string credentialText(const Value& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+}  // namespace
+
+CredentialStore& credentialStore() {
+  static MemoryCredentials fallback;
+  return gStore ? *gStore : fallback;
+}
+void setCredentialStore(CredentialStore* store) { gStore = store; }
+
+constinit const Module kUserDefaultsModule{"game-engine/user-defaults", {&kHelpersModule}, &load};
+
+bool UserDefaults::isCredential(std::string_view key) {
+  for (const char* c : kCredentials)
+    if (key == c) return true;
+  return false;
+}
+
+Value UserDefaults::getValue(std::string_view name) {
+  auto it = defaults_.find(name);
+  return it == defaults_.end() ? Value() : *it;
+}
+
+bool UserDefaults::exists(std::string_view name) { return platform::isPresent(defaults_, name); }
+
+void UserDefaults::setValue(std::string_view name, const Value& value) {
+  if (value.is_null()) {
+    remove(name);
+    return;
+  }
+  defaults_[std::string(name)] = value;
+}
+
+void UserDefaults::remove(std::string_view name) { defaults_.erase(std::string(name)); }
+
+void UserDefaults::sync() {
+  Value plain = Value::object();
+  for (auto it = defaults_.begin(); it != defaults_.end(); ++it)
+    if (!isCredential(it.key())) plain[it.key()] = it.value();
+  auto& vault = credentialStore();
+  for (const char* key : kCredentials) {
+    auto it = defaults_.find(key);
+    if (it != defaults_.end())
+      vault.store(key, credentialText(*it));
+    else
+      vault.remove(key);
+  }
+  writeToFile(USER_DEFAULTS_FILENAME, storedForm(plain));
+}
+
+void UserDefaults::restore() {
+  auto table = readFromFile(USER_DEFAULTS_FILENAME);
+  if (table && table->is_object()) {
+    defaults_ = *table;
+    platform::log("defaults restored from disk");
+  } else {
+    platform::log("defaults file has 0 bytes - will be created");
+  }
+  // The protected copy wins; it is taken back also when the file is missing or damaged,
+  // so that a damaged file never costs the player their credentials.
+  auto& vault = credentialStore();
+  for (const char* key : kCredentials)
+    if (auto v = vault.read(key)) defaults_[key] = *v;
+}
+
+}  // namespace engine

@@ -6,7 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/display/display-api.h"
 #include "platform/display/scratch-mask.h"
-#include "platform/system/fonts.h"
+#include "platform/backend/null/ttf-text-measurer.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
 
@@ -22,7 +22,7 @@ class TreeRendererTest : public ::testing::Test {
     d.reset();
     d.setScreen(480, 320, 480, 320);
     d.setImageDecoder(std::make_shared<BufferImageDecoder>());
-    d.setTextMeasurer(std::make_shared<fonts::TtfTextMeasurer>());
+    d.setTextMeasurer(std::make_shared<TtfTextMeasurer>());
     window_ = Window::open({.viewWidth = 480, .viewHeight = 320, .hidden = true});
     ASSERT_TRUE(window_);
     renderer_ = std::make_unique<TreeRenderer>(window_->renderer());

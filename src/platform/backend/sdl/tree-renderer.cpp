@@ -8,7 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/display/scratch-mask.h"
-#include "platform/system/fonts.h"
+#include "platform/backend/sdl/fonts.h"
 
 namespace platform::sdl {
 
@@ -388,7 +388,7 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
     block.pieces.push_back(std::move(piece));
   }
   const RectF box = text.localBounds();
-  const bool shadow = fonts::faceFor(text.font()).shadow;
+  const bool shadow = fonts::shadowed(text.font());
   const double alpha = item.alpha * text.color().a / 255.0;
   if (!block.pieces.empty()) drawText(item.toPixels, box, block, alpha, shadow);
   if (!display.outlineTextBoxes()) return;

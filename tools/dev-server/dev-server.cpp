@@ -261,8 +261,14 @@ bool DevServer::start() {
     return false;
   }
   s_->port = port;
-  s_->thread = std::thread([&http] { http.listen_after_bind(); });
-  return true;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  s_->thread = std::thread([&http, ended] {
+    http.listen_after_bind();
+    *ended = true;
+  });
+  // A stop before the accept loop runs would be lost: wait until it runs.
+  while (!http.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return !*ended;
 }
 
 int DevServer::port() const { return s_->port; }

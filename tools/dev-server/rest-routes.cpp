@@ -48,6 +48,25 @@ std::optional<Reply> refuseOldVersion(State& s, const Json& gameData, const Json
 
 Reply stateReply(State& s, std::int64_t id) { return Reply{200, userState(s, id)}; }
 
+// A save of the player's own profile and game data; the reply is the whole state.
+void applySave(State& s, std::int64_t id, const Json& profile, const Json& gameData) {
+  Json record = loadRecord(s, id);
+  mergeProfile(record, profile);
+  mergeGameData(record, gameData);
+  saveRecord(s, id, record);
+}
+
+// A call on the player's own resource: the path's first piece is the player, whose
+// token the request must carry.
+using OwnHandler = std::function<Reply(State&, const httplib::Request&, const Json& body, std::int64_t id)>;
+void addOwnRoute(State& s, const char* method, const std::string& pattern, OwnHandler h) {
+  addRoute(s, method, pattern, [h](State& st, const httplib::Request& req, const Json& body) {
+    Reply refused;
+    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
+    return id ? h(st, req, body, *id) : refused;
+  });
+}
+
 Json clanReply(const Json& clan) { return {{"clan", clan}}; }
 
 void registerPlayers(State& s) {
@@ -64,109 +83,79 @@ void registerPlayers(State& s) {
     return Reply{200, {{"user", userState(st, id)}, {"session", issueSession(st, id)}}};
   });
 
-  addRoute(s, "GET", user({}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    return id ? Reply{200, {{"user", userState(st, *id)}}} : refused;
+  addOwnRoute(s, "GET", user({}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
+    return Reply{200, {{"user", userState(st, id)}}};
   });
 
   // The full-record update: nothing in this game sends it.
-  addRoute(s, "POST", user({}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
-    Json record = loadRecord(st, *id);
+  addOwnRoute(s, "POST", user({}), [](State& st, const httplib::Request&, const Json& body, std::int64_t id) {
     Json sent = objectMember(body, "user");
-    mergeProfile(record, objectMember(sent, "profile"));
-    mergeGameData(record, objectMember(sent, "game_data"));
-    saveRecord(st, *id, record);
-    return stateReply(st, *id);
+    applySave(st, id, objectMember(sent, "profile"), objectMember(sent, "game_data"));
+    return stateReply(st, id);
   });
 
-  addRoute(s, "POST", user({PROFILE_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
-    Json record = loadRecord(st, *id);
-    mergeProfile(record, objectMember(body, "profile"));
-    saveRecord(st, *id, record);
-    return stateReply(st, *id);
+  addOwnRoute(s, "POST", user({PROFILE_PATH}), [](State& st, const httplib::Request&, const Json& body,
+                                                   std::int64_t id) {
+    applySave(st, id, objectMember(body, "profile"), Json::object());
+    return stateReply(st, id);
   });
 
-  addRoute(s, "POST", user({GAME_DATA_PATH, kSeg}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
+  addOwnRoute(s, "POST", user({GAME_DATA_PATH, kSeg}), [](State& st, const httplib::Request& req, const Json& body,
+                                                           std::int64_t id) {
     if (!knownApp(capture(req, 2))) return errorReply(404, "unknown app");
-    Json record = loadRecord(st, *id);
-    mergeGameData(record, objectMember(body, "game_data"));
-    saveRecord(st, *id, record);
-    return stateReply(st, *id);
+    applySave(st, id, Json::object(), objectMember(body, "game_data"));
+    return stateReply(st, id);
   });
 
-  addRoute(s, "POST", user({GAME_DATA_PATH, kSeg, DAILY_BONUS_PATH}),
-           [](State& st, const httplib::Request& req, const Json& body) {
-             Reply refused;
-             auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-             return id ? claimDailyBonus(st, *id) : refused;
-           });
+  addOwnRoute(s, "POST", user({GAME_DATA_PATH, kSeg, DAILY_BONUS_PATH}),
+              [](State& st, const httplib::Request&, const Json&, std::int64_t id) { return claimDailyBonus(st, id); });
 
-  addRoute(s, "POST", user({TOURNAMENTS_PATH, RESULTS_PATH, kSeg, "collect"}),
-           [](State& st, const httplib::Request& req, const Json& body) {
-             Reply refused;
-             auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-             return id ? collectTournamentResult(st, *id, capture(req, 2)) : refused;
-           });
+  addOwnRoute(s, "POST", user({TOURNAMENTS_PATH, RESULTS_PATH, kSeg, "collect"}),
+              [](State& st, const httplib::Request& req, const Json&, std::int64_t id) {
+                return collectTournamentResult(st, id, capture(req, 2));
+              });
 
-  addRoute(s, "POST", user({DEVICE_PATH, TOKEN_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
-    for (auto& old : listObjects(st, "push_token", *id)) deleteObject(st, "push_token", old["id"]);
-    putObject(st, "push_token", *id, {{"token", text(objectMember(body, "device").value("token", Json("")))}});
+  addOwnRoute(s, "POST", user({DEVICE_PATH, TOKEN_PATH}), [](State& st, const httplib::Request&, const Json& body,
+                                                              std::int64_t id) {
+    for (auto& old : listObjects(st, "push_token", id)) deleteObject(st, "push_token", old["id"]);
+    putObject(st, "push_token", id, {{"token", text(objectMember(body, "device").value("token", Json("")))}});
     return Reply{200, {{"success", true}}};
   });
 
-  addRoute(s, "POST", user({PURCHASE_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
+  addOwnRoute(s, "POST", user({PURCHASE_PATH}), [](State& st, const httplib::Request&, const Json& body,
+                                                    std::int64_t id) {
     // The log keeps what was bought, not the device identifiers that come with it.
     Json purchase = Json::object();
     for (const char* k : {"productId", "quantity", "price", "currency", "app_id"})
       if (body.contains(k)) purchase[k] = body[k];
     purchase["time"] = st.now();
-    return Reply{200, {{"purchase_id", putObject(st, "purchase", *id, purchase)}}};
+    return Reply{200, {{"purchase_id", putObject(st, "purchase", id, purchase)}}};
   });
 
-  addRoute(s, "POST", user({FACEBOOK_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
+  // The social-account link; a social id that another player already linked brings
+  // that player's state and a session for it.
+  addOwnRoute(s, "POST", user({FACEBOOK_PATH}), [](State& st, const httplib::Request& req, const Json& body,
+                                                    std::int64_t id) {
     Json profile = objectMember(body, "profile");
     std::string facebookId = text(profile.value("facebook_id", Json()));
     if (facebookId.empty()) return errorReply(400, "no facebook_id");
     auto other = st.db.prepare("SELECT user_id FROM users WHERE facebook_id = ? AND user_id != ?");
-    other.bind(facebookId).bind(*id);
+    other.bind(facebookId).bind(id);
     if (other.step()) {
       std::int64_t owner = other.getInt(0);
-      return Reply{200, {{"user", userState(st, owner)}, {"session", issueSession(st, owner)}, {"existing_data", "true"}}};
+      return Reply{200,
+                   {{"user", userState(st, owner)}, {"session", issueSession(st, owner)}, {"existing_data", "true"}}};
     }
-    Json record = loadRecord(st, *id);
-    mergeProfile(record, profile);
-    saveRecord(st, *id, record);
-    st.db.prepare("UPDATE users SET facebook_id = ? WHERE user_id = ?").bind(facebookId).bind(*id).run();
-    return Reply{200, {{"user", userState(st, *id)}, {"session", requestToken(req, body)}, {"existing_data", "false"}}};
+    applySave(st, id, profile, Json::object());
+    st.db.prepare("UPDATE users SET facebook_id = ? WHERE user_id = ?").bind(facebookId).bind(id).run();
+    return Reply{200,
+                 {{"user", userState(st, id)}, {"session", requestToken(req, body)}, {"existing_data", "false"}}};
   });
 
-  addRoute(s, "POST", user({KORVANEL_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
-    Json record = loadRecord(st, *id);
-    mergeProfile(record, objectMember(body, "profile"));
-    saveRecord(st, *id, record);
-    return Reply{200, {{"user", userState(st, *id)}}};
+  addOwnRoute(s, "POST", user({KORVANEL_PATH}), [](State& st, const httplib::Request&, const Json& body,
+                                                    std::int64_t id) {
+    applySave(st, id, objectMember(body, "profile"), Json::object());
+    return Reply{200, {{"user", userState(st, id)}}};
   });
 
   addRoute(s, "POST", user({LIKES_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
@@ -325,19 +314,14 @@ void registerDormant(State& s) {
     if (!target || !getObject(st, "game", *target)) return errorReply(404, "no such game");
     return saveGame(st, *id, game, target);
   });
-  addRoute(s, "GET", v1({GAMES_PATH, kSeg}), [](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    if (!id) return refused;
+  addOwnRoute(s, "GET", v1({GAMES_PATH, kSeg}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
     Json games = Json::array();
-    for (auto& g : listObjects(st, "game", *id)) games.push_back(g);
+    for (auto& g : listObjects(st, "game", id)) games.push_back(g);
     return Reply{200, {{"games", games}, {"pending", Json::array()}}};
   });
-  addRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
-                                                                const Json& body) {
-    Reply refused;
-    if (!authorizeUser(st, req, body, capture(req, 1), refused)) return refused;
-    if (auto id = parseUserId(capture(req, 2))) deleteObject(st, "game", *id);
+  addOwnRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
+                                                                   const Json&, std::int64_t) {
+    if (auto game = parseUserId(capture(req, 2))) deleteObject(st, "game", *game);
     return Reply{200, {{"success", true}}};
   });
 }

@@ -88,16 +88,13 @@ double BetManager::getNextBetAmount() {
   return amountAt(progression, currentBetIndex).value_or(DEFAULT_BET_AMOUNT);
 }
 
-std::optional<std::int64_t> weightedRow(const Value& rows, double scale, std::int64_t r) {
+std::optional<WeightedPick> weightedRow(const Value& rows, double scale, std::int64_t r) {
   double sum = 0;
   std::int64_t index = 0;
   for (const Value& row : rows) {
     ++index;
     sum += getNumber(row, "probability") * scale;
-    if (sum > static_cast<double>(r)) {
-      platform::log("totalProbability", sum, index);
-      return index;
-    }
+    if (sum > static_cast<double>(r)) return WeightedPick{index, sum};
   }
   return std::nullopt;
 }
@@ -105,7 +102,10 @@ std::optional<std::int64_t> weightedRow(const Value& rows, double scale, std::in
 std::optional<std::int64_t> BetManager::makeQuintarelsBet(double) {
   if (!drawable(payTable, "pay table")) return std::nullopt;
   auto r = platform::randomInt(1, 1000000).value_or(1);
-  if (auto row = weightedRow(payTable, 10000, r)) return row;
+  if (auto pick = weightedRow(payTable, 10000, r)) {
+    platform::log("totalProbability", pick->sum, pick->index);
+    return pick->index;
+  }
   // The configuration puts its losing row last.
   return static_cast<std::int64_t>(payTable.size());
 }
@@ -124,15 +124,16 @@ double BetManager::getMaxPrize() {
 std::optional<std::int64_t> BetManager::getBonusResult() {
   if (!drawable(bonusPayTable, "bonus pay table")) return std::nullopt;
   auto r = platform::randomInt(1, 1000).value_or(1);
-  return weightedRow(bonusPayTable, 10, r).value_or(1);
+  auto pick = weightedRow(bonusPayTable, 10, r);
+  return pick ? pick->index : 1;
 }
 
 std::optional<Value> BetManager::getMysteryGift() {
   Value rows = ConfigManager::getValue(MYSTERY_GIFT_PAY_TABLE);
   if (!drawable(rows, "mystery gift table")) return std::nullopt;
   auto r = platform::randomInt(1, 1000).value_or(1);
-  auto row = weightedRow(rows, 10, r).value_or(1);
-  return platform::member(rows[static_cast<std::size_t>(row - 1)], "multiplier");
+  auto pick = weightedRow(rows, 10, r);
+  return platform::member(rows[static_cast<std::size_t>(pick ? pick->index - 1 : 0)], "multiplier");
 }
 
 void BetManager::makeSlotsBet(const Value& machineId, const Value& wager, const Value& paylines,

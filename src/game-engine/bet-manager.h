@@ -64,9 +64,13 @@ class BetManager {
   std::int64_t lineRowIndex();
 };
 
-// Walks rows adding probability x scale; the index (from 1) of the first row whose running
-// sum exceeds r, or nothing when none does.
-std::optional<std::int64_t> weightedRow(const Value& rows, double scale, std::int64_t r);
+// Walks rows adding probability x scale; the first row (from 1) whose running sum exceeds
+// r, with that sum, or nothing when none does.
+struct WeightedPick {
+  std::int64_t index;
+  double sum;
+};
+std::optional<WeightedPick> weightedRow(const Value& rows, double scale, std::int64_t r);
 
 // The one bet manager, rebuilt each time the configuration is processed.
 extern std::unique_ptr<BetManager> betManager;

@@ -102,7 +102,8 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   img->path_ = path;
   std::optional<DecodedImage> d;
   bool safe = isSafeAssetPath(path);
-  if (decoder_ && safe) d = decoder_->decodeFile(assetRoot_ + "/" + path);
+  for (std::size_t i = 0; decoder_ && safe && !d && i < assetRoots_.size(); ++i)
+    d = decoder_->decodeFile(assetRoots_[i] + "/" + path);
   if (d) {
     takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
   } else {

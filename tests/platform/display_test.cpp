@@ -5,6 +5,8 @@
 
 #include "display_fixture.h"
 #include "platform/core/log.h"
+#include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace d = platform::display;
@@ -252,6 +254,9 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "p.png"));
 
   disp.setImageDecoder(std::make_shared<FakeDecoder>());
+  TempFolder assets("display-assets");
+  ASSERT_TRUE(files::writeAtomic(assets / "ok.png", "fake"));
+  disp.setAssetRoots({assets / "none", assets.path.string()});
   auto ok = d::newImage("ok.png");
   EXPECT_FALSE(ok->placeholder());
   EXPECT_EQ(ok->contentWidth(), 4);
@@ -272,6 +277,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   int gone = 0;
   for (auto& l : logs.lines()) gone += l.find("gone.png") != std::string::npos;
   EXPECT_EQ(gone, 1);
+  disp.setAssetRoot(".");
 }
 
 TEST_F(DisplayTest, TextBoxesFromTheirCornerWithStyledSpans) {

@@ -85,8 +85,13 @@ class Display {
 
   // Pictures. A bundled asset is read from the first asset folder that has it (the
   // game's own folder first, then, say, the generated placeholder art).
-  void setAssetRoots(std::vector<std::string> roots) { assetRoots_ = std::move(roots); }
+  void setAssetRoots(std::vector<std::string> roots);
+  void setAssetRoot(const std::string& root) { setAssetRoots({root}); }
   const std::vector<std::string>& assetRoots() const { return assetRoots_; }
+  const std::string& assetRoot() const { return assetRoots_.front(); }
+  // The file of a bundled asset: in the first folder that has it; nullopt when none has
+  // it or the path would leave the asset folders (absolute, or with "..").
+  std::optional<std::string> assetFile(const std::string& path) const;
   void setImageDecoder(std::shared_ptr<ImageDecoder> decoder) { decoder_ = std::move(decoder); }
   const std::shared_ptr<ImageDecoder>& imageDecoder() const { return decoder_; }
   // A bundled asset, at its own size or the asked one. A missing asset (or no decoder)

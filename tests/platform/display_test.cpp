@@ -105,6 +105,7 @@ TEST_F(DisplayTest, GroupWithAHandlerTakesTouchesOnItsChildren) {
   auto own = d::newRect(200, 0, 50, 50, {.group = g});
   g->setTouchHandler(recorder("group"));
   own->setTouchHandler(recorder("own"));
+  EXPECT_EQ(*disp.screenBounds(*g.lock()), (RectF{100, 100, 250, 50}));
   EXPECT_TRUE(disp.hitTest(125, 125) == Handle<DisplayObject>(g));
   EXPECT_TRUE(disp.hitTest(325, 125) == Handle<DisplayObject>(own));  // the child comes first
   EXPECT_FALSE(disp.hitTest(20, 20));

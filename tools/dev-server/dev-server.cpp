@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +38,8 @@ int portOf(const sockaddr_storage& a) {
 // The HTTP library hands handlers no socket, so the connection of this request is
 // found by its two ports and shut down: the client gets no byte of a reply.
 void dropConnection(const httplib::Request& req) {
-  for (int fd = 0; fd < 65536; ++fd) {
+  long maxFd = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 0; fd < maxFd; ++fd) {
     sockaddr_storage peer{}, local{};
     socklen_t n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || portOf(peer) != req.remote_port)

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -173,6 +172,9 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     try {
       std::lock_guard lock(s.dbMutex);
       r = h(s, req, body);
+    } catch (const Json::exception&) {
+      // A member of the wrong kind in what was sent.
+      r = errorReply(400, "bad request");
     } catch (const std::exception& e) {
       std::cerr << "dev-server: " << req.method << " " << req.path << ": " << e.what() << "\n";
       r = errorReply(500, "server error");

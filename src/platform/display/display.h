@@ -31,14 +31,14 @@ struct TouchEvent {
   TouchPhase phase = TouchPhase::Began;
   double x = 0, y = 0;            // view units
   double xStart = 0, yStart = 0;  // where the touch began
-  Handle<DisplayObject> target;   // the object that has the touch, if any
+  Handle<DisplayObject> target{};  // the object that has the touch, if any
 };
 
 // Where a layer made on demand goes in the stack.
 struct LayerPlace {
   enum Where { Top, Before, After };
   Where where = Top;
-  std::string relativeTo;  // a layer's name for Before and After
+  std::string relativeTo{};  // a layer's name for Before and After
   static LayerPlace top() { return {}; }
   static LayerPlace before(std::string name) { return {Before, std::move(name)}; }
   static LayerPlace after(std::string name) { return {After, std::move(name)}; }
@@ -98,8 +98,12 @@ class Display {
   // Placeholder size for an asset whose size is neither known nor asked.
   static constexpr double kPlaceholderSize = 64;
 
-  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
+  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) {
+    if (m) measurer_ = std::move(m), measurerGeneration_++;
+  }
   TextMeasurer& textMeasurer() { return *measurer_; }
+  // Changes with every setTextMeasurer, so that texts measure again.
+  std::uint64_t measurerGeneration() const { return measurerGeneration_; }
 
   // Debug: a backend outlines every text box when set.
   bool outlineTextBoxes() const { return outlineText_; }
@@ -137,6 +141,7 @@ class Display {
   std::string assetRoot_ = ".";
   std::shared_ptr<ImageDecoder> decoder_;
   std::shared_ptr<TextMeasurer> measurer_;
+  std::uint64_t measurerGeneration_ = 1;
   std::set<std::string> loggedMissing_;
   bool outlineText_ = false;
 

@@ -15,8 +15,8 @@
 namespace platform::display {
 
 struct Place {
-  Handle<Group> group;
-  LayerRef layer;
+  Handle<Group> group{};
+  LayerRef layer{};
 };
 
 Handle<Group> stage();
@@ -33,17 +33,17 @@ Handle<Image> newImageFromBytes(std::string_view bytes, const Place& place = {},
 Handle<Rect> newRect(double left, double top, double width, double height, const Place& place = {});
 
 struct TextOptions {
-  std::string text;
-  std::string font;
+  std::string text{};
+  std::string font{};
   double size = 16;
   double left = 0, top = 0;
   double width = 0, height = 0;  // the box; 0 sizes it to the text
   TextAlign align = TextAlign::Left;
   Color color{255, 255, 255, 255};
-  std::map<std::string, TextStyle> styles;
-  std::string shader;
-  Handle<Group> group;
-  LayerRef layer;
+  std::map<std::string, TextStyle> styles{};
+  std::string shader{};
+  Handle<Group> group{};
+  LayerRef layer{};
 };
 Handle<Text> newText(const TextOptions& options);
 

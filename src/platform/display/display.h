@@ -31,14 +31,14 @@ struct TouchEvent {
   TouchPhase phase = TouchPhase::Began;
   double x = 0, y = 0;            // view units
   double xStart = 0, yStart = 0;  // where the touch began
-  Handle<DisplayObject> target;   // the object that has the touch, if any
+  Handle<DisplayObject> target{};  // the object that has the touch, if any
 };
 
 // Where a layer made on demand goes in the stack.
 struct LayerPlace {
   enum Where { Top, Before, After };
   Where where = Top;
-  std::string relativeTo;  // a layer's name for Before and After
+  std::string relativeTo{};  // a layer's name for Before and After
   static LayerPlace top() { return {}; }
   static LayerPlace before(std::string name) { return {Before, std::move(name)}; }
   static LayerPlace after(std::string name) { return {After, std::move(name)}; }

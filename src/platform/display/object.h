@@ -274,7 +274,7 @@ enum class TextAlign { Left, Center, Right };
 
 // A named inline style: a span written "<name>text</>" is drawn in it. Colour 0..1.
 struct TextStyle {
-  std::string font;
+  std::string font{};
   double size = 0;
   double r = 1, g = 1, b = 1, a = 1;
   bool operator==(const TextStyle&) const = default;

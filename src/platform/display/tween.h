@@ -21,16 +21,16 @@ enum class TweenProp { X, Y, XScale, YScale, Rotation, Alpha, ColorR, ColorG, Co
 
 // Where a tween moves an object (or by how much, with TweenOptions::delta).
 struct TweenTargets {
-  std::optional<double> x, y, xScale, yScale, rotation, alpha;
-  std::optional<Color> color;
+  std::optional<double> x{}, y{}, xScale{}, yScale{}, rotation{}, alpha{};
+  std::optional<Color> color{};
 };
 
 struct LayerTweenTargets {
-  std::optional<double> pivotX, pivotY, x, y, xScale, yScale;  // x, y: the location
+  std::optional<double> pivotX{}, pivotY{}, x{}, y{}, xScale{}, yScale{};  // x, y: the location
 };
 
 struct ClipTweenTargets {
-  std::optional<double> x, y;  // the location
+  std::optional<double> x{}, y{};  // the location
 };
 
 struct TweenOptions {
@@ -40,7 +40,7 @@ struct TweenOptions {
   // The targets are added to the values the tween starts from ("by", not "to").
   bool delta = false;
   // Runs once, in the Tweens phase, when the tween reaches its end (never when cancelled).
-  std::function<void()> onComplete;
+  std::function<void()> onComplete{};
   OwnerId owner = kNoOwner;
 };
 
@@ -52,11 +52,11 @@ struct CurveKey {
 };
 
 struct CurveOptions {
-  std::vector<CurveKey> keys;    // in time order
-  std::vector<TweenProp> props;  // every property the curve drives (e.g. both scales)
+  std::vector<CurveKey> keys{};  // in time order
+  std::vector<TweenProp> props{};  // every property the curve drives (e.g. both scales)
   double delayMs = 0;
   // Runs once when the curve passes its last key, whose value then stays.
-  std::function<void()> onStopped;
+  std::function<void()> onStopped{};
   OwnerId owner = kNoOwner;
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+// Text measured with SDL_ttf (no window needed) in the packaged DejaVu fonts. The font
+// mapping is shared with the SDL backend so that both draw and measure alike.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/display/media.h"
+
+namespace platform {
+
+// The game's font names to font files: a name with "bold" or "shadow" in it (any case)
+// takes the bold face, every other name the regular one.
+class FontMapping {
+ public:
+  static constexpr const char* kDefaultFolder = "/usr/share/fonts/truetype/dejavu";
+  explicit FontMapping(std::string folder = kDefaultFolder) : folder_(std::move(folder)) {}
+  std::string fileFor(std::string_view fontName) const;
+
+ private:
+  std::string folder_;
+};
+
+class TtfTextMeasurer : public TextMeasurer {
+ public:
+  explicit TtfTextMeasurer(FontMapping fonts = FontMapping());
+  ~TtfTextMeasurer() override;
+  TtfTextMeasurer(const TtfTextMeasurer&) = delete;
+  TtfTextMeasurer& operator=(const TtfTextMeasurer&) = delete;
+
+  // Falls back to the rough estimate when the font cannot be opened (logged once).
+  TextSize measure(std::string_view font, double size, std::string_view text, double wrapWidth) override;
+  // Whether SDL_ttf started (false: every measure is an estimate).
+  bool ready() const { return ready_; }
+
+ private:
+  struct Font;
+  Font* open(const std::string& file, int pt);
+  FontMapping fonts_;
+  bool ready_ = false;
+  std::map<std::pair<std::string, int>, std::unique_ptr<Font>> open_;
+  EstimateTextMeasurer fallback_;
+};
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "display_fixture.h"
 #include "platform/core/log.h"
+#include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace d = platform::display;
@@ -94,6 +96,19 @@ TEST_F(DisplayTest, InvisibleTakesNoTouchButAlphaZeroDoes) {
   // Objects without a handler do not stop the walk.
   d::newRect(0, 0, 100, 100);
   EXPECT_TRUE(disp.hitTest(50, 50) == Handle<DisplayObject>(clear));
+}
+
+TEST_F(DisplayTest, GroupWithAHandlerTakesTouchesOnItsChildren) {
+  auto g = d::newGroup();
+  g->setPosition(100, 100);
+  d::newRect(0, 0, 50, 50, {.group = g});
+  auto own = d::newRect(200, 0, 50, 50, {.group = g});
+  g->setTouchHandler(recorder("group"));
+  own->setTouchHandler(recorder("own"));
+  EXPECT_EQ(*disp.screenBounds(*g.lock()), (RectF{100, 100, 250, 50}));
+  EXPECT_TRUE(disp.hitTest(125, 125) == Handle<DisplayObject>(g));
+  EXPECT_TRUE(disp.hitTest(325, 125) == Handle<DisplayObject>(own));  // the child comes first
+  EXPECT_FALSE(disp.hitTest(20, 20));
 }
 
 TEST_F(DisplayTest, HandlerThatRemovesItsObjectAndOwnedListeners) {
@@ -229,6 +244,8 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
       return DecodedImage{3, 3, {}};
     }
   };
+  LogCapture logs;
+  LogCapture::setQuiet(true);
   // No decoder: assets are placeholders at the asked size; files and bytes make nothing.
   auto ph = d::newImageRect("cards/face.png", 120, 80);
   EXPECT_TRUE(ph->placeholder());
@@ -238,6 +255,9 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "p.png"));
 
   disp.setImageDecoder(std::make_shared<FakeDecoder>());
+  TempFolder assets("display-assets");
+  ASSERT_TRUE(files::writeAtomic(assets / "ok.png", "fake"));
+  disp.setAssetRoots({assets / "none", assets.path.string()});
   auto ok = d::newImage("ok.png");
   EXPECT_FALSE(ok->placeholder());
   EXPECT_EQ(ok->contentWidth(), 4);
@@ -247,8 +267,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "missing.png"));
   EXPECT_FALSE(d::newImageFromFile("pictures", "../ok.png"));
 
-  LogCapture logs;
-  LogCapture::setQuiet(true);
+  logs.clear();
   auto missing = d::newImageRect("gone.png", 30, 30);
   d::newImageRect("gone.png", 30, 30);
   auto outside = d::newImage("../ok.png");  // stays inside the asset root
@@ -259,6 +278,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   int gone = 0;
   for (auto& l : logs.lines()) gone += l.find("gone.png") != std::string::npos;
   EXPECT_EQ(gone, 1);
+  disp.setAssetRoot(".");
 }
 
 TEST_F(DisplayTest, TextBoxesFromTheirCornerWithStyledSpans) {

@@ -142,11 +142,10 @@ void Group::removeChildren() {
   for (auto& c : copy) c->remove();
 }
 
-namespace {
-RectF childrenBox(const Group& g) {
+RectF Group::localBounds() const {
   bool any = false;
   double l = 0, t = 0, r = 0, b = 0;
-  for (auto& c : g.children()) {
+  for (auto& c : children_) {
     if (!c->visible()) continue;
     RectF box = c->localTransform().bounds(c->localBounds());
     if (!any) l = box.x, t = box.y, r = box.right(), b = box.bottom();
@@ -155,10 +154,6 @@ RectF childrenBox(const Group& g) {
   }
   return {l, t, r - l, b - t};
 }
-}  // namespace
-
-double Group::contentWidth() const { return childrenBox(*this).w; }
-double Group::contentHeight() const { return childrenBox(*this).h; }
 
 // ---- Text
 
@@ -201,7 +196,14 @@ std::string Text::plainText() const {
 }
 
 TextSize Text::measured() const {
-  return Display::instance().textMeasurer().measure(font_, size_, plainText(), boxW_);
+  TextMeasurer& m = Display::instance().textMeasurer();
+  std::uint64_t gen = Display::instance().measurerGeneration();
+  std::string plain = plainText();
+  auto& c = measured_;
+  if (c.by != gen || c.text != plain || c.font != font_ || c.size != size_ || c.wrap != boxW_) {
+    c = {gen, plain, font_, size_, boxW_, m.measure(font_, size_, plain, boxW_)};
+  }
+  return c.result;
 }
 
 double Text::contentWidth() const { return boxW_ > 0 ? boxW_ : measured().width; }

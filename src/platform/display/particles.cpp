@@ -174,8 +174,10 @@ std::optional<ParticleConfig> ParticleConfig::parse(std::string_view xml, std::s
 }
 
 std::optional<ParticleConfig> ParticleConfig::loadAsset(const std::string& path, std::string* error) {
-  std::ifstream in(Display::instance().assetRoot() + "/" + path, std::ios::binary);
-  if (!in) {
+  auto file = Display::instance().assetFile(path);
+  std::ifstream in;
+  if (file) in.open(*file, std::ios::binary);
+  if (!file || !in) {
     if (error) *error = "cannot read " + path;
     return std::nullopt;
   }

@@ -74,7 +74,7 @@ struct ParticleConfig {
 
   // nullopt (and the reason in *error) for text that is not such a file.
   static std::optional<ParticleConfig> parse(std::string_view xml, std::string* error = nullptr);
-  // A bundled asset path under the display's asset root.
+  // A bundled asset (the first asset folder that has it).
   static std::optional<ParticleConfig> loadAsset(const std::string& path, std::string* error = nullptr);
 };
 

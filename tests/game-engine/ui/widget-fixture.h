@@ -1,7 +1,8 @@
 #pragma once
-// Widgets on a fresh headless display of 1024 x 768 units: pictures named "..._WxH.png"
-// have that size (others 64 x 64 placeholders), clicks are counted, touches are sent
-// through the display as a finger would.
+// Widgets on a fresh headless display of 1024 x 768 units, with a bundled-asset folder of
+// their own: pictures there named "..._WxH.png" have that size (missing ones are 64 x 64
+// placeholders), clicks are counted, touches go through the display as a finger's would.
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -46,6 +47,10 @@ class WidgetTest : public FreshStart {
     engine::viewHeight = 768;
     disp().setScreen(1024, 768, 1024, 768);
     disp().setImageDecoder(std::make_shared<SizedDecoder>());
+    assets = dir / "bundle";
+    disp().setAssetRoot(assets.string());
+    for (const char* name : {"btn_200x100.png", "btn_down_200x100.png", "panel_600x400.png", "close_48x48.png"})
+      addAsset(name, "");
     platform::setSoundSystem(std::make_unique<CountingSound>(&clicks));
     engine::soundManager = std::make_unique<engine::SoundManager>();
     engine::soundManager->init();
@@ -57,7 +62,13 @@ class WidgetTest : public FreshStart {
     platform::setSoundSystem(nullptr);
     disp().reset();
     disp().setImageDecoder(nullptr);
+    disp().setAssetRoot(".");
     FreshStart::TearDown();
+  }
+  // A file of the bundled assets (pictures only need their name for their size).
+  void addAsset(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories((assets / path).parent_path());
+    std::ofstream(assets / path) << content;
   }
   static platform::Display& disp() { return platform::Display::instance(); }
   static platform::Loop& loop() { return platform::loop(); }
@@ -75,6 +86,7 @@ class WidgetTest : public FreshStart {
   }
 
   platform::Handle<platform::Group> scene;
+  std::filesystem::path assets;
   int clicks = 0;
 };
 

@@ -1,0 +1,431 @@
+#include "platform/backend/sdl/tree-renderer.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/display/scratch-mask.h"
+#include "platform/backend/sdl/fonts.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int kMaxTextPixels = 4096;
+// Text textures not drawn for this many frames are freed.
+constexpr std::uint64_t kTextKeepFrames = 120;
+
+SDL_Color toSdl(const Color& c, double alpha) {
+  auto ch = [](double v) { return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L)); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
+}
+
+int fontPixels(double size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+
+// Words, single separators and line breaks of a piece, in order.
+std::vector<std::string> tokens(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == ' ' || c == '\n') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+      out.emplace_back(1, c);
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+double textWidth(TTF_Font* font, const std::string& s) {
+  int w = 0, h = 0;
+  if (!font || s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+SDL_Texture* textureFromRgba(SDL_Renderer* r, int w, int h, const std::uint8_t* rgba, bool streaming) {
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32,
+                                     streaming ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, rgba, w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return t;
+}
+
+std::string baseName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  return name.empty() ? path : name;
+}
+
+}  // namespace
+
+double pixelScale(const Affine& m) { return std::max(0.01, std::sqrt(std::abs(m.a * m.d - m.b * m.c))); }
+
+LaidOutText layoutText(const TextBlock& block, double scale) {
+  LaidOutText out;
+  const double wrap = block.wrapWidth > 0 ? block.wrapWidth * scale : 0;
+  LaidOutText::Line line;
+  auto metrics = [&](std::size_t piece) {
+    TTF_Font* f = fonts::open(block.pieces[piece].font, fontPixels(block.pieces[piece].size, scale));
+    return f;
+  };
+  auto extend = [&](std::size_t piece) {
+    if (TTF_Font* f = metrics(piece)) {
+      line.height = std::max(line.height, static_cast<double>(TTF_FontLineSkip(f)));
+      line.ascent = std::max(line.ascent, static_cast<double>(TTF_FontAscent(f)));
+    }
+  };
+  auto addText = [&](std::size_t piece, const std::string& text, double width) {
+    if (!line.runs.empty() && line.runs.back().piece == piece) {
+      line.runs.back().text += text;
+      line.runs.back().width += width;
+    } else {
+      line.runs.push_back({piece, text, line.width, width});
+    }
+    line.width += width;
+    extend(piece);
+  };
+  auto endLine = [&](std::size_t piece) {
+    // Trailing blanks take no room.
+    while (!line.runs.empty() && !line.runs.back().text.empty() && line.runs.back().text.back() == ' ') {
+      auto& run = line.runs.back();
+      run.text.pop_back();
+      double w = textWidth(metrics(run.piece), run.text);
+      line.width -= run.width - w;
+      run.width = w;
+      if (run.text.empty()) line.runs.pop_back();
+    }
+    if (line.height == 0 && piece < block.pieces.size()) extend(piece);
+    line.top = out.height;
+    out.height += line.height;
+    out.width = std::max(out.width, line.width);
+    out.lines.push_back(std::move(line));
+    line = {};
+  };
+  std::size_t lastPiece = 0;
+  for (std::size_t p = 0; p < block.pieces.size(); ++p) {
+    lastPiece = p;
+    TTF_Font* font = metrics(p);
+    for (const std::string& tok : tokens(block.pieces[p].text)) {
+      if (tok == "\n") {
+        endLine(p);
+        continue;
+      }
+      double w = textWidth(font, tok);
+      if (tok != " " && wrap > 0 && line.width > 0 && line.width + w > wrap + 0.5) endLine(p);
+      if (tok == " " && line.runs.empty() && !out.lines.empty()) continue;  // no blank at a wrapped line's start
+      addText(p, tok, w);
+    }
+  }
+  endLine(lastPiece);
+  return out;
+}
+
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
+
+TreeRenderer::~TreeRenderer() {
+  for (auto* m : {&assets_, &texts_})
+    for (auto& [k, c] : *m)
+      if (c.texture) SDL_DestroyTexture(c.texture);
+  for (auto* m : {&pictures_, &masks_})
+    for (auto& [k, o] : *m)
+      if (o.texture) SDL_DestroyTexture(o.texture);
+}
+
+std::size_t TreeRenderer::cachedTextures() const {
+  return assets_.size() + texts_.size() + pictures_.size() + masks_.size();
+}
+
+void TreeRenderer::render(const Display& display) {
+  ++frame_;
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  for (const PaintItem& item : display.paintList()) paintItem(display, item);
+  SDL_RenderSetClipRect(r_, nullptr);
+  evict();
+}
+
+void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
+  skip = false;
+  if (!clip) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    return;
+  }
+  int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
+  int x1 = static_cast<int>(std::ceil(clip->right())), y1 = static_cast<int>(std::ceil(clip->bottom()));
+  if (x1 <= x0 || y1 <= y0) {
+    skip = true;  // an empty clip shows nothing (SDL would read it as "no clip")
+    return;
+  }
+  SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+  SDL_RenderSetClipRect(r_, &r);
+}
+
+void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
+  bool skip = false;
+  setClip(item.clip, skip);
+  if (skip || item.alpha <= 0) return;
+  if (extra_ && extra_(r_, item)) return;
+  const DisplayObject& o = *item.object;
+  switch (o.kind()) {
+    case ObjectKind::Rect:
+      fillRect(item.toPixels, o.localBounds(), toSdl(o.color(), item.alpha));
+      break;
+    case ObjectKind::Image:
+      paintImage(item, static_cast<const Image&>(o));
+      break;
+    case ObjectKind::Text:
+      paintText(display, item, static_cast<const Text&>(o));
+      break;
+    case ObjectKind::Group:
+      break;
+  }
+}
+
+void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c) {
+  PointF p[4] = {m.apply(r.x, r.y), m.apply(r.right(), r.y), m.apply(r.right(), r.bottom()),
+                 m.apply(r.x, r.bottom())};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i)
+    v[i] = SDL_Vertex{{static_cast<float>(p[i].x), static_cast<float>(p[i].y)}, c, {uv[i][0], uv[i][1]}};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(r_, texture, v, 4, idx, 6);
+}
+
+void TreeRenderer::fillRect(const Affine& m, const RectF& local, SDL_Color color) {
+  if (color.a == 0) return;
+  quad(nullptr, m, local, color);
+}
+
+void TreeRenderer::line(const Affine& m, PointF a, PointF b, SDL_Color color) {
+  PointF p = m.apply(a.x, a.y), q = m.apply(b.x, b.y);
+  SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);
+  SDL_RenderDrawLineF(r_, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(q.x),
+                      static_cast<float>(q.y));
+}
+
+void TreeRenderer::outlineRect(const Affine& m, const RectF& r, SDL_Color color) {
+  PointF c[4] = {{r.x, r.y}, {r.right(), r.y}, {r.right(), r.bottom()}, {r.x, r.bottom()}};
+  for (int i = 0; i < 4; ++i) line(m, c[i], c[(i + 1) % 4], color);
+}
+
+// ---- Images
+
+SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
+  const auto& px = img.pixels();
+  if (!px || px->width <= 0 || px->rgba.size() < static_cast<std::size_t>(px->width) * px->height * 4) return nullptr;
+  if (img.source() == ImageSource::Asset) {
+    auto& c = assets_[img.path()];
+    if (!c.texture) c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+    c.used = frame_;
+    return c.texture;
+  }
+  // Documents and bytes can change under one name: keyed by their pixels.
+  auto& o = pictures_[px.get()];
+  if (!o.texture) {
+    o.owner = px;
+    o.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+  }
+  return o.texture;
+}
+
+SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
+  const auto& mask = img.mask();
+  const int mw = mask->width(), mh = mask->height();
+  if (mw <= 0 || mh <= 0) return nullptr;
+  auto& o = masks_[mask.get()];
+  auto pixel = [&](int x, int y, std::uint8_t* out) {
+    const std::uint8_t* b = &o.base[(static_cast<std::size_t>(y) * mw + x) * 4];
+    out[0] = b[0], out[1] = b[1], out[2] = b[2];
+    out[3] = static_cast<std::uint8_t>((b[3] * mask->at(x, y) + 127) / 255);
+  };
+  if (!o.texture || o.owner.expired()) {
+    if (o.texture) SDL_DestroyTexture(o.texture);
+    o.owner = mask;
+    // The cover's pixels sampled at the mask's size (white when there are none: the
+    // tint then gives the colour).
+    o.base.assign(static_cast<std::size_t>(mw) * mh * 4, 255);
+    const auto& px = img.pixels();
+    if (px && px->width > 0 && px->rgba.size() >= static_cast<std::size_t>(px->width) * px->height * 4) {
+      for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) {
+          int sx = std::min(px->width - 1, x * px->width / mw), sy = std::min(px->height - 1, y * px->height / mh);
+          std::copy_n(&px->rgba[(static_cast<std::size_t>(sy) * px->width + sx) * 4], 4,
+                      &o.base[(static_cast<std::size_t>(y) * mw + x) * 4]);
+        }
+    }
+    std::vector<std::uint8_t> all(o.base.size());
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) pixel(x, y, &all[(static_cast<std::size_t>(y) * mw + x) * 4]);
+    // A fresh texture takes everything and leaves the dirty rectangle to the renderers
+    // that already hold one.
+    o.texture = textureFromRgba(r_, mw, mh, all.data(), true);
+    return o.texture;
+  }
+  if (auto d = mask->takeDirty(); d && d->w > 0 && d->h > 0) {
+    std::vector<std::uint8_t> rect(static_cast<std::size_t>(d->w) * d->h * 4);
+    for (int y = 0; y < d->h; ++y)
+      for (int x = 0; x < d->w; ++x) pixel(d->x + x, d->y + y, &rect[(static_cast<std::size_t>(y) * d->w + x) * 4]);
+    SDL_Rect r{d->x, d->y, d->w, d->h};
+    SDL_UpdateTexture(o.texture, &r, rect.data(), d->w * 4);
+  }
+  return o.texture;
+}
+
+void TreeRenderer::paintImage(const PaintItem& item, const Image& img) {
+  SDL_Texture* tex = img.mask() ? maskTexture(img) : imageTexture(img);
+  if (!tex) {
+    paintPlaceholder(item, img);
+    return;
+  }
+  quad(tex, item.toPixels, img.localBounds(), toSdl(img.color(), item.alpha));
+}
+
+void TreeRenderer::paintPlaceholder(const PaintItem& item, const Image& img) {
+  RectF r = img.localBounds();
+  fillRect(item.toPixels, r, toSdl({90, 90, 110, 200}, item.alpha));
+  outlineRect(item.toPixels, r, toSdl({230, 230, 230, 255}, item.alpha));
+  double size = std::clamp(std::min(r.h / 4, r.w / 6), 6.0, 14.0);
+  TextBlock label{{{baseName(img.label()), "", size, {255, 255, 255, 255}}}, r.w, TextAlign::Center};
+  LaidOutText probe = layoutText(label, 1);
+  RectF box{r.x, r.y + std::max(0.0, (r.h - probe.height) / 2), r.w, std::min(r.h, probe.height)};
+  drawText(item.toPixels, box, label, item.alpha, false);
+}
+
+// ---- Text
+
+const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, double scale, int width, int height,
+                                                      bool shadow) {
+  std::ostringstream key;
+  key << scale << '|' << width << 'x' << height << '|' << block.wrapWidth << '|' << static_cast<int>(block.align)
+      << '|' << shadow;
+  for (const auto& p : block.pieces)
+    key << '|' << p.font << '/' << p.size << '/' << int(p.color.r) << ',' << int(p.color.g) << ',' << int(p.color.b)
+        << ',' << int(p.color.a) << '/' << p.text.size() << ':' << p.text;
+  auto& c = texts_[key.str()];
+  c.used = frame_;
+  if (c.texture) return &c;
+
+  LaidOutText layout = layoutText(block, scale);
+  const int boxWidth = width;
+  width = std::clamp(std::max(width, static_cast<int>(std::ceil(layout.width))), 1, kMaxTextPixels);
+  height = std::clamp(std::max(height, static_cast<int>(std::ceil(layout.height))), 1, kMaxTextPixels);
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!canvas) return nullptr;
+  SDL_FillRect(canvas, nullptr, 0);
+  const double shadowOffset = shadow ? std::max(1.0, scale * 1.5) : 0;
+  for (const auto& line : layout.lines) {
+    double offset = block.align == TextAlign::Center ? (boxWidth - line.width) / 2
+                    : block.align == TextAlign::Right ? boxWidth - line.width
+                                                      : 0;
+    for (const auto& run : line.runs) {
+      const TextPiece& piece = block.pieces[run.piece];
+      TTF_Font* font = fonts::open(piece.font, fontPixels(piece.size, scale));
+      if (!font || run.text.empty()) continue;
+      // Baselines line up across pieces of different sizes.
+      int y = static_cast<int>(std::lround(line.top + line.ascent - TTF_FontAscent(font)));
+      int x = static_cast<int>(std::lround(offset + run.x));
+      auto blit = [&](SDL_Color colour, int dx, int dy, SDL_BlendMode mode) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), colour);
+        if (!s) return;
+        SDL_SetSurfaceBlendMode(s, mode);
+        SDL_Rect at{x + dx, y + dy, s->w, s->h};
+        SDL_BlitSurface(s, nullptr, canvas, &at);
+        SDL_FreeSurface(s);
+      };
+      if (shadow) {
+        int d = static_cast<int>(std::lround(shadowOffset));
+        blit({0, 0, 0, static_cast<Uint8>(piece.color.a * 0.6)}, d, d, SDL_BLENDMODE_NONE);
+        blit(piece.color, 0, 0, SDL_BLENDMODE_BLEND);
+      } else {
+        blit(piece.color, 0, 0, SDL_BLENDMODE_NONE);  // runs never overlap: copy keeps straight alpha
+      }
+    }
+  }
+  c.texture = SDL_CreateTextureFromSurface(r_, canvas);
+  SDL_FreeSurface(canvas);
+  if (!c.texture) return nullptr;
+  SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+  c.width = width;
+  c.height = height;
+  return &c;
+}
+
+void TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+  double scale = pixelScale(m);
+  int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
+  int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
+  const Cached* tex = textTexture(block, scale, w, h, shadow);
+  if (!tex) return;
+  RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
+  quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
+}
+
+void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
+  TextBlock block;
+  block.wrapWidth = text.boxWidth();
+  block.align = text.align();
+  SDL_Color base = toSdl(text.color(), 1.0);
+  base.a = 255;  // the box's own alpha goes on the whole texture
+  for (const TextSpan& span : text.spans()) {
+    TextPiece piece{span.text, text.font(), text.size(), base};
+    if (!span.style.empty()) {
+      const TextStyle& st = text.styles().at(span.style);
+      if (!st.font.empty()) piece.font = st.font;
+      if (st.size > 0) piece.size = st.size;
+      piece.color = toSdl({st.r * 255, st.g * 255, st.b * 255, st.a * 255}, 1.0);
+    }
+    block.pieces.push_back(std::move(piece));
+  }
+  const RectF box = text.localBounds();
+  const bool shadow = fonts::shadowed(text.font());
+  const double alpha = item.alpha * text.color().a / 255.0;
+  if (!block.pieces.empty()) drawText(item.toPixels, box, block, alpha, shadow);
+  if (!display.outlineTextBoxes()) return;
+  // Debug outlines: the box white, the laid-out text blue, each baseline red.
+  outlineRect(item.toPixels, box, {255, 255, 255, 255});
+  if (block.pieces.empty()) return;
+  const double scale = pixelScale(item.toPixels);
+  LaidOutText layout = layoutText(block, scale);
+  for (const auto& l : layout.lines) {
+    double offset = block.align == TextAlign::Center ? (box.w * scale - l.width) / 2
+                    : block.align == TextAlign::Right ? box.w * scale - l.width
+                                                      : 0;
+    RectF lr{box.x + offset / scale, box.y + l.top / scale, l.width / scale, l.height / scale};
+    outlineRect(item.toPixels, lr, {60, 120, 255, 255});
+    double by = box.y + (l.top + l.ascent) / scale;
+    line(item.toPixels, {lr.x, by}, {lr.right(), by}, {255, 40, 40, 255});
+  }
+}
+
+void TreeRenderer::evict() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.used > kTextKeepFrames) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto* m : {&pictures_, &masks_})
+    for (auto it = m->begin(); it != m->end();) {
+      if (it->second.owner.expired()) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = m->erase(it);
+      } else {
+        ++it;
+      }
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,118 @@
+#pragma once
+// Paints the display tree with an SDL renderer, in window pixels: every item of the
+// display's paint list (layers in stack order, then tree order) with its transform,
+// alpha, tint and clip. Images become textures (bundled assets cached by path, other
+// pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
+// masks are streaming textures that take only the mask's changed rectangle.
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+
+namespace platform::sdl {
+
+// A piece of text in one font, size and colour (a span of a text box).
+struct TextPiece {
+  std::string text;
+  std::string font;
+  double size = 16;  // view units
+  SDL_Color color{255, 255, 255, 255};
+};
+
+struct TextBlock {
+  std::vector<TextPiece> pieces;
+  double wrapWidth = 0;  // view units; 0 breaks only at '\n'
+  TextAlign align = TextAlign::Left;
+};
+
+// Lines of a laid-out text, in pixels at the scale it was laid out for.
+struct LaidOutText {
+  struct Run {
+    std::size_t piece = 0;
+    std::string text;
+    double x = 0;
+    double width = 0;
+  };
+  struct Line {
+    std::vector<Run> runs;
+    double top = 0;
+    double height = 0;
+    double ascent = 0;
+    double width = 0;
+  };
+  std::vector<Line> lines;
+  double width = 0;
+  double height = 0;
+};
+
+LaidOutText layoutText(const TextBlock& block, double scale);
+
+class TreeRenderer {
+ public:
+  explicit TreeRenderer(SDL_Renderer* renderer);
+  ~TreeRenderer();
+  TreeRenderer(const TreeRenderer&) = delete;
+  TreeRenderer& operator=(const TreeRenderer&) = delete;
+
+  SDL_Renderer* renderer() const { return r_; }
+
+  // Clears to black and paints the whole tree; the caller presents.
+  void render(const Display& display);
+
+  // Things the renderer does not know (particle systems) paint through this hook: it is
+  // asked first for every item and returns true when it painted the item.
+  using Painter = std::function<bool(SDL_Renderer*, const PaintItem&)>;
+  void setExtraPainter(Painter painter) { extra_ = std::move(painter); }
+
+  // Primitives in pixels through a transform, for the overlay and the hook.
+  void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
+  void outlineRect(const Affine& toPixels, const RectF& local, SDL_Color color);
+  void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
+  // Text in a box (local units, its top-left at box.x, box.y), vertically from the top.
+  void drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
+
+  std::size_t cachedTextures() const;
+
+ private:
+  struct Cached {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t used = 0;
+    int width = 0, height = 0;
+  };
+  struct Owned {
+    std::weak_ptr<const void> owner;
+    SDL_Texture* texture = nullptr;
+    std::vector<std::uint8_t> base;  // the cover's RGBA at the mask's size (masks only)
+  };
+
+  void paintItem(const Display& display, const PaintItem& item);
+  void paintImage(const PaintItem& item, const Image& img);
+  void paintText(const Display& display, const PaintItem& item, const Text& text);
+  void paintPlaceholder(const PaintItem& item, const Image& img);
+  SDL_Texture* imageTexture(const Image& img);
+  SDL_Texture* maskTexture(const Image& img);
+  // The texture of a text laid out in a box of width x height pixels; it grows to the
+  // right and down when the text needs more room than the box.
+  const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
+  void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c);
+  void setClip(const std::optional<RectF>& clip, bool& skip);
+  void evict();
+
+  SDL_Renderer* r_;
+  std::uint64_t frame_ = 0;
+  Painter extra_;
+  std::map<std::string, Cached> assets_;
+  std::map<std::string, Cached> texts_;
+  std::map<const void*, Owned> pictures_;
+  std::map<const void*, Owned> masks_;
+};
+
+// The scale of a transform's unit square in pixels (its area's square root).
+double pixelScale(const Affine& m);
+
+}  // namespace platform::sdl

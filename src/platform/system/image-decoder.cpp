@@ -1,0 +1,22 @@
+#include "platform/system/image-decoder.h"
+
+#include "platform/system/image-buffer.h"
+
+namespace platform {
+
+namespace {
+std::optional<DecodedImage> toDecoded(std::optional<ImageBuffer> img) {
+  if (!img) return std::nullopt;
+  return DecodedImage{img->width, img->height, std::move(img->pixels)};
+}
+}  // namespace
+
+std::optional<DecodedImage> BufferImageDecoder::decodeFile(const std::string& path) {
+  return toDecoded(loadImageFile(path));
+}
+
+std::optional<DecodedImage> BufferImageDecoder::decodeBytes(std::string_view bytes) {
+  return toDecoded(decodeImage(bytes));
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// The display's picture decoder over the image buffers (PNG and JPEG through SDL_image):
+// real sizes and pixels, in a window and headless alike.
+#include "platform/display/media.h"
+
+namespace platform {
+
+class BufferImageDecoder : public ImageDecoder {
+ public:
+  std::optional<DecodedImage> decodeFile(const std::string& path) override;
+  std::optional<DecodedImage> decodeBytes(std::string_view bytes) override;
+};
+
+}  // namespace platform

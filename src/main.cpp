@@ -1,6 +1,8 @@
+#include "platform/backend/sdl/program.h"
 #include "platform/core/log.h"
 
-int main(int, char**) {
-  platform::log("tinselpark", "starting");
-  return 0;
+int main(int argc, char** argv) {
+  return platform::runProgram(argc, argv, [](const platform::ProgramOptions&) {
+    platform::log("tinselpark", "starting");
+  });
 }

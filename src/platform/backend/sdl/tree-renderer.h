@@ -76,6 +76,9 @@ class TreeRenderer {
   // Text in a box (local units, its top-left at box.x, box.y), vertically from the top.
   void drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
 
+  // A picture file fitted into the box (cached by path); false when it is no picture.
+  bool drawPicture(const Affine& toPixels, const RectF& box, const std::string& path);
+
   std::size_t cachedTextures() const;
 
  private:

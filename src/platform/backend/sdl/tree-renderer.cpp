@@ -59,6 +59,11 @@ SDL_Texture* textureFromRgba(SDL_Renderer* r, int w, int h, const std::uint8_t* 
   return t;
 }
 
+TreeRenderer::Painter& sharedPainter() {
+  static TreeRenderer::Painter p;
+  return p;
+}
+
 std::string baseName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.empty() ? path : name;
@@ -130,6 +135,8 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 
+void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
+
 TreeRenderer::~TreeRenderer() {
   for (auto* m : {&assets_, &texts_})
     for (auto& [k, c] : *m)
@@ -174,7 +181,7 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   bool skip = false;
   setClip(item.clip, skip);
   if (skip || item.alpha <= 0) return;
-  if (extra_ && extra_(r_, item)) return;
+  if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
   switch (o.kind()) {
     case ObjectKind::Rect:

@@ -66,8 +66,10 @@ class TreeRenderer {
 
   // Things the renderer does not know (particle systems) paint through this hook: it is
   // asked first for every item and returns true when it painted the item.
+  // The hook of every renderer comes from setPainterForAll unless one sets its own.
   using Painter = std::function<bool(SDL_Renderer*, const PaintItem&)>;
   void setExtraPainter(Painter painter) { extra_ = std::move(painter); }
+  static void setPainterForAll(Painter painter);
 
   // Primitives in pixels through a transform, for the overlay and the hook.
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);

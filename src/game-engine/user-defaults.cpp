@@ -1,10 +1,9 @@
 #include "game-engine/user-defaults.h"
 
-#include <map>
-
 #include "game-engine/application-globals.h"
 #include "game-engine/helpers.h"
 #include "platform/core/log.h"
+#include "platform/system/protected-storage.h"
 
 namespace engine {
 
@@ -14,30 +13,8 @@ namespace {
 void load() { UserDefaults::reset(); }
 const char* const kCredentials[] = {UserDefaults::SESSION_TOKEN_KEY, UserDefaults::FACEBOOK_TOKEN_KEY};
 
-// Stands in until the platform's protected storage is wired in.
-class MemoryCredentials : public CredentialStore {
- public:
-  std::optional<std::string> read(std::string_view key) override {
-    auto it = values_.find(std::string(key));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
-  void store(std::string_view key, std::string_view value) override { values_[std::string(key)] = value; }
-  void remove(std::string_view key) override { values_.erase(std::string(key)); }
-
- private:
-  std::map<std::string, std::string> values_;
-};
-CredentialStore* gStore = nullptr;
-
 std::string credentialText(const Value& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 }  // namespace
-
-CredentialStore& credentialStore() {
-  static MemoryCredentials fallback;
-  return gStore ? *gStore : fallback;
-}
-void setCredentialStore(CredentialStore* store) { gStore = store; }
 
 constinit const Module kUserDefaultsModule{"game-engine/user-defaults", {&kHelpersModule}, &load};
 
@@ -68,13 +45,13 @@ void UserDefaults::sync() {
   Value plain = Value::object();
   for (auto it = defaults_.begin(); it != defaults_.end(); ++it)
     if (!isCredential(it.key())) plain[it.key()] = it.value();
-  auto& vault = credentialStore();
+  namespace vault = platform::protected_storage;
   for (const char* key : kCredentials) {
     auto it = defaults_.find(key);
     if (it != defaults_.end())
-      vault.store(key, credentialText(*it));
+      vault::store(key, credentialText(*it));
     else
-      vault.remove(key);
+      vault::remove(key);
   }
   writeToFile(USER_DEFAULTS_FILENAME, storedForm(plain));
 }
@@ -89,9 +66,9 @@ void UserDefaults::restore() {
   }
   // The protected copy wins; it is taken back also when the file is missing or damaged,
   // so that a damaged file never costs the player their credentials.
-  auto& vault = credentialStore();
+  namespace vault = platform::protected_storage;
   for (const char* key : kCredentials)
-    if (auto v = vault.read(key)) defaults_[key] = *v;
+    if (auto v = vault::read(key)) defaults_[key] = *v;
 }
 
 }  // namespace engine

@@ -15,17 +15,6 @@ using platform::Value;
 
 extern const Module kUserDefaultsModule;
 
-// Where the two credentials are kept (the platform's protected storage).
-class CredentialStore {
- public:
-  virtual ~CredentialStore() = default;
-  virtual std::optional<std::string> read(std::string_view key) = 0;
-  virtual void store(std::string_view key, std::string_view value) = 0;
-  virtual void remove(std::string_view key) = 0;
-};
-CredentialStore& credentialStore();
-// Tests and the start-up put their own in place; nullptr goes back to the default.
-void setCredentialStore(CredentialStore* store);
 
 class UserDefaults {
  public:

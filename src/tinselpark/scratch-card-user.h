@@ -1,6 +1,6 @@
 #pragma once
-// The game's player record class: the least that start-up needs, the restore from
-// "user.dat". The player-record work completes it.
+// The game's player record: the engine's record plus the bonus chest's clock and the
+// server's card tallies, and the restore from "user.dat".
 #include <memory>
 
 #include "game-engine/modules.h"
@@ -10,9 +10,15 @@ namespace tinselpark {
 
 class ScratchCardUser : public engine::User {
  public:
-  // The record stored in "user.dat", or a default record when that file is missing or
-  // does not read back as a table.
+  using engine::User::updateUserObject;
+
+  // A new player object from "user.dat", or with a default record when the file is
+  // missing or does not read back as one table.
   static std::unique_ptr<ScratchCardUser> restore();
+
+  void updateUserObject(const engine::Value& state, const engine::KeepLocal& keep) override;
+  double getLastAwardTime() override;
+  void setLastAwardTime(double awardTime) override;
 };
 
 extern const engine::Module kScratchCardUserModule;

@@ -5,28 +5,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 
 #include "game-engine/modules.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/display/display.h"
+#include "platform/system/device.h"
 #include "platform/system/files.h"
+#include "platform/system/links.h"
+#include "platform/system/notifications.h"
+#include "platform/system/protected-storage.h"
+#include "platform/system/settings.h"
+#include "platform/system/share.h"
+#include "services/registry.h"
 
 namespace enginetest {
-
-class MemoryVault : public engine::CredentialStore {
- public:
-  std::optional<std::string> read(std::string_view key) override {
-    auto it = values.find(std::string(key));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  void store(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
-  void remove(std::string_view key) override { values.erase(std::string(key)); }
-  std::map<std::string, std::string> values;
-};
 
 class FreshStart : public ::testing::Test {
  protected:
@@ -38,18 +34,26 @@ class FreshStart : public ::testing::Test {
     platform::files::setDocumentsFolder(dir.string());
     platform::loop().reset();
     engine::resetModules();
-    engine::setCredentialStore(&vault);
+    platform::settings::reset();
+    platform::settings::set("protected_storage", (dir / "vault.json").string());
+    platform::device::reset();
+    platform::notifications::reset();
+    platform::links::reset();
+    platform::links::setRecording(true);
+    platform::share::reset();
+    platform::Display::instance().reset();
+    services::resetAll();
     platform::LogCapture::setQuiet(true);
   }
   void TearDown() override {
-    engine::setCredentialStore(nullptr);
+    platform::links::reset();
     platform::LogCapture::setQuiet(false);
     std::filesystem::remove_all(dir);
   }
   std::string fileText(const std::string& name) { return platform::files::read("", name).value_or(""); }
 
   std::filesystem::path dir;
-  MemoryVault vault;
+  std::optional<std::string> vault(std::string_view key) { return platform::protected_storage::read(key); }
   platform::LogCapture log;
 };
 

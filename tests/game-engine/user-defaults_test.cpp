@@ -58,7 +58,7 @@ TEST_F(UserDefaults, CredentialsLiveInProtectedStorageOnly) {
   std::string file = fileText("defaults.dat");
   EXPECT_EQ(file.find("secret"), std::string::npos);
   EXPECT_NE(file.find("FACEBOOK_EXPIRATION_DATE"), std::string::npos);
-  EXPECT_EQ(vault.values[UD::SESSION_TOKEN_KEY], "sess-secret");
+  EXPECT_EQ(*vault(UD::SESSION_TOKEN_KEY), "sess-secret");
 
   // Deleting the file (logging out) keeps the stored credentials.
   platform::files::remove("", "defaults.dat");
@@ -66,7 +66,7 @@ TEST_F(UserDefaults, CredentialsLiveInProtectedStorageOnly) {
   EXPECT_EQ(UD::getValue(UD::SESSION_TOKEN_KEY), "sess-secret");
   UD::remove(UD::FACEBOOK_TOKEN_KEY);
   UD::sync();
-  EXPECT_FALSE(vault.values.count(UD::FACEBOOK_TOKEN_KEY));
+  EXPECT_FALSE(vault(UD::FACEBOOK_TOKEN_KEY));
   restart();
   EXPECT_TRUE(UD::getValue(UD::FACEBOOK_TOKEN_KEY).is_null());
   EXPECT_EQ(UD::getValue(UD::SESSION_TOKEN_KEY), "sess-secret");
@@ -77,7 +77,7 @@ TEST_F(UserDefaults, OldFileWithATokenMovesItToProtectedStorage) {
   writeToFile("defaults.dat", R"({"KORVANEL_SESSION_TOKEN":"old","FIRST_SESSION_COMPLETE":1})");
   UD::restore();
   EXPECT_EQ(UD::getValue(UD::SESSION_TOKEN_KEY), "old");
-  vault.values[UD::SESSION_TOKEN_KEY] = "newer";
+  platform::protected_storage::store(UD::SESSION_TOKEN_KEY, "newer");
   UD::restore();
   EXPECT_EQ(UD::getValue(UD::SESSION_TOKEN_KEY), "newer");
   UD::sync();
@@ -85,12 +85,12 @@ TEST_F(UserDefaults, OldFileWithATokenMovesItToProtectedStorage) {
 }
 
 TEST_F(UserDefaults, DamagedFileCountsAsMissingAndKeepsCredentials) {
-  vault.values[UD::SESSION_TOKEN_KEY] = "tok";
+  platform::protected_storage::store(UD::SESSION_TOKEN_KEY, "tok");
   UD::setValue("kept", 1);
   writeToFile("defaults.dat", "{\"cut\": ");
   UD::restore();
   EXPECT_EQ(UD::getValue("kept"), 1);
   EXPECT_EQ(UD::getValue(UD::SESSION_TOKEN_KEY), "tok");
   UD::sync();
-  EXPECT_EQ(vault.values[UD::SESSION_TOKEN_KEY], "tok");
+  EXPECT_EQ(*vault(UD::SESSION_TOKEN_KEY), "tok");
 }

@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "platform/core/loop.h"
 #include "platform/system/device.h"
 #include "platform/system/files.h"
 #include "platform/system/keyboard.h"
 #include "platform/system/reachability.h"
 #include "platform/system/settings.h"
+#include "temp-folder.h"
 
-namespace fs = std::filesystem;
 using namespace platform;
 
 class Device : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-device-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    files::setDocumentsFolder((dir / "a").string());
+    files::setDocumentsFolder(dir / "a");
     settings::reset();
     device::reset();
     loop().reset();
@@ -27,9 +21,8 @@ class Device : public ::testing::Test {
   void TearDown() override {
     settings::reset();
     device::reset();
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  TempFolder dir{"device"};
 };
 
 TEST_F(Device, IdentityComesFromSettings) {
@@ -48,7 +41,7 @@ TEST_F(Device, InstallIdIsKeptPerDocumentsFolder) {
   EXPECT_EQ(a.size(), 32u);
   device::reset();
   EXPECT_EQ(device::installId(), a);
-  files::setDocumentsFolder((dir / "b").string());
+  files::setDocumentsFolder(dir / "b");
   EXPECT_NE(device::installId(), a);
   EXPECT_EQ(device::networkAddress().size(), 17u);
 }

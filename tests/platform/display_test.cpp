@@ -96,6 +96,18 @@ TEST_F(DisplayTest, InvisibleTakesNoTouchButAlphaZeroDoes) {
   EXPECT_TRUE(disp.hitTest(50, 50) == Handle<DisplayObject>(clear));
 }
 
+TEST_F(DisplayTest, GroupWithAHandlerTakesTouchesOnItsChildren) {
+  auto g = d::newGroup();
+  g->setPosition(100, 100);
+  d::newRect(0, 0, 50, 50, {.group = g});
+  auto own = d::newRect(200, 0, 50, 50, {.group = g});
+  g->setTouchHandler(recorder("group"));
+  own->setTouchHandler(recorder("own"));
+  EXPECT_TRUE(disp.hitTest(125, 125) == Handle<DisplayObject>(g));
+  EXPECT_TRUE(disp.hitTest(325, 125) == Handle<DisplayObject>(own));  // the child comes first
+  EXPECT_FALSE(disp.hitTest(20, 20));
+}
+
 TEST_F(DisplayTest, HandlerThatRemovesItsObjectAndOwnedListeners) {
   auto owner = newOwner();
   auto r = d::newRect(0, 0, 100, 100);
@@ -229,6 +241,8 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
       return DecodedImage{3, 3, {}};
     }
   };
+  LogCapture logs;
+  LogCapture::setQuiet(true);
   // No decoder: assets are placeholders at the asked size; files and bytes make nothing.
   auto ph = d::newImageRect("cards/face.png", 120, 80);
   EXPECT_TRUE(ph->placeholder());
@@ -247,8 +261,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "missing.png"));
   EXPECT_FALSE(d::newImageFromFile("pictures", "../ok.png"));
 
-  LogCapture logs;
-  LogCapture::setQuiet(true);
+  logs.clear();
   auto missing = d::newImageRect("gone.png", 30, 30);
   d::newImageRect("gone.png", 30, 30);
   auto outside = d::newImage("../ok.png");  // stays inside the asset root

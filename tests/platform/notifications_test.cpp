@@ -1,32 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "platform/core/loop.h"
 #include "platform/system/files.h"
 #include "platform/system/notifications.h"
+#include "temp-folder.h"
 
-namespace fs = std::filesystem;
 using namespace platform;
 namespace n = platform::notifications;
 
 class Notifications : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-notifs-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    files::setDocumentsFolder(dir.string());
+    files::setDocumentsFolder(dir.path.string());
     loop().reset();
     n::reset();
     n::setLocalListener([this](const Value& m) { delivered.push_back({loop().nowMs(), getString(m, "alert")}); });
   }
   void TearDown() override {
     n::reset();
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  TempFolder dir{"notifs"};
   std::vector<std::pair<double, std::string>> delivered;
 };
 

@@ -3,29 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "platform/system/files.h"
 #include "platform/system/protected-storage.h"
 #include "platform/system/settings.h"
+#include "temp-folder.h"
 
-namespace fs = std::filesystem;
 using namespace platform;
 
 class ProtectedStorage : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("tp-protected-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     settings::reset();
     settings::set("protected_storage", (root / "state").string());
     files::setDocumentsFolder((root / "player-a").string());
   }
   void TearDown() override {
     settings::reset();
-    fs::remove_all(root);
   }
-  fs::path root;
+  TempFolder dir{"protected"};
+  const std::filesystem::path& root = dir.path;
 };
 
 TEST_F(ProtectedStorage, StoresReadsAndDeletesInA0600FileOutsideTheDocuments) {

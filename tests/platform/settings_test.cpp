@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/core/log.h"
 #include "platform/system/files.h"
 #include "platform/system/settings.h"
+#include "temp-folder.h"
 
-namespace fs = std::filesystem;
 using namespace platform;
 
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-settings-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     documents = files::documentsFolder();
     settings::reset();
     ::unsetenv("TINSELPARK_SETTINGS");
@@ -27,13 +22,12 @@ class Settings : public ::testing::Test {
     ::unsetenv("TINSELPARK_SETTINGS");
     ::unsetenv("TINSELPARK_DOCUMENTS");
     files::setDocumentsFolder(documents);
-    fs::remove_all(dir);
   }
   std::string write(const std::string& name, const std::string& text) {
-    files::writeAtomic((dir / name).string(), text);
-    return (dir / name).string();
+    files::writeAtomic(dir / name, text);
+    return dir / name;
   }
-  fs::path dir;
+  TempFolder dir{"settings"};
   std::string documents;
 };
 
@@ -63,7 +57,7 @@ TEST_F(Settings, BadFilesChangeNothing) {
   settings::set("system", "iOS");
   LogCapture cap;
   LogCapture::setQuiet(true);
-  EXPECT_FALSE(settings::load((dir / "missing.json").string()));
+  EXPECT_FALSE(settings::load(dir / "missing.json"));
   EXPECT_FALSE(settings::load(write("bad.json", "{\"system\": ")));
   EXPECT_FALSE(settings::load(write("list.json", "[1, 2]")));
   LogCapture::setQuiet(false);

@@ -98,8 +98,12 @@ class Display {
   // Placeholder size for an asset whose size is neither known nor asked.
   static constexpr double kPlaceholderSize = 64;
 
-  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
+  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) {
+    if (m) measurer_ = std::move(m), measurerGeneration_++;
+  }
   TextMeasurer& textMeasurer() { return *measurer_; }
+  // Changes with every setTextMeasurer, so that texts measure again.
+  std::uint64_t measurerGeneration() const { return measurerGeneration_; }
 
   // Debug: a backend outlines every text box when set.
   bool outlineTextBoxes() const { return outlineText_; }
@@ -137,6 +141,7 @@ class Display {
   std::string assetRoot_ = ".";
   std::shared_ptr<ImageDecoder> decoder_;
   std::shared_ptr<TextMeasurer> measurer_;
+  std::uint64_t measurerGeneration_ = 1;
   std::set<std::string> loggedMissing_;
   bool outlineText_ = false;
 

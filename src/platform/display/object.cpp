@@ -201,7 +201,14 @@ std::string Text::plainText() const {
 }
 
 TextSize Text::measured() const {
-  return Display::instance().textMeasurer().measure(font_, size_, plainText(), boxW_);
+  TextMeasurer& m = Display::instance().textMeasurer();
+  std::uint64_t gen = Display::instance().measurerGeneration();
+  std::string plain = plainText();
+  auto& c = measured_;
+  if (c.by != gen || c.text != plain || c.font != font_ || c.size != size_ || c.wrap != boxW_) {
+    c = {gen, plain, font_, size_, boxW_, m.measure(font_, size_, plain, boxW_)};
+  }
+  return c.result;
 }
 
 double Text::contentWidth() const { return boxW_ > 0 ? boxW_ : measured().width; }

@@ -324,6 +324,14 @@ class Text : public DisplayObject {
   double boxW_ = 0, boxH_ = 0;
   std::string shader_;
   std::map<std::string, TextStyle> styles_;
+  // The last measure: painting asks for the size every frame.
+  struct Measured {
+    std::uint64_t by = 0;  // the display's measurer generation
+    std::string text, font;
+    double size = 0, wrap = 0;
+    TextSize result;
+  };
+  mutable Measured measured_;
 };
 
 // Size in pixels and the units mapped onto it; several layers may share one.

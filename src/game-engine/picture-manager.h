@@ -1,0 +1,81 @@
+#pragma once
+// Players' pictures from a reference (a picture URL or a social-network id): the cached
+// copy when there is one, else a placeholder at once and a download that fills the cache
+// and hands the bytes to the caller's callback.
+//
+// The cache is its own subfolder of the documents folder. Cache names are reduced to
+// safe characters and carry a short hash of the URL, so two different URLs never share
+// a file; nothing named by outside data is opened outside that folder.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game-engine/modules.h"
+#include "platform/display/display-api.h"
+#include "platform/system/http.h"
+
+namespace engine {
+
+using Picture = platform::Handle<platform::Image>;
+// The downloaded bytes and the placeholder the caller got at once.
+using PictureCallback = std::function<void(const std::string& bytes, const Picture& placeholder)>;
+
+// The subfolder of the documents folder that holds the downloaded pictures.
+inline constexpr const char* PICTURE_FOLDER = "pictures";
+
+// The cache file name of a picture URL: its file name by the rule below, reduced to safe
+// characters, with a short hash of the whole URL before the extension. The URL must end
+// in a dot and ASCII letters with at least one name character (letters, digits, "_",
+// "-") before the dot; otherwise it has none.
+std::optional<std::string> getFilenameFromFacebookURL(std::string_view url);
+// The cache file name of a picture by social-network or game user id.
+std::string pictureFileNameForId(std::string_view id);
+
+// What a download carries to its completion.
+struct PictureFetch {
+  std::string fileName;
+  std::string url;
+  double scale = 1;
+  double width = 0, height = 0;
+  PictureCallback callback;
+  Picture placeholder;
+};
+
+Picture getFacebookPicture(const std::string& url, double scale, PictureCallback callback = nullptr,
+                           platform::LayerRef layer = nullptr);
+Picture getKorvanelPicture(const std::string& url, double scale, PictureCallback callback = nullptr,
+                           platform::LayerRef layer = nullptr);
+Picture getPictureForId(const platform::Value& id, double scale, PictureCallback callback = nullptr);
+Picture getPictureForIdWithWidthAndHeight(const platform::Value& id, double width, double height,
+                                          PictureCallback callback = nullptr);
+Picture getKorvanelPictureForId(const platform::Value& id, double scale, PictureCallback callback = nullptr,
+                                platform::LayerRef layer = nullptr);
+Picture getProfilePicture(const platform::Value& url, double scale, PictureCallback callback = nullptr,
+                          platform::LayerRef layer = nullptr);
+Picture getPublicPicture(const platform::Value& url, double scale, PictureCallback callback = nullptr,
+                         platform::LayerRef layer = nullptr);
+Picture fetchRemoteImage(const std::string& imagePath, const std::string& defaultImage);
+void checkRemoteImage(const std::string& imagePath, PictureCallback callback);
+Picture getAvatarPicture(double scale);
+Picture getScaledPicture(const std::string& url, double scale, PictureCallback callback = nullptr);
+
+// Completions of the downloads.
+void facebookImageReceived(PictureFetch& fetch, const platform::http::Response& response);
+void facebookImageIdUrlReceived(PictureFetch& fetch, const platform::http::Response& response);
+void facebookImageByIdReceived(PictureFetch& fetch, const platform::http::Response& response);
+void remoteImageReceived(PictureFetch& fetch, const platform::http::Response& response);
+void korvanelImageByIdReceived(PictureFetch& fetch, const platform::http::Response& response);
+void remotePictureReceived(PictureFetch& fetch, const platform::http::Response& response);
+
+// Starts a GET of the URL with the maker's headers where they belong and passes the
+// fetch to the completion.
+void downloadPicture(PictureFetch fetch,
+                     void (*completion)(PictureFetch&, const platform::http::Response&));
+
+// The social network's web API root (a deployment setting, "" in a bare run).
+std::string graphApiRoot();
+
+extern const Module kPictureManagerModule;
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#pragma once
+// Internals shared by the development server's source files.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "dev-server.h"
+#include "game-engine/korvanel-api.h"
+#include "storage.h"
+
+namespace devserver {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::int64_t kDay = 86400;
+inline constexpr std::int64_t kWeek = 7 * kDay;
+
+struct Reply {
+  Reply() = default;
+  Reply(int s, Json b) : status(s), body(std::move(b)) {}
+  // Sent as these bytes in place of a JSON body (pictures, the ping).
+  static Reply bytes(std::string type, std::string data) {
+    Reply r;
+    r.contentType = std::move(type);
+    r.raw = std::move(data);
+    return r;
+  }
+
+  int status = 200;
+  Json body = Json::object();
+  std::string contentType;
+  std::string raw;
+};
+
+// Removes the elements of a JSON array for which pred holds.
+template <class Pred>
+void eraseIf(Json& array, Pred pred) {
+  if (!array.is_array()) return;
+  Json kept = Json::array();
+  for (auto& v : array)
+    if (!pred(v)) kept.push_back(std::move(v));
+  array = std::move(kept);
+}
+
+Reply errorReply(int status, const std::string& message);
+
+struct DevServer::State {
+  explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}
+
+  Options opt;
+  Database db;
+  Json config = Json::object();
+  std::atomic<std::int64_t> clockOffset;
+  std::mutex dbMutex;  // one request at a time touches the database
+  std::string minAppVersion;  // guarded by dbMutex
+
+  std::mutex faultMutex;
+  std::vector<Fault> faults;
+
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+
+  std::int64_t now() const;
+};
+
+using State = DevServer::State;
+
+// One handler of a call: the request, its decoded JSON body (an empty object for
+// bodies that are empty or not JSON objects) and the path's captured pieces.
+// Runs with the database lock held.
+using Handler = std::function<Reply(State&, const httplib::Request&, const Json& body)>;
+void addRoute(State& s, const char* method, const std::string& pattern, Handler h);
+
+void registerRestRoutes(State& s);
+void registerFormRoutes(State& s);
+void createSchema(Database& db);
+
+// Sessions: random tokens, stored only as their SHA-256.
+std::string issueSession(State& s, std::int64_t userId);
+std::optional<std::int64_t> sessionUser(State& s, const std::string& token);
+// The token a request carries: the "Session" header, else the `session` parameter.
+std::string requestToken(const httplib::Request& req, const Json& body);
+// The player the request's token belongs to, or the error reply for a missing or
+// unknown token.
+std::optional<std::int64_t> authenticate(State& s, const httplib::Request& req, const Json& body,
+                                         Reply& refused);
+// As authenticate, and the player must be `pathUser` (a decimal id from the path).
+std::optional<std::int64_t> authorizeUser(State& s, const httplib::Request& req, const Json& body,
+                                          const std::string& pathUser, Reply& refused);
+std::optional<std::int64_t> parseUserId(const std::string& text);
+
+// Player records.
+bool userExists(State& s, std::int64_t userId);
+Json loadRecord(State& s, std::int64_t userId);
+void saveRecord(State& s, std::int64_t userId, const Json& record);
+std::int64_t createUserRecord(State& s, const Json& gameData);
+// The whole user state that the client merges: the record with the server clock, the
+// period ends, the daily-bonus offer and the unread tournament results.
+Json userState(State& s, std::int64_t userId);
+void mergeGameData(Json& record, const Json& gameData);
+void mergeProfile(Json& record, const Json& profile);
+std::string userIdText(std::int64_t id);
+
+bool grantTapjoyAward(State& s, const std::string& userId, std::int64_t amount);
+
+// Daily bonus and tournaments.
+Reply claimDailyBonus(State& s, std::int64_t userId);
+void settleTournaments(State& s);
+Reply collectTournamentResult(State& s, std::int64_t userId, const std::string& resultId);
+
+// Leaderboards.
+void postScore(State& s, const std::string& board, std::int64_t userId, std::int64_t score, bool cumulative);
+Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
+                const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize);
+// (user, score) best first, ties by the older player first.
+std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board, std::int64_t from,
+                                                           std::int64_t to);
+std::int64_t periodStart(const std::string& period, std::int64_t t);
+std::int64_t periodEnd(const std::string& period, std::int64_t t);
+
+// Stored records of the features this game never opens (crews, turn games, logs, ...).
+std::int64_t putObject(State& s, const std::string& kind, std::int64_t owner, const Json& body);
+std::optional<Json> getObject(State& s, const std::string& kind, std::int64_t id);
+void updateObject(State& s, std::int64_t id, const Json& body);
+std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<std::int64_t> owner);
+void deleteObject(State& s, const std::string& kind, std::int64_t id);
+
+// Calls that both the REST API and the older form calls offer.
+Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser);
+Reply likePlayer(State& s, std::int64_t liker, const std::string& target);
+Json publicPlayer(State& s, std::int64_t userId);
+// Crews: {clan_id, name, description, type, image, min_level, members}.
+Json clanList(State& s, const std::string& query);
+std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::int64_t userId, bool join);
+Json createClan(State& s, std::int64_t owner, const Json& fields);
+std::string sha256Hex(const std::string& text);
+std::string randomHex(size_t bytes);
+
+// Small text helpers.
+std::vector<std::string> split(const std::string& text, char sep);
+std::string percentDecode(const std::string& text, bool plusIsSpace);
+std::vector<std::pair<std::string, std::string>> parseForm(const std::string& body);
+std::optional<std::vector<unsigned char>> base64Decode(const std::string& text);
+// A decimal version text as a number, as the client compares them.
+std::optional<double> versionNumber(const Json& v);
+
+}  // namespace devserver

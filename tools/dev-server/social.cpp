@@ -1,0 +1,121 @@
+// What players do to each other (gifts, likes, public views) and the stored records
+// of the features this game never opens.
+#include "server-state.h"
+
+namespace devserver {
+
+std::int64_t putObject(State& s, const std::string& kind, std::int64_t owner, const Json& body) {
+  s.db.prepare("INSERT INTO objects (kind, owner, body) VALUES (?, ?, ?)").bind(kind).bind(owner).bind(body.dump()).run();
+  return s.db.lastInsertId();
+}
+
+std::optional<Json> getObject(State& s, const std::string& kind, std::int64_t id) {
+  auto st = s.db.prepare("SELECT body FROM objects WHERE kind = ? AND id = ?");
+  st.bind(kind).bind(id);
+  if (!st.step()) return std::nullopt;
+  return Json::parse(st.getText(0), nullptr, false);
+}
+
+void updateObject(State& s, std::int64_t id, const Json& body) {
+  s.db.prepare("UPDATE objects SET body = ? WHERE id = ?").bind(body.dump()).bind(id).run();
+}
+
+std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<std::int64_t> owner) {
+  auto st = owner ? s.db.prepare("SELECT id, body FROM objects WHERE kind = ? AND owner = ? ORDER BY id")
+                  : s.db.prepare("SELECT id, body FROM objects WHERE kind = ? ORDER BY id");
+  st.bind(kind);
+  if (owner) st.bind(*owner);
+  std::vector<Json> out;
+  while (st.step()) {
+    Json j = Json::parse(st.getText(1), nullptr, false);
+    if (!j.is_object()) continue;
+    j["id"] = st.getInt(0);
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+void deleteObject(State& s, const std::string& kind, std::int64_t id) {
+  s.db.prepare("DELETE FROM objects WHERE kind = ? AND id = ?").bind(kind).bind(id).run();
+}
+
+Json publicPlayer(State& s, std::int64_t userId) {
+  Json record = loadRecord(s, userId);
+  const Json& profile = record.value("profile", Json::object());
+  return {{"user_id", userIdText(userId)},
+          {"display_name", profile.value("display_name", Json(""))},
+          {"public_picture", profile.value("public_picture", Json(""))},
+          {"level_number", record.value("game_data", Json::object()).value("level_number", Json(1))}};
+}
+
+Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser) {
+  auto to = parseUserId(toUser);
+  if (!to || !userExists(s, *to)) return errorReply(404, "unknown user");
+  if (gift.contains("from_user_id") && gift["from_user_id"] != userIdText(sender) &&
+      gift["from_user_id"] != Json(sender))
+    return errorReply(403, "gifts are sent in the sender's own name");
+  Json stored = {{"to_user_id", userIdText(*to)}, {"from_user_id", userIdText(sender)}};
+  for (const char* k : {"from_user_display_name", "from_user_picture", "gift_catalog_id", "status"})
+    if (gift.contains(k)) stored[k] = gift[k];
+  if (!stored.contains("status")) stored["status"] = "accepted";
+  s.db.prepare("INSERT INTO gifts (to_user_id, body, created) VALUES (?, ?, ?)")
+      .bind(*to)
+      .bind(stored.dump())
+      .bind(s.now())
+      .run();
+  stored["gift_id"] = s.db.lastInsertId();
+  return Reply{200, {{"gift", stored}}};
+}
+
+Reply likePlayer(State& s, std::int64_t liker, const std::string& target) {
+  auto id = parseUserId(target);
+  if (!id || !userExists(s, *id)) return errorReply(404, "unknown user");
+  Json record = loadRecord(s, *id);
+  bool liked = false;
+  for (auto& like : listObjects(s, "like", liker))
+    if (like.value("user_id", std::int64_t{0}) == *id) liked = true;
+  if (!liked && liker != *id) {
+    putObject(s, "like", liker, {{"user_id", *id}});
+    record["profile"]["likes"] = record["profile"].value("likes", std::int64_t{0}) + 1;
+    saveRecord(s, *id, record);
+  }
+  return Reply{200, {{"likes", record["profile"].value("likes", std::int64_t{0})}}};
+}
+
+Json clanList(State& s, const std::string& query) {
+  Json list = Json::array();
+  for (auto& c : listObjects(s, "clan", std::nullopt))
+    if (query.empty() || c.value("name", "").find(query) != std::string::npos) list.push_back(c);
+  return {{"clans", list}};
+}
+
+std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::int64_t userId, bool join) {
+  auto id = parseUserId(clanId);
+  auto clan = id ? getObject(s, "clan", *id) : std::nullopt;
+  if (!clan) return std::nullopt;
+  Json& members = (*clan)["members"];
+  if (!members.is_array()) members = Json::array();
+  eraseIf(members, [&](const Json& m) { return m.value("user_id", "") == userIdText(userId); });
+  if (join) members.push_back(publicPlayer(s, userId));
+  updateObject(s, *id, *clan);
+  Json record = loadRecord(s, userId);
+  if (join)
+    record["game_data"]["clan"] = *clan;
+  else
+    record["game_data"].erase("clan");
+  saveRecord(s, userId, record);
+  return clan;
+}
+
+Json createClan(State& s, std::int64_t owner, const Json& fields) {
+  Json clan = Json::object();
+  for (const char* k : {"name", "description", "messsage", "type", "image", "shield", "min_level", "requirement"})
+    if (fields.contains(k)) clan[k] = fields[k];
+  clan["members"] = Json::array();
+  std::int64_t id = putObject(s, "clan", owner, clan);
+  clan["clan_id"] = userIdText(id);
+  updateObject(s, id, clan);
+  return *setClanMembership(s, userIdText(id), owner, true);
+}
+
+}  // namespace devserver

@@ -141,6 +141,9 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
   engine::User& u = *engine::globalAppUser;
   u.setDisplayName("Ann");
   u.addPremiumCurrency(25);
+  Value clanId;
+  // The development server names a new turn game itself.
+  engine::Game game(Value{{"current_player", {{"player_id", *u.getUserId()}}}});
   struct Case {
     const char* name;
     std::function<void(engine::ReplyCallback, engine::ReplyCallback)> call;
@@ -162,6 +165,18 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
        },
        "clan"},
       {"findClan", [](auto ok, auto fail) { engine::apiManager->findClan("Crew & Co", ok, fail); }, "clans"},
+      {"getClan", [&](auto ok, auto fail) { engine::apiManager->getClan(clanId, ok, fail); }, "clan"},
+      {"joinClan", [&](auto ok, auto fail) { engine::apiManager->joinClan(clanId, ok, fail); }, "clan"},
+      {"leaveClan", [&](auto ok, auto fail) { engine::apiManager->leaveClan(clanId, ok, fail); }, nullptr},
+      {"slotsBet", [](auto ok, auto fail) { engine::apiManager->slotsBet(3, {{"wager", 5}, {"paylines", 1}}, ok, fail); },
+       "payout"},
+      {"createGame", [&](auto ok, auto fail) { engine::apiManager->createGame(game, ok, fail); }, "game"},
+      {"updateGame", [&](auto ok, auto fail) { engine::apiManager->updateGame(game, ok, fail); }, "game"},
+      {"createRandomGame", [](auto ok, auto fail) { engine::apiManager->createRandomGame({{"kind", "x"}}, ok, fail); },
+       "game"},
+      {"updateKorvanelData", [](auto ok, auto fail) { engine::apiManager->updateKorvanelData({{"username", "ann"}}, ok, fail); },
+       "user"},
+      {"updateUser", [](auto ok, auto fail) { engine::apiManager->updateUser(ok, fail); }, "profile"},
       {"emailExists", [](auto ok, auto fail) { engine::apiManager->emailExists("Ann@Example.Test", ok, fail); }, nullptr},
       {"getGames", [](auto ok, auto fail) { engine::apiManager->getGames(ok, fail); }, nullptr},
   };
@@ -178,6 +193,8 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
       EXPECT_EQ(r.value["game_data"]["premium_currency"], u.getPremiumCurrency());
       u.updateUserObject(r.value);
     }
+    if (std::string(c.name) == "createClan") clanId = r.value["clan"]["clan_id"];
+    if (std::string(c.name) == "createGame" && r.value["game"].contains("game_id")) game.record = r.value["game"];
     if (std::string(c.name) == "updateFacebookData") {
       EXPECT_EQ(r.value["existing_data"], "false");
       u.updateUserObject(r.value["user"]);
@@ -197,10 +214,16 @@ TEST_F(ServerCommunication, ReportsLogTheirReplies) {
   engine::apiManager->createPurchase("pack.google", 500, 4.99, "USD");
   engine::apiManager->updateDailyBonus();
   engine::apiManager->likePlayer(*engine::globalAppUser->getUserId());
+  engine::apiManager->buyGift("g1", *engine::globalAppUser->getUserId());
+  engine::apiManager->submitBlackjackOutcome(10, "win", 20, 5, 0);
+  engine::apiManager->nudgeGame(game);
+  const char* lines[] = {"successfully updated PN token", "successfully created transaction", "daily bonus failure",
+                         "liked success", "buy gift success", "successfully updated outcome", "nudg"};
   ASSERT_TRUE(platform::loop().runUntil(
       [&] {
-        return log.contains("successfully updated PN token") && log.contains("successfully created transaction") &&
-               log.contains("daily bonus") && log.contains("liked ");
+        for (const char* l : lines)
+          if (!log.contains(l)) return false;
+        return true;
       },
       60000, 20000))
       << log.text();

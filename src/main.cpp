@@ -1,8 +1,11 @@
+// The program: the platform's run (command line, settings, backend, loop) around the
+// game's entry.
+#include "entry.h"
 #include "platform/backend/sdl/program.h"
-#include "platform/core/log.h"
 
 int main(int argc, char** argv) {
   return platform::runProgram(argc, argv, [](const platform::ProgramOptions&) {
-    platform::log("tinselpark", "starting");
+    tinselpark::loadEntryModule();
+    tinselpark::entryMain();
   });
 }

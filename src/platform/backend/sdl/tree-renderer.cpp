@@ -331,9 +331,23 @@ void TreeRenderer::paintPlaceholder(const PaintItem& item, const Image& img) {
   RectF r = img.localBounds();
   fillRect(item.toPixels, r, toSdl({90, 90, 110, 200}, item.alpha));
   outlineRect(item.toPixels, r, toSdl({230, 230, 230, 255}, item.alpha));
-  double size = std::clamp(std::min(r.h / 4, r.w / 6), 6.0, 14.0);
-  TextBlock label{{{baseName(img.label()), "", size, {255, 255, 255, 255}}}, r.w, TextAlign::Center};
+  // The file's name, as large as fits (down to a small size, then cut at the front).
+  std::string name = baseName(img.label());
+  TextBlock label{{{name, "", 14, {255, 255, 255, 255}}}, 0, TextAlign::Center};
   LaidOutText probe = layoutText(label, 1);
+  for (double size = std::min(14.0, r.h / 3); size >= 6; size -= 1) {
+    label.pieces[0].size = size;
+    probe = layoutText(label, 1);
+    if (probe.width <= r.w - 4) break;
+  }
+  while (probe.width > r.w - 4 && name.size() > 4) {
+    name.erase(0, 1);
+    while (!name.empty() && (static_cast<unsigned char>(name[0]) & 0xC0) == 0x80) name.erase(0, 1);
+    label.pieces[0].text = "…" + name;
+    probe = layoutText(label, 1);
+  }
+  if (probe.width > r.w) return;
+  label.wrapWidth = r.w;
   RectF box{r.x, r.y + std::max(0.0, (r.h - probe.height) / 2), r.w, std::min(r.h, probe.height)};
   drawText(item.toPixels, box, label, item.alpha, false);
 }

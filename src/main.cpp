@@ -1,6 +1,11 @@
-#include "platform/core/log.h"
+// The program: the platform's run (command line, settings, backend, loop) around the
+// game's entry.
+#include "entry.h"
+#include "platform/backend/sdl/program.h"
 
-int main(int, char**) {
-  platform::log("tinselpark", "starting");
-  return 0;
+int main(int argc, char** argv) {
+  return platform::runProgram(argc, argv, [](const platform::ProgramOptions&) {
+    tinselpark::loadEntryModule();
+    tinselpark::entryMain();
+  });
 }

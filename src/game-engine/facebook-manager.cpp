@@ -1,6 +1,6 @@
 #include "game-engine/facebook-manager.h"
 
-#include "game-engine/application-globals.h"
+#include "game-engine/application.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -9,7 +9,15 @@
 
 namespace engine {
 
-constinit const Module kFacebookManagerModule{"game-engine/facebook-manager", {&kUserDefaultsModule}, nullptr};
+namespace {
+// Loaded first; they hold no state of their own yet.
+constinit const Module kLoadingPlayerScene{"game-engine/loading-player-scene", {}, nullptr};
+constinit const Module kFriendManager{"game-engine/friend-manager", {}, nullptr};
+}  // namespace
+
+constinit const Module kFacebookManagerModule{
+    "game-engine/facebook-manager", {&kLoadingPlayerScene, &kFriendManager, &kApplicationModule, &kUserDefaultsModule},
+    nullptr};
 
 void FacebookManager::init() {
   auto* sdk = services::get<services::SocialNetwork>();

@@ -5,6 +5,8 @@
 
 #include "display_fixture.h"
 #include "platform/core/log.h"
+#include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace d = platform::display;
@@ -103,6 +105,7 @@ TEST_F(DisplayTest, GroupWithAHandlerTakesTouchesOnItsChildren) {
   auto own = d::newRect(200, 0, 50, 50, {.group = g});
   g->setTouchHandler(recorder("group"));
   own->setTouchHandler(recorder("own"));
+  EXPECT_EQ(*disp.screenBounds(*g.lock()), (RectF{100, 100, 250, 50}));
   EXPECT_TRUE(disp.hitTest(125, 125) == Handle<DisplayObject>(g));
   EXPECT_TRUE(disp.hitTest(325, 125) == Handle<DisplayObject>(own));  // the child comes first
   EXPECT_FALSE(disp.hitTest(20, 20));
@@ -252,6 +255,9 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   EXPECT_FALSE(d::newImageFromFile("pictures", "p.png"));
 
   disp.setImageDecoder(std::make_shared<FakeDecoder>());
+  TempFolder assets("display-assets");
+  ASSERT_TRUE(files::writeAtomic(assets / "ok.png", "fake"));
+  disp.setAssetRoots({assets / "none", assets.path.string()});
   auto ok = d::newImage("ok.png");
   EXPECT_FALSE(ok->placeholder());
   EXPECT_EQ(ok->contentWidth(), 4);
@@ -272,6 +278,7 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   int gone = 0;
   for (auto& l : logs.lines()) gone += l.find("gone.png") != std::string::npos;
   EXPECT_EQ(gone, 1);
+  disp.setAssetRoot(".");
 }
 
 TEST_F(DisplayTest, TextBoxesFromTheirCornerWithStyledSpans) {

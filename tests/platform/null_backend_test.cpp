@@ -3,7 +3,9 @@
 #include "display_fixture.h"
 #include "platform/core/log.h"
 #include "platform/backend/null/null-backend.h"
-#include "platform/backend/null/size-decoder.h"
+#include "platform/system/files.h"
+#include "platform/system/image-buffer.h"
+#include "temp-folder.h"
 #include "platform/backend/null/ttf-text-measurer.h"
 
 using namespace platform;
@@ -24,14 +26,6 @@ class NullBackendTest : public DisplayFixture {
   }
 };
 
-namespace {
-std::string pngHeader(unsigned w, unsigned h) {
-  std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (unsigned v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xFF);
-  return b + std::string(5, '\0');
-}
-}  // namespace
 
 TEST_F(NullBackendTest, MeasuresTextWithTheMappedFonts) {
   NullBackend backend;
@@ -81,20 +75,36 @@ TEST_F(NullBackendTest, AnswersWhatIsDrawnWhereAndWhatATouchHits) {
   (void)img;
 }
 
-TEST_F(NullBackendTest, PictureSizesFromHeaders) {
+TEST_F(NullBackendTest, DecodesPicturesWithTheirPixels) {
   NullBackend backend;
-  HeaderSizeDecoder dec;
-  auto png = dec.decodeBytes(pngHeader(561, 393));
+  ImageBuffer coin(3, 2);
+  coin.at(1, 0)[3] = 255;
+  coin.at(2, 1)[3] = 128;
+  auto png = encodePng(coin);
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->width, 561);
-  EXPECT_EQ(png->height, 393);
-  std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x00\x32\x00\x64", 17);
-  auto j = dec.decodeBytes(jpeg);
-  ASSERT_TRUE(j);
-  EXPECT_EQ(j->width, 100);
-  EXPECT_EQ(j->height, 50);
-  for (std::string bad : {std::string("<html>"), pngHeader(0, 10), std::string("\xFF\xD8\xFF\xC0", 4)})
-    EXPECT_FALSE(dec.decodeBytes(bad));
-  EXPECT_EQ(d::newImageFromBytes(pngHeader(96, 96))->contentWidth(), 96);
+  auto img = d::newImageFromBytes(*png);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->contentWidth(), 3);
+  EXPECT_EQ(img->pixelHeight(), 2);
+  ASSERT_TRUE(img->pixels());
+  AlphaBuffer a = alphaOf(*img->pixels());
+  EXPECT_EQ(a.alpha, (std::vector<std::uint8_t>{0, 255, 0, 0, 0, 128}));
   EXPECT_FALSE(d::newImageFromBytes("<html>"));
+  EXPECT_FALSE(d::newImageFromBytes(png->substr(0, 20)));
+
+  // Bundled assets: the first folder that has the file; documents files by folder and name.
+  TempFolder tmp("null-backend");
+  ASSERT_TRUE(writePng(coin, tmp / "art/coin.png"));
+  disp.setAssetRoots({tmp / "own", tmp / "art"});
+  auto asset = d::newImage("coin.png");
+  EXPECT_FALSE(asset->placeholder());
+  EXPECT_EQ(asset->contentWidth(), 3);
+  std::string documents = files::documentsFolder();
+  files::setDocumentsFolder(tmp / "docs");
+  ASSERT_TRUE(files::write("pictures", "p.png", *png));
+  ASSERT_TRUE(files::write("pictures", "bad.png", "not a picture"));
+  EXPECT_EQ(d::newImageFromFile("pictures", "p.png")->source(), ImageSource::Document);
+  EXPECT_FALSE(d::newImageFromFile("pictures", "bad.png"));
+  files::setDocumentsFolder(documents);
+  disp.setAssetRoots({"."});
 }

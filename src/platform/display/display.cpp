@@ -1,6 +1,7 @@
 #include "platform/display/display.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -80,6 +81,20 @@ LayerRef Display::createLayer(const std::string& name, std::shared_ptr<Viewport>
 
 // ---- Pictures
 
+void Display::setAssetRoots(std::vector<std::string> roots) {
+  assetRoots_ = roots.empty() ? std::vector<std::string>{"."} : std::move(roots);
+}
+
+std::optional<std::string> Display::assetFile(const std::string& path) const {
+  if (!isSafeAssetPath(path)) return std::nullopt;
+  for (auto& root : assetRoots_) {
+    std::string full = root + "/" + path;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(full, ec)) return full;
+  }
+  return std::nullopt;
+}
+
 Handle<Image> Display::finishImage(std::shared_ptr<Image> img, Group* parent) {
   Handle<Image> h(img);
   (parent ? *parent : *stage_).insert(h);
@@ -101,14 +116,14 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   img->source_ = ImageSource::Asset;
   img->path_ = path;
   std::optional<DecodedImage> d;
-  bool safe = isSafeAssetPath(path);
-  if (decoder_ && safe) d = decoder_->decodeFile(assetRoot_ + "/" + path);
+  auto file = assetFile(path);
+  if (decoder_ && file) d = decoder_->decodeFile(*file);
   if (d) {
     takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
   } else {
     img->placeholder_ = true;
     img->setSize(size ? size->width : kPlaceholderSize, size ? size->height : kPlaceholderSize);
-    if ((decoder_ || !safe) && loggedMissing_.insert(path).second) log("missing image", path);
+    if ((decoder_ || !isSafeAssetPath(path)) && loggedMissing_.insert(path).second) log("missing image", path);
   }
   return finishImage(std::move(img), parent);
 }

@@ -59,7 +59,7 @@ class Display {
   static Display& instance();
 
   // A fresh display: an empty stage, only the main layer, no listeners, no focus, no
-  // tweens. The screen, the decoder, the measurer and the asset root stay.
+  // tweens. The screen, the decoder, the measurer and the asset folders stay.
   void reset();
 
   // The root group: objects made without a group go here.
@@ -83,9 +83,15 @@ class Display {
   LayerRef createLayer(const std::string& name, std::shared_ptr<Viewport> viewport = nullptr,
                        const LayerPlace& place = {});
 
-  // Pictures. Bundled assets are read under the asset root.
-  void setAssetRoot(std::string root) { assetRoot_ = std::move(root); }
-  const std::string& assetRoot() const { return assetRoot_; }
+  // Pictures. A bundled asset is read from the first asset folder that has it (the
+  // game's own folder first, then, say, the generated placeholder art).
+  void setAssetRoots(std::vector<std::string> roots);
+  void setAssetRoot(const std::string& root) { setAssetRoots({root}); }
+  const std::vector<std::string>& assetRoots() const { return assetRoots_; }
+  const std::string& assetRoot() const { return assetRoots_.front(); }
+  // The file of a bundled asset: in the first folder that has it; nullopt when none has
+  // it or the path would leave the asset folders (absolute, or with "..").
+  std::optional<std::string> assetFile(const std::string& path) const;
   void setImageDecoder(std::shared_ptr<ImageDecoder> decoder) { decoder_ = std::move(decoder); }
   const std::shared_ptr<ImageDecoder>& imageDecoder() const { return decoder_; }
   // A bundled asset, at its own size or the asked one. A missing asset (or no decoder)
@@ -138,7 +144,7 @@ class Display {
   std::shared_ptr<Group> stage_;
   std::shared_ptr<Viewport> screen_;
   std::vector<LayerRef> layers_;
-  std::string assetRoot_ = ".";
+  std::vector<std::string> assetRoots_{"."};
   std::shared_ptr<ImageDecoder> decoder_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::uint64_t measurerGeneration_ = 1;

@@ -142,11 +142,10 @@ void Group::removeChildren() {
   for (auto& c : copy) c->remove();
 }
 
-namespace {
-RectF childrenBox(const Group& g) {
+RectF Group::localBounds() const {
   bool any = false;
   double l = 0, t = 0, r = 0, b = 0;
-  for (auto& c : g.children()) {
+  for (auto& c : children_) {
     if (!c->visible()) continue;
     RectF box = c->localTransform().bounds(c->localBounds());
     if (!any) l = box.x, t = box.y, r = box.right(), b = box.bottom();
@@ -155,10 +154,6 @@ RectF childrenBox(const Group& g) {
   }
   return {l, t, r - l, b - t};
 }
-}  // namespace
-
-double Group::contentWidth() const { return childrenBox(*this).w; }
-double Group::contentHeight() const { return childrenBox(*this).h; }
 
 // ---- Text
 

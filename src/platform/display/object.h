@@ -140,7 +140,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   double width() const { return contentWidth() * std::abs(xScale_); }
   double height() const { return contentHeight() * std::abs(yScale_); }
   // The content's rectangle in the object's own units (the anchor at 0,0).
-  RectF localBounds() const;
+  virtual RectF localBounds() const;
 
   // Draw levels order siblings (lower first); equal levels keep insertion order.
   int level() const { return level_; }
@@ -222,8 +222,9 @@ class Group : public DisplayObject {
   void removeChildren();
 
   // Not a content of its own: the box around its visible children, in its own units.
-  double contentWidth() const override;
-  double contentHeight() const override;
+  RectF localBounds() const override;
+  double contentWidth() const override { return localBounds().w; }
+  double contentHeight() const override { return localBounds().h; }
 
  private:
   friend class DisplayObject;

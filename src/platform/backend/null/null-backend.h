@@ -25,7 +25,7 @@ struct DrawnItem {
 
 class NullBackend {
  public:
-  // Installs a text measurer (SDL_ttf) and a size-reading picture decoder on the display.
+  // Installs a text measurer (SDL_ttf) and a picture decoder on the display.
   explicit NullBackend(Display& display = Display::instance());
 
   // Everything that would be painted, in paint order.

@@ -1,11 +1,11 @@
 #pragma once
-// A decoder that reads only a picture's size from its header (PNG and JPEG), so that a
-// headless run lays pictures out at their real size without decoding pixels.
+// The display's picture decoder over the platform's picture buffers (PNG and JPEG, with
+// pixels), for the headless backend and any backend that wants the same pictures.
 #include "platform/display/media.h"
 
 namespace platform {
 
-class HeaderSizeDecoder : public ImageDecoder {
+class PictureDecoder : public ImageDecoder {
  public:
   std::optional<DecodedImage> decodeFile(const std::string& path) override;
   std::optional<DecodedImage> decodeBytes(std::string_view bytes) override;

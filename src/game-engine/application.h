@@ -1,0 +1,55 @@
+#pragma once
+// The engine's application: start-up from the point where every module is loaded to the
+// point where it can connect. One instance per run, in `application`, of the game's
+// subclass. It shows no scene and sends nothing to the maker's servers.
+#include <memory>
+#include <string>
+
+#include "game-engine/application-globals.h"
+#include "game-engine/modules.h"
+#include "game-engine/popup-manager.h"
+#include "platform/scene/scene-manager.h"
+
+namespace engine {
+
+extern const Module kApplicationModule;
+
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  void init();
+  void initGlobals();
+  void initImageDefaults();
+  void initExtensions();
+  virtual void initLayers();
+  void initLevels();
+
+  void sessionStart();
+  void sessionEnd();
+  PopupManager* getPopupManager() { return popupManager.get(); }
+  bool smartFoxEnabled() const;
+
+  // Optional hooks: the base calls them only when the game defines them.
+  virtual bool definesLoadSounds() const { return false; }
+  virtual void loadSounds() {}
+  virtual bool definesProcessConfig() const { return false; }
+  virtual void processConfig() {}
+
+  std::unique_ptr<PopupManager> popupManager;
+  bool connectToSmartFox = false;
+  bool tapjoyAwarded = false;
+};
+
+extern std::unique_ptr<Application> application;
+extern std::unique_ptr<platform::SceneManager> sceneManager;
+// True when "FIRST_SESSION_COMPLETE" was already stored at start-up.
+extern bool firstSessionComplete;
+// The device's view size in pixels, read when the layers are made.
+extern double realViewWidth, realViewHeight;
+
+// A partner setting of the running system: the settings' group of that system ("iOS",
+// "Android") first, then the top level; "" when unset.
+std::string partnerSetting(const std::string& name);
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include "game-engine/ui/util.h"
+
+#include <vector>
+
+#include "game-engine/device-helpers.h"
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace display = platform::display;
+using platform::TouchEvent;
+using platform::TouchPhase;
+
+constinit const Module kUiUtilModule{"game-engine/ui/util", {&kDeviceHelpersModule}, nullptr};
+
+namespace {
+
+struct Kept {
+  std::weak_ptr<platform::DisplayObject> object;
+  std::shared_ptr<void> widget;
+};
+
+std::vector<Kept>& kept() {
+  static std::vector<Kept> k;
+  return k;
+}
+
+}  // namespace
+
+void releaseGoneWidgets() {
+  // Destructors may keep or release other widgets, so the gone ones leave the list first.
+  std::vector<Kept> gone;
+  auto& k = kept();
+  for (auto it = k.begin(); it != k.end();) {
+    auto o = it->object.lock();
+    if (!o || o->removed()) {
+      gone.push_back(std::move(*it));
+      it = k.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    platform::loop().addPhaseHandler(platform::Phase::Render, [](double) { releaseGoneWidgets(); });
+  }
+  releaseGoneWidgets();
+  if (auto o = object.lock()) kept().push_back({o, std::move(widget)});
+}
+
+std::size_t keptWidgetCount() {
+  releaseGoneWidgets();
+  return kept().size();
+}
+
+platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName) {
+  if (!layerName) return layer;
+  if (auto l = display::layer(*layerName)) return l;
+  return display::createLayer(*layerName);
+}
+
+platform::Handle<platform::Rect> newTranslucentBackground(const TranslucentBackgroundOptions& o) {
+  auto dimmer = display::newRect(0, 0, viewWidth, viewHeight, {o.group, o.layer});
+  if (auto d = dimmer.lock()) {
+    d->setColor(0, 0, 0, o.alpha);
+    d->toFront();
+  }
+  auto catcher = display::newRect(0, 0, viewWidth, viewHeight, {o.group, display::mainLayer()});
+  if (auto c = catcher.lock()) {
+    c->setColor(0, 0, 0, 0);
+    auto eat = [](const char* line) {
+      return [line](const TouchEvent&) {
+        platform::log(line);
+        return true;
+      };
+    };
+    c->setTouchHandler(TouchPhase::Began, eat("eat touch down"));
+    c->setTouchHandler(TouchPhase::Moved, eat("eat touch move"));
+    c->setTouchHandler(TouchPhase::Ended, eat("eat touch up"));
+    c->toFront();
+  }
+  return catcher;
+}
+
+void createTableCell() {}
+
+ListLayer::~ListLayer() {
+  if (touchListener) platform::Display::instance().removeTouchListener(touchListener);
+}
+
+void ListLayer::init() {
+  touchListener = platform::Display::instance().addTouchListener([this](const TouchEvent& e) {
+    static const char* phases[] = {"began", "moved", "ended", "cancelled"};
+    platform::log(phases[static_cast<int>(e.phase)]);
+    if (e.phase == TouchPhase::Began) {
+      platform::log(e.x, e.y);
+    } else if (e.phase == TouchPhase::Moved) {
+      platform::log(e.x, e.y);
+      setX(x + e.x - startX);
+      setY(y + e.y - startY);
+    }
+    startX = e.x, startY = e.y;
+    return false;
+  });
+}
+
+void ListLayer::setX(double value) {
+  x = value;
+  if (layer) layer->setLocation(value, layer->location().y);
+  platform::log("setX listener");
+}
+
+void ListLayer::setY(double value) {
+  y = value;
+  if (layer) layer->setLocation(layer->location().x, value);
+  platform::log("setY listener");
+}
+
+}  // namespace engine

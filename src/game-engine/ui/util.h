@@ -1,0 +1,67 @@
+#pragma once
+// Pieces every modal view shares: the full-screen dimmer with its touch catcher, the
+// layers that widgets look up by name (made on demand), and the tie that keeps a widget
+// object alive while the display object it lives in is on screen.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game-engine/modules.h"
+#include "platform/core/value.h"
+#include "platform/display/display-api.h"
+
+namespace engine {
+
+extern const Module kUiUtilModule;
+
+struct TranslucentBackgroundOptions {
+  platform::Handle<platform::Group> group{};  // required: both rectangles go into it
+  double alpha = 0;                         // the dimmer's opacity, 0..255
+  platform::LayerRef layer{};               // the dimmer's layer (the main layer when none)
+};
+
+// A black rectangle over the whole view at the given alpha, then a transparent one on the
+// main layer that eats every touch. Returns the catcher.
+platform::Handle<platform::Rect> newTranslucentBackground(const TranslucentBackgroundOptions& options);
+
+// `layerName`, when given, wins over `layer`: the screen's layer of that name, made (at
+// the top, on the screen's viewport) when there is none.
+platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName);
+
+// The widget lives at least as long as the object is displayed.
+void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget);
+// Widgets whose object has gone are let go (also done at each keepWhile).
+void releaseGoneWidgets();
+std::size_t keptWidgetCount();
+
+// Empty: no table-cell widget exists.
+void createTableCell();
+
+// A layer that a finger can drag. Nothing creates one.
+class ListLayer {
+ public:
+  struct Options {
+    bool checkElements = false;
+    double topLimit = -100, bottomLimit = 580, timestep = 1.0 / 60, cellH = 50, cellW = 50;
+    double maxScrollingForceY = 30, minY = 0, maxY = 100, touchW = 320, touchH = 480;
+    double touchStartX = 0, touchStartY = 0, limit = 100;
+  };
+  ~ListLayer();
+  void init();
+  void setX(double value);
+  void setY(double value);
+
+  std::string name;
+  platform::Value elements = platform::Value::array();
+  double x = 0, y = 0;
+  bool isTouching = false;
+  double tmpY = 0, deltay = 0;
+  bool canScrollY = true, isScrollingY = false, isChooseDone = false;
+  platform::ListenerId timerListener = 0, touchListener = 0;
+  platform::LayerRef layer;
+  double startX = 0, startY = 0;
+  Options options;
+};
+
+}  // namespace engine

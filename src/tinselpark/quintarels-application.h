@@ -1,0 +1,49 @@
+#pragma once
+// The game's application: the partner keys of the running system, the device-specific
+// images, fonts and skins, the scene paths, the sounds, the drawing layers, the coin-store
+// class, and the hook that turns each loaded configuration into the game's rule objects.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game-engine/application.h"
+#include "game-engine/modules.h"
+#include "platform/core/value.h"
+#include "tinselpark/purchase-scene.h"
+
+namespace tinselpark {
+
+using platform::Value;
+
+extern const engine::Module kQuintarelsApplicationModule;
+
+class QuintarelsApplication : public engine::Application {
+ public:
+  void initialize();
+  void initAppKeys();
+  void initDeviceSpecificImages();
+  void initProfileOverrides();
+  void initScenePaths();
+
+  bool definesLoadSounds() const override { return true; }
+  void loadSounds() override;
+  bool definesProcessConfig() const override { return true; }
+  void processConfig() override;
+  void initLayers() override;
+};
+
+// Device-specific pictures.
+extern std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_IMAGE, FOOTER_IMAGE;
+
+// Scene paths.
+extern std::string LOADING_SCENE_PATH, LOBBY_SCENE_PATH, CARD_SCENE_PATH, SOCIAL_SCENE_PATH, SETTINGS_SCENE_PATH,
+    PURCHASE_SCENE_PATH, WELCOME_SCENE_PATH, STORE_SCENE_PATH, LOADING_PLAYER_SCENE_PATH;
+
+// The rule data of the last configuration (processConfig).
+extern Value levelArray, betProgression, scratchCards, ftueTable, coinPurchaseData;
+
+// The coin-store class that the lobby and the card scene make.
+using CoinStoreClass = std::function<std::unique_ptr<ScratchCoinStore>()>;
+extern CoinStoreClass CurrencyStore;
+
+}  // namespace tinselpark

@@ -1,0 +1,227 @@
+// Start-up from the entry to the loading scene, as the program runs it.
+#include "entry.h"
+
+#include <tuple>
+
+#include "../game-engine/fresh-start.h"
+#include "game-engine/application.h"
+#include "game-engine/device-helpers.h"
+#include "game-engine/helpers.h"
+#include "game-engine/layer-names.h"
+#include "game-engine/popup-manager.h"
+#include "game-engine/sound-manager.h"
+#include "game-engine/user-defaults.h"
+#include "game-engine/user.h"
+#include "platform/display/display-api.h"
+#include "platform/system/keyboard.h"
+#include "services/ads.h"
+#include "services/analytics.h"
+#include "services/social-network.h"
+#include "tinselpark/quintarels-application.h"
+
+using platform::Value;
+
+class StartUp : public enginetest::FreshStart {
+ protected:
+  void SetUp() override {
+    FreshStart::SetUp();
+    platform::keyboard::reset();
+    ads = services::set<services::AdNetwork>(std::make_unique<services::FakeAdNetwork>());
+    video = services::set<services::VideoNetwork>(std::make_unique<services::FakeVideoNetwork>());
+    wall = services::set<services::OfferWall>(std::make_unique<services::FakeOfferWall>());
+    analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
+    social = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
+  }
+  void TearDown() override {
+    endRun();
+    FreshStart::TearDown();
+  }
+  void device(const char* system, int w, int h, const char* model = nullptr) {
+    platform::settings::set("system", system);
+    platform::settings::set("screen_width", w);
+    platform::settings::set("screen_height", h);
+    if (model) platform::settings::set("device_model", model);
+    platform::device::reload();
+  }
+  // One run of the program up to its first frames.
+  void run() {
+    endRun();
+    platform::loop().reset();
+    platform::Display::instance().reset();
+    engine::resetModules();
+    tinselpark::loadEntryModule();
+    tinselpark::entryMain();
+    platform::loop().advance(20);
+  }
+  void endRun() {
+    if (engine::sceneManager) engine::sceneManager->endCurrent();
+    engine::sceneManager.reset();
+    engine::application.reset();
+    engine::globalAppUser.reset();
+  }
+  // Each fragment's line must come after the previous one's; -1 when missing.
+  std::vector<int> order(const std::vector<std::string>& fragments) {
+    std::vector<int> at;
+    std::size_t from = 0;
+    for (const auto& f : fragments) {
+      int found = -1;
+      for (std::size_t i = from; i < log.lines().size(); ++i)
+        if (log.lines()[i].find(f) != std::string::npos) {
+          found = static_cast<int>(i);
+          from = i + 1;
+          break;
+        }
+      at.push_back(found);
+    }
+    return at;
+  }
+  std::vector<std::string> layerNames() {
+    std::vector<std::string> names;
+    for (auto& l : platform::Display::instance().layers()) names.push_back(l->name());
+    return names;
+  }
+  services::FakeAdNetwork* ads = nullptr;
+  services::FakeVideoNetwork* video = nullptr;
+  services::FakeOfferWall* wall = nullptr;
+  services::FakeAnalytics* analytics = nullptr;
+  services::FakeSocialNetwork* social = nullptr;
+};
+
+TEST_F(StartUp, StepsRunInTheirOrder) {
+  run();
+  std::vector<std::string> steps{"assign appId\tquintarels",
+                                 "Application:loadSounds",
+                                 "SoundManager:loadSound\tsounds/scratch.ogg",
+                                 "SoundManager:loadSound\tsounds/bonus_click.ogg",
+                                 "Application:init",
+                                 "device parameters:",
+                                 "cache more apps",
+                                 "start the Flurry session",
+                                 "defaults file has 0 bytes - will be created",
+                                 "folders in .",
+                                 "setupScreen",
+                                 "about to write to file",
+                                 "initLayers real view",
+                                 "ScratchCardUser: user does not exist, new one will be created",
+                                 "load initial view"};
+  auto at = order(steps);
+  for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_GE(at[i], 0) << "missing or out of order: " << steps[i];
+
+  EXPECT_EQ(engine::soundManager->soundCache().size(), 10u);
+  EXPECT_EQ(ads->calls()[0].name, "start");
+  EXPECT_EQ(ads->last("cacheMoreApps")->args[0], "Main Menu");
+  EXPECT_EQ(video->count("start"), 1);
+  EXPECT_EQ(wall->count("start"), 1);
+  EXPECT_EQ(analytics->count("startSession"), 1);
+  EXPECT_EQ(social->count("init"), 1);
+  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/loading-scene");
+  EXPECT_EQ(engine::sceneManager->transitionMs(), 1000);
+  ASSERT_TRUE(engine::globalAppUser);
+  EXPECT_FALSE(engine::globalAppUser->userValid());
+  EXPECT_TRUE(tinselpark::CurrencyStore);
+  EXPECT_EQ(engine::KORVANEL_CLAN_DETAILS_LEVEL, 80000);
+}
+
+TEST_F(StartUp, FirstSessionMarkerAcrossTwoRuns) {
+  run();
+  EXPECT_FALSE(engine::firstSessionComplete);
+  EXPECT_NE(fileText("defaults.dat").find("\"FIRST_SESSION_COMPLETE\":1"), std::string::npos);
+  run();
+  EXPECT_TRUE(engine::firstSessionComplete);
+  EXPECT_TRUE(log.contains("defaults restored from disk"));
+}
+
+TEST_F(StartUp, StoredPlayerRecordIsRestored) {
+  engine::writeToFile("user.dat", R"({"user_id": 42, "game_data": {"xp": 7}})");
+  run();
+  EXPECT_EQ(*engine::globalAppUser->getUserId(), "42");
+  EXPECT_EQ(engine::globalAppUser->user["game_data"], (Value{{"xp", 7}}));
+  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/loading-scene");
+}
+
+TEST_F(StartUp, LayersStackInTheirOrder) {
+  device("Android", 1920, 1080);
+  run();
+  std::vector<std::string> want{"main", "card", "card1", "card2", "card2Display", "card1Display", "cardEffects",
+                                "hud", "collectionStatus", "levelUp", "popupTouch", "popup", "chat", "clan",
+                                "clanDetails", "slider", "loading"};
+  EXPECT_EQ(layerNames(), want);
+  EXPECT_FALSE(platform::display::layer(engine::PROFILE_LAYER));
+  auto vp = platform::display::layer(engine::CARD_1_DISPLAY_LAYER)->viewport();
+  EXPECT_EQ(vp, platform::display::layer(engine::CARD_2_DISPLAY_LAYER)->viewport());
+  EXPECT_EQ(vp->pixelWidth, 1920);
+  EXPECT_EQ(vp->unitWidth, engine::viewWidth);
+
+  device("Android", 1280, 800);
+  run();
+  vp = platform::display::layer(engine::CARD_1_DISPLAY_LAYER)->viewport();
+  EXPECT_EQ(vp->pixelWidth, engine::viewWidth);
+  EXPECT_EQ(vp->pixelHeight, engine::viewHeight);
+}
+
+TEST_F(StartUp, KeyboardHiddenOnlyOnAndroidAt1280x752) {
+  for (auto [system, h, hidden] : {std::tuple{"Android", 752, true}, {"Android", 800, false}, {"iOS", 752, false}}) {
+    platform::keyboard::show("");
+    device(system, 1280, h);
+    run();
+    EXPECT_EQ(!platform::keyboard::visible(), hidden) << system << " 1280x" << h;
+  }
+}
+
+TEST_F(StartUp, DeviceSpecificImagesBySystem) {
+  struct Case { const char* system; int w; const char* model; const char* background; bool spinner20; };
+  for (auto c : {Case{"iOS", 960, "iPhone", "lobby/background.png", false},
+                 Case{"iOS", 1136, "iPhone", "lobby/scratch_i5_background.png", false},
+                 Case{"iOS", 2048, "iPad", "lobby/scratch_ipad_background.png", true},
+                 Case{"Android", 1280, "Desktop", "lobby/scratch_i5_background.png", false}}) {
+    device(c.system, c.w, 640, c.model);
+    run();
+    EXPECT_EQ(tinselpark::BACKGROUND_IMAGE, std::string("assets/quintarels/") + c.background) << c.w;
+    EXPECT_EQ(engine::SPINNER_Y_OFFSET.has_value(), c.spinner20) << c.w;
+    EXPECT_EQ(engine::LOADING_SPINNER_BACKGROUND_IMAGE, tinselpark::LOADING_IMAGE);
+  }
+  EXPECT_EQ(tinselpark::LOADING_IMAGE, "assets/quintarels/loading/loading_android.png");
+}
+
+TEST_F(StartUp, NoSecretOrTokenInTheLog) {
+  Value keys = Value::object();
+  for (const char* k : {"FACEBOOK_APP_ID", "CHARTBOOST_APP_ID", "CHARTBOOST_APP_SIGNATURE", "TAPJOY_APP_ID",
+                        "TAPJOY_SECRET_KEY", "FLURRY_APP_KEY", "GROW_MOBILE_APP_KEY", "GROW_MOBILE_APP_SECRET",
+                        "AD_COLONY_APP_ID", "AD_COLONY_REWARDED_VIDEO_ZONE", "GOOGLE_PLAY_IAP_KEY",
+                        "ANDROID_REMOTE_NOTIF_ACCOUNT", "BETABLE_APP_ID", "BETABLE_APP_SECRET", "BETABLE_REDIRECT_URI"})
+    keys[k] = std::string("SENTINEL_") + k;
+  platform::settings::merge(keys);
+  platform::settings::merge(Value{{"BETABLE_ENABLED", true}, {"iOS", keys}});
+  platform::protected_storage::store(engine::UserDefaults::SESSION_TOKEN_KEY, "SENTINEL_SESSION");
+  platform::protected_storage::store(engine::UserDefaults::FACEBOOK_TOKEN_KEY, "SENTINEL_FB_TOKEN");
+  for (const char* system : {"Android", "iOS"}) {
+    device(system, 960, 640);
+    run();
+  }
+  EXPECT_EQ(social->token, "SENTINEL_FB_TOKEN");  // handed to the bridge, never shown
+  EXPECT_EQ(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY), "SENTINEL_SESSION");
+  EXPECT_EQ(log.text().find("SENTINEL"), std::string::npos);
+  EXPECT_EQ(fileText("defaults.dat").find("SENTINEL"), std::string::npos);
+}
+
+TEST_F(StartUp, PopupLayersAndLevels) {
+  run();
+  auto* popups = engine::application->getPopupManager();
+  auto scene = engine::sceneManager->currentGroup();
+  platform::display::newRect(0, 0, 10, 10, {scene, {}}).lock()->setLevel(500);
+  EXPECT_EQ(engine::PopupManager::getLevel(), 30500);
+  EXPECT_EQ(engine::PopupManager::getLevel(), 30500);
+
+  EXPECT_EQ(popups->getLayer()->name(), "popupLayer_1");
+  EXPECT_EQ(popups->getLayer()->name(), "popupLayer_2");
+  auto names = layerNames();
+  auto pos = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(pos("popup"), pos("popupLayer_1"));
+  EXPECT_LT(pos("popupLayer_1"), pos("popupLayer_2"));
+  EXPECT_LT(pos("popupLayer_2"), pos("chat"));
+  popups->releaseLayer();
+  popups->releaseLayer();
+  popups->releaseLayer();  // never below 0
+  EXPECT_EQ(popups->currentLayer, 0);
+  EXPECT_EQ(popups->getLayer()->name(), "popupLayer_1");
+}

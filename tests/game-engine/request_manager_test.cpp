@@ -7,6 +7,7 @@
 #include "game-engine/reachability.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/display/display-api.h"
 #include "platform/system/device.h"
 #include "platform/system/http.h"
 
@@ -338,6 +339,21 @@ TEST_F(RequestManager, SpinnerGoesBeforeTheCallback) {
   settle();
   EXPECT_EQ(events, (std::vector<std::string>{"show Loading", "show Updating", "remove", "failure", "remove", "success",
                                               "failure"}));
+}
+
+TEST_F(RequestManager, TheSpinnerVariantsCoverTheCallersGroupUntilTheReply) {
+  platform::Display::instance().reset();
+  auto group = platform::display::newGroup();
+  transport->hold(true);
+  bool called = false;
+  engine::RequestManager::sendGetWithUrlSynchronous("https://x.test/r", [&](const Value&) { called = true; },
+                                                    [&](const Value&) { called = true; }, std::any(group));
+  EXPECT_GT(group.lock()->numChildren(), 0u);
+  transport->releaseAll();
+  settle();
+  EXPECT_TRUE(called);
+  EXPECT_EQ(group.lock()->numChildren(), 0u);
+  platform::Display::instance().reset();
 }
 
 TEST_F(RequestManager, NoTokenBodyOrQueryReachesTheLog) {

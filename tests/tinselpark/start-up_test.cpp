@@ -120,7 +120,7 @@ TEST_F(StartUp, StepsRunInTheirOrder) {
   EXPECT_FALSE(engine::globalAppUser->userValid());
   EXPECT_TRUE(tinselpark::CurrencyStore);
   EXPECT_EQ(engine::KORVANEL_CLAN_DETAILS_LEVEL, 80000);
-  EXPECT_TRUE(engine::duplicateModuleDefinitions().empty());
+  EXPECT_EQ(engine::duplicateModuleDefinitions(), std::vector<std::string>{});
   auto loaded = engine::moduleLoadOrder();
   EXPECT_EQ(loaded.front(), "main");
   auto pos = [&](const char* p) { return std::find(loaded.begin(), loaded.end(), p) - loaded.begin(); };

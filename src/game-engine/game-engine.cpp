@@ -2,12 +2,23 @@
 
 #include "app-config.h"
 #include "game-engine/achievement-manager.h"
-#include "game-engine/api-manager.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/level-manager.h"
-#include "game-engine/mastery-manager.h"
 #include "game-engine/transaction-manager.h"
+#include "game-engine/mastery-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
+#include "game-engine/ui/button.h"
+#include "game-engine/ui/countdown-timer.h"
+#include "game-engine/ui/effect.h"
+#include "game-engine/ui/popup.h"
+#include "game-engine/ui/text-effect.h"
+#include "game-engine/ui/util.h"
+#include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/config-manager.h"
@@ -16,10 +27,6 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
-#include "game-engine/picture-manager.h"
-#include "game-engine/reachability.h"
-#include "game-engine/request-manager.h"
-#include "game-engine/smartfox-manager.h"
 #include "game-engine/popup-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
@@ -37,7 +44,9 @@ namespace {
 // ask for first.
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 constinit const Module kUi{"game-engine/ui/ui",
-                           {&kDisplayHelpersModule, &kProgressBarModule, &kSpinnerModule, &kLoadingScreenModule},
+                           {&kDisplayHelpersModule, &kUiUtilModule, &kButtonModule, &kPopupModule,
+                            &kCountdownTimerModule, &kEffectModule, &kTextEffectModule, &kProgressBarModule,
+                            &kSpinnerModule, &kLoadingScreenModule},
                            nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
@@ -73,7 +82,7 @@ constinit const Module kGameEngineModule{
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule},
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 
 }  // namespace engine

@@ -163,8 +163,9 @@ void PlayerSaves::filterOffers() {
 
 void PlayerSaves::noteTournamentResultCollected(const Value& resultId) {
   if (resultId.is_null()) return;
+  // Kept with the next disk save, which also holds the prize's coins: a run that ends
+  // before it loses both, never the prize alone.
   keepLast(collectedResults_, resultId);
-  writeSyncFile();
 }
 
 // ---------------------------------------------------------------- the award

@@ -17,6 +17,7 @@
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
+#include "game-engine/ui/ui.h"
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
 
@@ -29,9 +30,6 @@ constinit const Module kRequestManager{"game-engine/request-manager", {}, nullpt
 constinit const Module kTransactionManager{"game-engine/transaction-manager", {&kRequestManager}, nullptr};
 constinit const Module kReachability{"game-engine/reachability", {}, nullptr};
 constinit const Module kGame{"game-engine/game", {}, nullptr};
-constinit const Module kUi{"game-engine/ui/ui",
-                           {&kDisplayHelpersModule, &kProgressBarModule, &kSpinnerModule, &kLoadingScreenModule},
-                           nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
@@ -64,7 +62,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUi,                    &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManager,    &kCategoryManager,      &kCollectionManager,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManager,        &kMasteryManager,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app-config.h"
+#include "game-engine/device-helpers.h"
 #include "game-engine/game.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"
@@ -17,7 +19,8 @@ using platform::log;
 
 std::unique_ptr<ApiManager> apiManager;
 
-constinit const Module kApiManagerModule{"game-engine/api-manager", {&kRequestManagerModule}, [] { apiManager.reset(); }};
+constinit const Module kApiManagerModule{"game-engine/api-manager", {&kRequestManagerModule, &kDeviceHelpersModule},
+                                         [] { apiManager.reset(); }};
 
 namespace {
 
@@ -68,38 +71,35 @@ Value withUserId(Value params) {
 
 // ---------------------------------------------------------------- fields and URLs
 
+namespace {
+constexpr const char* kDeviceFields[] = {"device_name", "device_model", "device_address", "device_id",
+                                         "device_open_udid", "os_brand", "os_version"};
+constexpr const char* kEnvironmentFields[] = {"language", "country", "timezone", "app_version", "app_name"};
+
+}  // namespace
+
 Value ApiManager::deviceBlock(bool withIdentifiers) {
-  const auto& f = platform::device::facts();
-  std::string id = platform::device::installId();
-  Value d = {{"device_name", f.deviceName},
-             {"device_model", f.model},
-             {"device_address", platform::device::networkAddress()},
-             {"device_id", id},
-             {"device_open_udid", id},
-             {"os_brand", f.systemName},
-             {"os_version", f.systemVersion}};
+  Value all = getDefaultParams();
+  Value d = Value::object();
+  for (const char* k : kDeviceFields)
+    if (all.contains(k)) d[k] = all[k];
   // The phone gives these two only on iOS.
   if (withIdentifiers && platform::device::isIOS()) {
-    d["advertising_identifier"] = id;
-    d["vendor_identifier"] = id;
+    d["advertising_identifier"] = platform::device::installId();
+    d["vendor_identifier"] = platform::device::installId();
   }
   return d;
 }
 
 Value ApiManager::environmentBlock() {
-  const auto& f = platform::device::facts();
-  return {{"language", f.language},
-          {"country", f.country},
-          {"timezone", platform::device::standardUtcOffsetSeconds()},
-          {"app_version", f.appVersion},
-          {"app_name", f.appName}};
+  Value all = getDefaultParams();
+  Value e = Value::object();
+  for (const char* k : kEnvironmentFields)
+    if (all.contains(k)) e[k] = all[k];
+  return e;
 }
 
-Value ApiManager::defaultParams() {
-  Value p = deviceBlock(false);
-  addAll(p, environmentBlock());
-  return p;
-}
+Value ApiManager::defaultParams() { return getDefaultParams(); }
 
 std::string ApiManager::restUrl(std::initializer_list<std::string> pieces) {
   std::string url = RequestManager::root("HOST_NAME");
@@ -126,7 +126,8 @@ void ApiManager::getUser(ReplyCallback success, ReplyCallback failure) {
 }
 
 void ApiManager::getConfig(ReplyCallback success, ReplyCallback failure) {
-  RequestManager::sendGetRequest(restUrl({CONFIG_PATH, seg(app())}), {{"version", CONFIG_VERSION_2}},
+  std::string version = CONFIG_VERSION.empty() ? std::string(CONFIG_VERSION_2) : CONFIG_VERSION;
+  RequestManager::sendGetRequest(restUrl({CONFIG_PATH, seg(app())}), {{"version", version}},
                                  std::move(success), std::move(failure));
 }
 

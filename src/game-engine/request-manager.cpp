@@ -4,10 +4,11 @@
 #include <cctype>
 #include <memory>
 
+#include "app-config.h"
 #include "game-engine/korvanel-api.h"
+#include "game-engine/ui/spinner.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
-#include "platform/system/settings.h"
 
 namespace engine {
 
@@ -336,7 +337,8 @@ void RequestManager::sendGetSynchronous(const std::string& call, Value params, R
   send(std::move(s), std::move(success), std::move(failure));
 }
 
-constinit const Module kRequestManagerModule{"game-engine/request-manager", {&kUserDefaultsModule},
+constinit const Module kRequestManagerModule{"game-engine/request-manager",
+                                             {&kAppConfigModule, &kUserDefaultsModule, &kSpinnerModule},
                                              &loadRequestManagerModule};
 
 void loadRequestManagerModule() {
@@ -345,9 +347,22 @@ void loadRequestManagerModule() {
     if (t.is_string()) return t.get<std::string>();
     return std::nullopt;
   };
-  RequestManager::serverRoot = [](std::string_view name) { return platform::settings::serverRoot(name); };
-  RequestManager::appId = [] { return std::string(APP_ID_QUINTARELS); };
-  RequestManager::showSpinner = nullptr;
+  RequestManager::serverRoot = [](std::string_view name) -> std::string {
+    if (name == "HOST_NAME") return HOST_NAME;
+    if (name == "SERVER_ROOT") return SERVER_ROOT;
+    if (name == "SERVER_ROOT_NON_SECURE") return SERVER_ROOT_NON_SECURE;
+    if (name == "FILE_SERVER_ROOT_NON_SECURE") return FILE_SERVER_ROOT_NON_SECURE;
+    if (name == "STATIC_CONTENT_ROOT") return STATIC_CONTENT_ROOT;
+    return {};
+  };
+  RequestManager::appId = [] { return KORVANEL_APP_ID.empty() ? std::string(APP_ID_QUINTARELS) : KORVANEL_APP_ID; };
+  // The modal spinner of the spinner variants, in the caller's display group.
+  RequestManager::showSpinner = [](const std::any& group, const std::string& text) -> std::function<void()> {
+    const auto* g = std::any_cast<platform::Handle<platform::Group>>(&group);
+    std::shared_ptr<Spinner> spinner = newSpinnerWithOptions(Value::object());
+    spinner->start(text, g ? *g : platform::Handle<platform::Group>(), 0.1, 45.0);
+    return [spinner] { spinner->remove(); };
+  };
 }
 
 }  // namespace engine

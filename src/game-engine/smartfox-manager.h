@@ -17,8 +17,8 @@ namespace engine {
 
 using platform::Value;
 
-// Build switches of the multiplayer client.
-inline bool CONNECT_TO_SMARTFOX = false;
+// Build settings of the multiplayer client; the switch CONNECT_TO_SMARTFOX is a build
+// setting of app-config.
 inline int SMARTFOX_SERVER_PORT = 9933;
 inline bool SMARTFOX_DEBUG_ENABLED = false;
 

@@ -348,6 +348,36 @@ TEST_F(DevServer, LinksASocialAccountOrFindsTheOneThatHasIt) {
   EXPECT_EQ(fetch(switched)["user_id"], a.id);
 }
 
+TEST_F(DevServer, AnswersMalformedRequestsWithAnErrorAndKeepsTheRecord) {
+  Player p = newPlayer();
+  Json before = fetch(p);
+  httplib::Headers session{{HEADER_KEY_SESSION, p.token}};
+  struct Case {
+    std::string path;
+    std::string body;
+  } cases[] = {
+      {gameDataPath(p), "{{{ not json"},
+      {gameDataPath(p), R"({"game_data": "coins"})"},
+      {userPath(p, std::string("/") + PROFILE_PATH), R"({"profile": [1, 2]})"},
+      {userPath(p, std::string("/") + FACEBOOK_PATH), R"({"profile": {"facebook_id": {"x": 1}}})"},
+      {std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_CUMULATIVE_PATH, R"({"score": "many"})"},
+      {userPath(p, std::string("/") + TOURNAMENTS_PATH + "/" + RESULTS_PATH + "/abc/collect"), "{}"},
+      {"/api/" + std::string(KORVANEL_API_PROFILE_PIC), "q=%7B%22file%22%3A%22%21%21%21%22%7D&session=" + p.token},
+      {"/api/" + std::string(KORVANEL_API_LEAVE_CLAN), "q=not-json&session=" + p.token},
+  };
+  for (const auto& c : cases) {
+    auto r = client->Post(c.path.c_str(), session, c.body, "application/json");
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_LT(r->status, 500) << c.path << " " << c.body;
+    if (r->status != 200) {
+      EXPECT_TRUE(json(r).contains("error")) << c.path;
+    }
+  }
+  Json after = fetch(p);
+  EXPECT_EQ(after["game_data"]["premium_currency"], before["game_data"]["premium_currency"]);
+  EXPECT_EQ(after["profile"], before["profile"]);
+}
+
 TEST_F(DevServer, ServesTheOlderFormCalls) {
   Player p = newPlayer();
   auto form = [&](const std::string& call, const Json& q, const std::string& session) {

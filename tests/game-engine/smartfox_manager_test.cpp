@@ -1,5 +1,7 @@
 #include "game-engine/smartfox-manager.h"
 
+#include "app-config.h"
+
 #include <gtest/gtest.h>
 
 #include "game-engine/friend-manager.h"
@@ -172,6 +174,6 @@ TEST_P(SmartFoxManager, RoomUsersAndBuddiesGetTheirVariablesAndPlayerIds) {
 INSTANTIATE_TEST_SUITE_P(Systems, SmartFoxManager, ::testing::Values("Android", "iOS"),
                          [](const auto& info) { return std::string(info.param); });
 
-TEST(SmartFoxManagerSwitch, OffByDefault) { EXPECT_FALSE(engine::CONNECT_TO_SMARTFOX); }
+TEST(SmartFoxManagerSwitch, OffByDefault) { EXPECT_FALSE(CONNECT_TO_SMARTFOX); }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -36,7 +37,8 @@ int portOf(const sockaddr_storage& a) {
 // The HTTP library hands handlers no socket, so the connection of this request is
 // found by its two ports and shut down: the client gets no byte of a reply.
 void dropConnection(const httplib::Request& req) {
-  for (int fd = 0; fd < 65536; ++fd) {
+  long maxFd = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 0; fd < maxFd; ++fd) {
     sockaddr_storage peer{}, local{};
     socklen_t n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || portOf(peer) != req.remote_port)
@@ -170,6 +172,9 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     try {
       std::lock_guard lock(s.dbMutex);
       r = h(s, req, body);
+    } catch (const Json::exception&) {
+      // A member of the wrong kind in what was sent.
+      r = errorReply(400, "bad request");
     } catch (const std::exception& e) {
       std::cerr << "dev-server: " << req.method << " " << req.path << ": " << e.what() << "\n";
       r = errorReply(500, "server error");

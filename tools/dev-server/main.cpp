@@ -1,18 +1,14 @@
 // tinselpark-dev-server [--port N] [--db FILE] [--config FILE]
-#include <unistd.h>
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "dev-server.h"
 
 namespace {
-volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
-
 int usage() {
   std::cerr << "usage: tinselpark-dev-server [--port N] [--db FILE] [--config FILE]\n";
   return 2;
@@ -43,14 +39,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Blocked before the server's threads start, so that they inherit the mask and the
+  // stop signal always reaches the wait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   devserver::DevServer server(options);
   if (!server.start()) return 1;
   std::printf("listening on 127.0.0.1:%d\n", server.port());
   std::fflush(stdout);
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  while (!stopRequested) pause();
+  int received = 0;
+  sigwait(&stopSignals, &received);
   server.stop();
   return 0;
 }

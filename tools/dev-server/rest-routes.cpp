@@ -303,14 +303,17 @@ void registerDormant(State& s) {
     if (!authenticate(st, req, body, refused)) return refused;
     return Reply{200, {{"success", true}}};
   });
-  // Creation goes to the player's own id, an update to the game's id.
+  // Creation goes to the player's own id, an update to the game's id; a game the
+  // server already holds is updated whichever path it comes by.
   addRoute(s, "POST", v1({GAMES_PATH, kSeg}), [saveGame](State& st, const httplib::Request& req, const Json& body) {
     Reply refused;
     auto id = authenticate(st, req, body, refused);
     if (!id) return refused;
     Json game = body.value("game", Json::object());
     auto target = parseUserId(capture(req, 1));
-    if (target && *target == *id && !game.contains("game_id")) return saveGame(st, *id, game, std::nullopt);
+    auto stored = parseUserId(game.is_object() ? text(game.value("game_id", Json(""))) : "");
+    if (stored && getObject(st, "game", *stored)) return saveGame(st, *id, game, stored);
+    if (target && *target == *id) return saveGame(st, *id, game, std::nullopt);
     if (!target || !getObject(st, "game", *target)) return errorReply(404, "no such game");
     return saveGame(st, *id, game, target);
   });

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "placeholder-art.h"
+#include "platform/backend/sdl/fonts.h"
 #include "platform/system/files.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   platform::files::writeAtomic(manifestPath.string(), manifest);
+  platform::sdl::fonts::closeAll();
   if (drawn) std::cout << "placeholder-art: drew " << drawn << " of " << assets.size() << " assets\n";
   return failed ? 1 : 0;
 }

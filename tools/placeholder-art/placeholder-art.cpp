@@ -1,7 +1,6 @@
 #include "placeholder-art.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+
+#include "platform/backend/sdl/fonts.h"
 
 namespace placeholder {
 
@@ -78,30 +79,17 @@ void disc(ImageBuffer& img, Rgb c, double soft) {
     }
 }
 
-std::string fontPath() {
-  for (const char* p : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
-    if (SDL_RWops* rw = SDL_RWFromFile(p, "rb")) {
-      SDL_RWclose(rw);
-      return p;
-    }
-  return "";
-}
-
 // The file's base name, centred, shrunk to fit; skipped when no font is found.
 void label(ImageBuffer& img, const std::string& text, Rgb colour) {
-  static const std::string path = fontPath();
-  if (path.empty() || img.width < 12 || img.height < 10) return;
-  if (!TTF_WasInit() && TTF_Init() != 0) return;
+  if (img.width < 12 || img.height < 10) return;
   int size = std::clamp(img.height / 5, 8, 28);
   SDL_Surface* rendered = nullptr;
   for (; size >= 7 && !rendered; size -= 2) {
-    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    TTF_Font* font = platform::sdl::fonts::open("Bold", size);
     if (!font) return;
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && (w <= img.width - 4 || size <= 8))
       rendered = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{colour.r, colour.g, colour.b, 255});
-    TTF_CloseFont(font);
   }
   if (!rendered) return;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);

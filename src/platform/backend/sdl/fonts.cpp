@@ -18,9 +18,11 @@ struct Cache {
   std::set<std::string> failed;
 };
 
+// Never destroyed: fonts stay open (and reachable) until the process ends, whatever the
+// order of static destructors.
 Cache& cache() {
-  static Cache c;
-  return c;
+  static Cache* c = new Cache;
+  return *c;
 }
 
 }  // namespace

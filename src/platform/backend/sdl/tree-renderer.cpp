@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/display/scratch-mask.h"
+#include "platform/system/image-buffer.h"
 #include "platform/backend/sdl/fonts.h"
 
 namespace platform::sdl {
@@ -56,6 +57,11 @@ SDL_Texture* textureFromRgba(SDL_Renderer* r, int w, int h, const std::uint8_t* 
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
+}
+
+TreeRenderer::Painter& sharedPainter() {
+  static TreeRenderer::Painter p;
+  return p;
 }
 
 std::string baseName(const std::string& path) {
@@ -129,6 +135,8 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 
+void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
+
 TreeRenderer::~TreeRenderer() {
   for (auto* m : {&assets_, &texts_})
     for (auto& [k, c] : *m)
@@ -173,7 +181,7 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   bool skip = false;
   setClip(item.clip, skip);
   if (skip || item.alpha <= 0) return;
-  if (extra_ && extra_(r_, item)) return;
+  if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
   switch (o.kind()) {
     case ObjectKind::Rect:
@@ -279,6 +287,31 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
     SDL_UpdateTexture(o.texture, &r, rect.data(), d->w * 4);
   }
   return o.texture;
+}
+
+bool TreeRenderer::drawPicture(const Affine& m, const RectF& box, const std::string& path) {
+  const std::string key = "file:" + path;
+  auto it = assets_.find(key);
+  if (it == assets_.end()) {
+    Cached c;
+    if (auto img = loadImageFile(path)) {
+      // Kept small: these are thumbnails.
+      double f = std::min(1.0, 256.0 / std::max(img->width, img->height));
+      ImageBuffer small = f < 1 ? scaleImage(*img, std::max(1, static_cast<int>(img->width * f)),
+                                             std::max(1, static_cast<int>(img->height * f)), ScaleFilter::Linear)
+                                : std::move(*img);
+      c.texture = textureFromRgba(r_, small.width, small.height, small.pixels.data(), false);
+      c.width = small.width;
+      c.height = small.height;
+    }
+    it = assets_.emplace(key, c).first;
+  }
+  it->second.used = frame_;
+  if (!it->second.texture) return false;
+  double f = std::min(box.w / it->second.width, box.h / it->second.height);
+  double w = it->second.width * f, h = it->second.height * f;
+  quad(it->second.texture, m, {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h}, {255, 255, 255, 255});
+  return true;
 }
 
 void TreeRenderer::paintImage(const PaintItem& item, const Image& img) {

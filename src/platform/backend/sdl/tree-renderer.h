@@ -66,8 +66,10 @@ class TreeRenderer {
 
   // Things the renderer does not know (particle systems) paint through this hook: it is
   // asked first for every item and returns true when it painted the item.
+  // The hook of every renderer comes from setPainterForAll unless one sets its own.
   using Painter = std::function<bool(SDL_Renderer*, const PaintItem&)>;
   void setExtraPainter(Painter painter) { extra_ = std::move(painter); }
+  static void setPainterForAll(Painter painter);
 
   // Primitives in pixels through a transform, for the overlay and the hook.
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
@@ -75,6 +77,9 @@ class TreeRenderer {
   void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
   // Text in a box (local units, its top-left at box.x, box.y), vertically from the top.
   void drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
+
+  // A picture file fitted into the box (cached by path); false when it is no picture.
+  bool drawPicture(const Affine& toPixels, const RectF& box, const std::string& path);
 
   std::size_t cachedTextures() const;
 

@@ -1,0 +1,317 @@
+#include "game-engine/player-saves.h"
+
+#include <algorithm>
+
+#include "game-engine/api-manager.h"
+#include "game-engine/application-globals.h"
+#include "game-engine/helpers.h"
+#include "game-engine/track.h"
+#include "platform/core/log.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/files.h"
+
+namespace engine {
+
+using platform::isPresent;
+using platform::member;
+
+std::optional<bool> PlayerSaves::tapjoyAwarded;
+std::uint64_t PlayerSaves::acked_[2] = {0, 0};
+std::set<std::pair<Section, std::string>> PlayerSaves::inherited_;
+std::optional<double> PlayerSaves::creditedAward_;
+std::uint64_t PlayerSaves::saveSeq_ = 0;
+std::uint64_t PlayerSaves::clearSeq_ = 0;
+Value PlayerSaves::claimedBonuses_ = Value::array();
+Value PlayerSaves::collectedResults_ = Value::array();
+std::optional<Value> PlayerSaves::seenOffer_;
+
+namespace {
+
+void load() { PlayerSaves::reset(); }
+
+// Enough history to outlast any reply that could still bring an old offer back.
+constexpr std::size_t kKeptOffers = 32;
+
+int slot(Section s) { return s == Section::Profile ? 0 : 1; }
+const char* sectionName(Section s) { return s == Section::Profile ? "profile" : "game_data"; }
+
+Value userIdOf(const Value& record) { return member(record, "user_id"); }
+
+bool sameId(const Value& a, const Value& b) {
+  return !a.is_null() && !b.is_null() && platform::scalarText(a) == platform::scalarText(b);
+}
+
+void keepLast(Value& list, const Value& v) {
+  if (!list.is_array()) list = Value::array();
+  if (std::find(list.begin(), list.end(), v) != list.end()) return;
+  list.push_back(v);
+  while (list.size() > kKeptOffers) list.erase(list.begin());
+}
+
+bool listed(const Value& list, const Value& v) {
+  if (!list.is_array() || v.is_null()) return false;
+  return std::any_of(list.begin(), list.end(), [&](const Value& x) { return platform::scalarText(x) == platform::scalarText(v); });
+}
+
+const Value& replyAward(const Value& reply) { return member(member(reply, "game_data"), "tapjoy_award"); }
+
+}  // namespace
+
+constinit const Module kPlayerSavesModule{"game-engine/player-saves", {&kHelpersModule, &kTrackModule}, &load};
+
+void PlayerSaves::reset() {
+  tapjoyAwarded.reset();
+  acked_[0] = acked_[1] = 0;
+  inherited_.clear();
+  creditedAward_.reset();
+  saveSeq_ = 0;
+  clearSeq_ = 0;
+  claimedBonuses_ = Value::array();
+  collectedResults_ = Value::array();
+  seenOffer_.reset();
+}
+
+bool PlayerSaves::pending(Section s, const std::string& key) { return pendingKeys().count({s, key}) > 0; }
+
+std::set<std::pair<Section, std::string>> PlayerSaves::pendingKeys() {
+  std::set<std::pair<Section, std::string>> out = inherited_;
+  if (!globalAppUser) return out;
+  auto from = std::min(acked_[0], acked_[1]);
+  for (auto& [s, key] : globalAppUser->keysWrittenAfter(from))
+    if (globalAppUser->writeNumberOf(s, key) > acked_[slot(s)]) out.insert({s, key});
+  return out;
+}
+
+// ---------------------------------------------------------------- the sync file
+
+Value PlayerSaves::syncState() {
+  Value state = {{"user_id", globalAppUser ? userIdOf(globalAppUser->user) : Value()},
+                 {"profile", Value::array()},
+                 {"game_data", Value::array()}};
+  for (auto& [s, key] : pendingKeys()) state[sectionName(s)].push_back(key);
+  if (creditedAward_) state["credited_award"] = numberValue(*creditedAward_);
+  state["claimed_daily_bonus"] = claimedBonuses_;
+  state["collected_tournament_results"] = collectedResults_;
+  return state;
+}
+
+void PlayerSaves::writeSyncFile() { writeToFile(SYNC_DATA_FILENAME, storedForm(syncState())); }
+
+void PlayerSaves::removeSyncFile() {
+  platform::files::remove("", SYNC_DATA_FILENAME);
+  reset();
+}
+
+void PlayerSaves::restore() {
+  reset();
+  if (!platform::files::exists("", USER_DATA_FILENAME)) {
+    // Kept keys of a record that is gone would be applied to the next one.
+    platform::files::remove("", SYNC_DATA_FILENAME);
+    return;
+  }
+  if (!platform::files::exists("", SYNC_DATA_FILENAME)) return;
+  auto stored = readFromFile(SYNC_DATA_FILENAME);
+  if (!stored || !stored->is_object() || !globalAppUser) return;
+  Value id = userIdOf(globalAppUser->user);
+  if (!(sameId(member(*stored, "user_id"), id) || (id.is_null() && member(*stored, "user_id").is_null()))) {
+    platform::log("PlayerSaves: kept keys belong to another player; ignored");
+    return;
+  }
+  for (Section s : {Section::Profile, Section::GameData}) {
+    const Value& keys = member(*stored, sectionName(s));
+    if (keys.is_array())
+      for (const Value& k : keys)
+        if (k.is_string()) inherited_.insert({s, k.get<std::string>()});
+  }
+  const Value& award = member(*stored, "credited_award");
+  if (award.is_number()) creditedAward_ = award.get<double>();
+  if (member(*stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = (*stored)["claimed_daily_bonus"];
+  if (member(*stored, "collected_tournament_results").is_array())
+    collectedResults_ = (*stored)["collected_tournament_results"];
+}
+
+// ---------------------------------------------------------------- offers
+
+void PlayerSaves::noteClaimedOffer() {
+  // Only the claim removes an offer from the player object; merges replace it.
+  if (!globalAppUser) return;
+  if (seenOffer_ && !globalAppUser->daily_bonus) {
+    keepLast(claimedBonuses_, member(*seenOffer_, "next_award_time"));
+    seenOffer_.reset();
+  }
+}
+
+void PlayerSaves::filterOffers() {
+  if (!globalAppUser) return;
+  User& u = *globalAppUser;
+  if (u.daily_bonus && listed(claimedBonuses_, member(*u.daily_bonus, "next_award_time"))) {
+    platform::log("PlayerSaves: daily bonus already claimed; not offered again");
+    u.daily_bonus.reset();
+  }
+  seenOffer_ = u.daily_bonus;
+  if (u.tournaments && u.tournaments->is_array()) {
+    Value& queue = *u.tournaments;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [](const Value& r) { return listed(collectedResults_, member(r, "result_id")); }),
+                queue.end());
+  }
+}
+
+void PlayerSaves::noteTournamentResultCollected(const Value& resultId) {
+  if (resultId.is_null()) return;
+  keepLast(collectedResults_, resultId);
+  writeSyncFile();
+}
+
+// ---------------------------------------------------------------- the award
+
+void PlayerSaves::reconcileAward(const Value& reply, bool hadAward, const Value& awardBefore,
+                                 std::optional<std::uint64_t> seq, bool clearingSave) {
+  if (!globalAppUser) return;
+  User& u = *globalAppUser;
+  const Value& award = replyAward(reply);
+  bool shown = award.is_number() && award.get<double>() > 0;
+  auto undoMerge = [&] {
+    Value& gd = u.getGameData();
+    if (hadAward) gd["tapjoy_award"] = awardBefore;
+    else gd.erase("tapjoy_award");
+  };
+  // A reply to a save sent before the last clearing save says nothing about the award.
+  if (seq && *seq < clearSeq_) {
+    undoMerge();
+    return;
+  }
+  if (!creditedAward_) return;
+  if (!shown) {
+    if (clearingSave) {
+      platform::log("PlayerSaves: the server holds no award any more");
+      creditedAward_.reset();
+    }
+    return;
+  }
+  // The amount already credited is the old grant, still on the server.
+  if (award.get<double>() == *creditedAward_) undoMerge();
+}
+
+bool PlayerSaves::checkTapjoyAward() {
+  if (globalAppUser && globalAppUser->hasTapjoyAward()) {
+    User& u = *globalAppUser;
+    if (track) track->logEvent(PURCHASE_TAPJOY_AWARD_EVENT);
+    double amount = u.getTapjoyAward();
+    u.addPremiumCurrency(amount);
+    platform::dialogs::show("Tapjoy Award", "You've earned " + platform::scalarText(numberValue(amount)) + " coins",
+                            {"Ok"}, true, nullptr);
+    creditedAward_ = amount;
+    saveUserToDisk(&u);
+    saveUserToServer(&u);
+    clearSeq_ = saveSeq_;
+    u.resetTapjoyAward();
+    tapjoyAwarded = true;
+  }
+  return tapjoyAwarded.value_or(false);
+}
+
+// ---------------------------------------------------------------- the saves
+
+void PlayerSaves::saveUserToDisk(User* user) {
+  if (!user) {
+    platform::log("Application:saveUserToDisk: appUser is nil. Write FAILED");
+  } else if (!user->user.is_object()) {
+    platform::log("Application:saveUserToDisk: appUser.user is nil. Write FAILED");
+  } else {
+    // The record holds personal data: its keys at most reach the log.
+    std::string keys;
+    for (auto& [k, v] : user->user.items()) keys += (keys.empty() ? "" : ",") + k;
+    platform::log("Application:saveUserToDisk", keys);
+    noteClaimedOffer();
+    if (writeToFile(USER_DATA_FILENAME, storedForm(user->user))) writeSyncFile();
+  }
+  platform::log("Application:saveUserToDisk: done");
+}
+
+void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq) {
+  if (!globalAppUser) return;
+  User& u = *globalAppUser;
+  noteClaimedOffer();
+  auto keep = [saved, sentAt](Section s, std::string_view key) {
+    std::string k(key);
+    if (globalAppUser->writeNumberOf(s, k) > sentAt) return true;
+    // The other table went unsent with this save: its unsent keys stay.
+    return s != saved && pending(s, k);
+  };
+  bool hadAward = u.getGameData().contains("tapjoy_award");
+  Value awardBefore = hadAward ? u.getGameData()["tapjoy_award"] : Value();
+  u.updateUserObject(reply, keep);
+  acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
+  for (auto it = inherited_.begin(); it != inherited_.end();) it = it->first == saved ? inherited_.erase(it) : std::next(it);
+  reconcileAward(reply, hadAward, awardBefore, seq, saved == Section::GameData);
+  filterOffers();
+}
+
+void PlayerSaves::saveUserToServer(User* user) {
+  if (!user) {
+    platform::log("Application:saveUserToServer: user is nil. Write FAILED");
+    return;
+  }
+  if (!apiManager || !globalAppUser) return;
+  std::uint64_t sentAt = User::lastWriteNumber();
+  std::uint64_t seq = ++saveSeq_;
+  // While a credited award may still stand on the server, every save asks it cleared.
+  Value& gd = globalAppUser->getGameData();
+  bool inject = creditedAward_ && !gd.contains("tapjoy_award");
+  if (inject) gd["tapjoy_award"] = 0;
+  apiManager->updateGameData(
+      [sentAt, seq](const Value& reply) {
+        if (!isPresent(reply, "game_data")) return;
+        mergeSaveReply(reply, Section::GameData, sentAt, seq);
+        saveUserToDisk(globalAppUser.get());
+      },
+      [](const Value&) {});
+  if (inject) globalAppUser->getGameData().erase("tapjoy_award");
+}
+
+void PlayerSaves::saveProfileToServer() {
+  if (!apiManager) return;
+  std::uint64_t sentAt = User::lastWriteNumber();
+  std::uint64_t seq = ++saveSeq_;
+  apiManager->updateProfile(
+      [sentAt, seq](const Value& reply) {
+        if (!isPresent(reply, "profile")) return;
+        mergeSaveReply(reply, Section::Profile, sentAt, seq);
+        saveUserToDisk(globalAppUser.get());
+      },
+      [](const Value&) {});
+}
+
+void PlayerSaves::mergeStartupFetch(const Value& state) {
+  if (!globalAppUser) return;
+  User& u = *globalAppUser;
+  noteClaimedOffer();
+  Value fetched = member(state, "user_id");
+  Value mine = userIdOf(u.user);
+  if (!fetched.is_null() && !sameId(fetched, mine)) {
+    // Another player's record: nothing of ours applies to it.
+    platform::log("PlayerSaves: fetched another player; kept keys dropped");
+    inherited_.clear();
+    creditedAward_.reset();
+    claimedBonuses_ = Value::array();
+    collectedResults_ = Value::array();
+    u.clearWriteMarks();
+    u.updateUserObject(state);
+    filterOffers();
+    return;
+  }
+  auto keep = [](Section s, std::string_view key) { return pending(s, std::string(key)); };
+  bool hadAward = u.getGameData().contains("tapjoy_award");
+  Value awardBefore = hadAward ? u.getGameData()["tapjoy_award"] : Value();
+  bool unsentGameData = false, unsentProfile = false;
+  for (auto& [s, key] : pendingKeys()) (s == Section::GameData ? unsentGameData : unsentProfile) = true;
+  u.updateUserObject(state, keep);
+  reconcileAward(state, hadAward, awardBefore, std::nullopt, false);
+  filterOffers();
+  // A credited award still standing on the server is cleared by the next save.
+  if (unsentGameData || creditedAward_) saveUserToServer(&u);
+  if (unsentProfile) saveProfileToServer();
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+// The player saves: the record to "user.dat", its game data and profile to the server,
+// and the merge of their replies; the offer-wall award; the start-up fetch's merge.
+//
+// The record marks every key it changes with a rising write number. A save remembers
+// the number when it is sent, and its reply never takes back a key written after that.
+// Keys written and not yet covered by a successful save reply, the offer-wall amount
+// credited and not yet seen cleared on the server, and the daily-bonus offers claimed
+// and tournament results collected are kept in a small file beside "user.dat", tagged
+// with the user id, so that neither a restart nor a late reply loses or doubles coins.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "game-engine/modules.h"
+#include "game-engine/user.h"
+#include "platform/core/value.h"
+
+namespace engine {
+
+using platform::Value;
+
+extern const Module kPlayerSavesModule;
+
+inline constexpr char SYNC_DATA_FILENAME[] = "sync.dat";
+
+class PlayerSaves {
+ public:
+  static void saveUserToDisk(User* user);
+  static void saveUserToServer(User* user);
+  static void saveProfileToServer();
+  // Credits an award the server granted, once per grant; returns tapjoyAwarded.
+  static bool checkTapjoyAward();
+
+  // After the record is restored at start-up: the kept keys, award and offers of the
+  // file, when it belongs to this record's user id.
+  static void restore();
+  // Merges the start-up fetch of the player: keys kept in the file keep the local value,
+  // and one save then sends them.
+  static void mergeStartupFetch(const Value& state);
+  // The tournament-result popup's collect: that result is never offered again.
+  static void noteTournamentResultCollected(const Value& resultId);
+  // With "user.dat", the file goes.
+  static void removeSyncFile();
+
+  // Keys written and not yet covered by a successful save reply.
+  static std::set<std::pair<Section, std::string>> pendingKeys();
+  static const std::optional<double>& creditedAward() { return creditedAward_; }
+
+  // True once an award was credited in this run; unset before.
+  static std::optional<bool> tapjoyAwarded;
+
+  static void reset();
+
+ private:
+  static void mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq);
+  static void reconcileAward(const Value& reply, bool hadAward, const Value& awardBefore, std::optional<std::uint64_t> seq,
+                             bool clearingSave);
+  static void noteClaimedOffer();
+  static void filterOffers();
+  static void writeSyncFile();
+  static Value syncState();
+  static bool pending(Section s, const std::string& key);
+
+  static std::uint64_t acked_[2];
+  static std::set<std::pair<Section, std::string>> inherited_;
+  static std::optional<double> creditedAward_;
+  static std::uint64_t saveSeq_;
+  static std::uint64_t clearSeq_;
+  static Value claimedBonuses_;
+  static Value collectedResults_;
+  static std::optional<Value> seenOffer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "placeholder-art.h"
+
+#include <gtest/gtest.h>
+
+using namespace placeholder;
+
+TEST(PlaceholderArt, ReadsTheAssetListAndReportsBadLines) {
+  std::vector<std::string> errors;
+  auto assets = parseAssetList(
+      "# heading\n"
+      "assets/coin.png   96 96 coin   # the eraser\n"
+      "\n"
+      "effects/shine     32 32 effect\n"
+      "broken.png 10\n"
+      "../outside.png 10 10 picture\n"
+      "huge.png 99999 10 picture\n"
+      "odd.png 10 10 sprocket\n",
+      errors);
+  EXPECT_EQ(assets, (std::vector<Asset>{{"assets/coin.png", 96, 96, "coin"}, {"effects/shine", 32, 32, "effect"}}));
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_NE(errors[0].find("line 5"), std::string::npos);
+}
+
+TEST(PlaceholderArt, FindsPicturesAndEffectsAnywhereInTheConfiguration) {
+  platform::Value config = platform::parseJson(R"({
+    "cards": [{"face": "cards/gold/card_face.png", "cover": "cards/gold/cover.png", "price": 100}],
+    "EMBEDDED": "{\"symbol\": \"symbols/bell_icon.png\"}",
+    "effect": "effects/sparkle-burst/effect.pex",
+    "remote": "http://example.com/a.png",
+    "absolute": "/etc/passwd.png",
+    "sneaky": "../../x.png",
+    "name": "not a path"
+  })");
+  auto assets = assetsInConfig(config);
+  std::vector<std::string> paths;
+  for (const auto& a : assets) paths.push_back(a.path + " " + a.kind);
+  EXPECT_EQ(paths, (std::vector<std::string>{"cards/gold/card_face.png card", "cards/gold/cover.png cover",
+                                             "effects/sparkle-burst effect", "symbols/bell_icon.png symbol"}));
+  EXPECT_TRUE(assetsInConfig(platform::parseJson("not json")).empty());
+}
+
+TEST(PlaceholderArt, TheCoinIsASoftAlphaDisc) {
+  platform::ImageBuffer coin = draw({"assets/coin.png", 96, 96, "coin"});
+  ASSERT_EQ(coin.width, 96);
+  EXPECT_EQ(coin.at(48, 48)[3], 255);
+  EXPECT_EQ(coin.at(0, 0)[3], 0);
+  int rim = coin.at(48, 2)[3];  // near the edge, on the way down
+  EXPECT_GT(rim, 0);
+  EXPECT_LT(rim, 255);
+  platform::ImageBuffer card = draw({"cards/a/face.png", 40, 30, "card"});
+  EXPECT_EQ(card.at(20, 15)[3], 255);
+}

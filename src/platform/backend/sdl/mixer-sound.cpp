@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/core/log.h"
@@ -18,6 +19,7 @@ bool deviceOpen = false;
 // The silent system keeps the state; this one adds the mixer's chunks and channels.
 class MixerSound : public SilentSoundSystem {
  public:
+  explicit MixerSound(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {}
   ~MixerSound() override {
     freeAll();
     Mix_CloseAudio();
@@ -33,8 +35,9 @@ class MixerSound : public SilentSoundSystem {
 
   SoundId load(const std::string& path, double volume, bool looping) override {
     SoundId id = SilentSoundSystem::load(path, volume, looping);
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk && unreadable_.insert(path).second) log("sound", "cannot load", path, Mix_GetError());
+    Mix_Chunk* chunk = nullptr;
+    if (auto file = resolve(path)) chunk = Mix_LoadWAV(file->c_str());
+    if (!chunk && unreadable_.insert(path).second) log("sound", "cannot load", path);
     chunks_[id] = Playing{chunk, -1};
     applyVolume(id);
     return id;
@@ -95,6 +98,17 @@ class MixerSound : public SilentSoundSystem {
     Mix_VolumeChunk(p->chunk, static_cast<int>(std::lround(volume(id) * masterVolume() * MIX_MAX_VOLUME)));
   }
 
+  std::optional<std::string> resolve(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    if (path.front() == '/') return path;  // a file the caller owns (tests, documents)
+    for (std::size_t start = 0; start <= path.size();) {
+      std::size_t end = std::min(path.find('/', start), path.size());
+      if (path.compare(start, end - start, "..") == 0 && end - start == 2) return std::nullopt;
+      start = end + 1;
+    }
+    return assetRoot_ + "/" + path;
+  }
+
   void freeAll() {
     Mix_HaltChannel(-1);
     for (auto& [id, p] : chunks_)
@@ -102,6 +116,7 @@ class MixerSound : public SilentSoundSystem {
     chunks_.clear();
   }
 
+  std::string assetRoot_;
   std::map<SoundId, Playing> chunks_;
   std::set<std::string> unreadable_;
 };
@@ -110,7 +125,7 @@ class MixerSound : public SilentSoundSystem {
 
 bool soundDeviceOpen() { return deviceOpen; }
 
-std::unique_ptr<SoundSystem> openSound() {
+std::unique_ptr<SoundSystem> openSound(const std::string& assetRoot) {
   deviceOpen = false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log("sound", "no audio device, sounds are silent", SDL_GetError());
@@ -125,7 +140,7 @@ std::unique_ptr<SoundSystem> openSound() {
   }
   Mix_AllocateChannels(32);
   deviceOpen = true;
-  return std::make_unique<MixerSound>();
+  return std::make_unique<MixerSound>(assetRoot);
 }
 
 }  // namespace platform::sdl

@@ -222,7 +222,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start)
     }
     display.setImageDecoder(std::make_shared<BufferImageDecoder>());
     display.setTextMeasurer(std::make_shared<TtfTextMeasurer>());
-    setSoundSystem(sdl::openSound());
+    setSoundSystem(sdl::openSound(display.assetRoot()));
   }
 
   sdl::Overlay overlay(screen.viewWidth, screen.viewHeight);

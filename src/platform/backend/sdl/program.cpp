@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/input.h"
 #include "platform/backend/sdl/mixer-sound.h"
 #include "platform/backend/sdl/overlay.h"
+#include "platform/backend/sdl/particle-painter.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
@@ -206,6 +207,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start)
   Display& display = Display::instance();
   display.setScreen(screen.viewWidth, screen.viewHeight, screen.pixelWidth, screen.pixelHeight);
   display.setAssetRoot(assetRoot());
+  sdl::installParticlePainter();
 
   std::unique_ptr<NullBackend> headless;
   std::unique_ptr<sdl::Window> window;

@@ -10,6 +10,10 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
 #include "game-engine/popup-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
@@ -26,9 +30,7 @@ namespace engine {
 namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
-constinit const Module kRequestManager{"game-engine/request-manager", {}, nullptr};
-constinit const Module kTransactionManager{"game-engine/transaction-manager", {&kRequestManager}, nullptr};
-constinit const Module kReachability{"game-engine/reachability", {}, nullptr};
+constinit const Module kTransactionManager{"game-engine/transaction-manager", {&kRequestManagerModule}, nullptr};
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
@@ -37,15 +39,13 @@ ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kAchievementManager, "game-engine/achievement-manager", &kUserModule, &kTransactionManager)
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
 ENGINE_MODULE(kCollectionManager, "game-engine/collection-manager")
-ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachability, &kGame)
+ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kLevelManager, "game-engine/level-manager")
 ENGINE_MODULE(kMasteryManager, "game-engine/mastery-manager")
-ENGINE_MODULE(kPictureManager, "game-engine/picture-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
-ENGINE_MODULE(kSmartfoxManager, "game-engine/smartfox-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -66,8 +66,8 @@ constinit const Module kGameEngineModule{
      &kAchievementManager,    &kCategoryManager,      &kCollectionManager,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManager,        &kMasteryManager,
-     &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManager,
-     &kReachability,          &kSmartfoxManager,      &kStringManagerModule, &kTournamentManager,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManager,
+     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManager,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManager,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,

@@ -9,7 +9,6 @@
 #include "game-engine/modules.h"
 #include "game-engine/ui/ui.h"
 #include "platform/backend/null/ttf-text-measurer.h"
-#include "platform/backend/sdl/particle-painter.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
@@ -52,7 +51,6 @@ class PopupEffectVisual : public ::testing::Test {
     window = sdl::Window::open({.viewWidth = 480, .viewHeight = 320, .hidden = true});
     ASSERT_TRUE(window);
     renderer = std::make_unique<sdl::TreeRenderer>(window->renderer());
-    sdl::installParticlePainter();
   }
   void TearDown() override {
     renderer.reset();

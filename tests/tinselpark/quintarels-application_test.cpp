@@ -1,0 +1,51 @@
+#include "tinselpark/quintarels-application.h"
+
+#include "../game-engine/fresh-start.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
+#include "tinselpark/card-factory.h"
+
+using platform::Value;
+using tinselpark::CardFactory;
+
+class QuintarelsApplication : public enginetest::FreshStart {
+ protected:
+  void SetUp() override {
+    FreshStart::SetUp();
+    engine::requireModule(tinselpark::kQuintarelsApplicationModule);
+    engine::requireModule(engine::kConfigManagerModule);
+  }
+  void configure(Value config) {
+    engine::ConfigManager::processParams(config);
+    app.processConfig();
+  }
+  tinselpark::QuintarelsApplication app;
+};
+
+TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
+  configure(Value{{PAY_TABLE_CONFIG, {{{"probability", 50}, {"multiplier", 2}}}},
+                  {SCRATCH_CARDS_CONFIG, {{{"id", 1}, {"name", "Lucky"}}, {{"id", 2}, {"name", "Gems"}}}},
+                  {BONUS_GAMES_CONFIG, {{{"id", "pick"}}}},
+                  {FTUE_PAY_TABLE_CONFIG, {{{"multiplier", 5}}}},
+                  {COIN_PURCHASE_CONFIG, {{{"product_id", "coins_1"}}}},
+                  {BET_PROGRESSION_CONFIG, {10, 20}}});
+  EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
+  EXPECT_EQ(CardFactory::cards().size(), 2u);
+  EXPECT_EQ(CardFactory::bonusGames(), engine::bonusGames);
+  EXPECT_EQ(CardFactory::ftueTable()[0]["multiplier"], 5);
+  EXPECT_EQ(tinselpark::coinPurchaseData[0]["product_id"], "coins_1");
+
+  // A retry whose configuration lacks keys keeps the earlier values; cards add up.
+  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
+  EXPECT_EQ(CardFactory::cards().size(), 3u);
+  EXPECT_EQ(CardFactory::cards().at("2")["name"], "Gems II");
+  EXPECT_EQ(tinselpark::betProgression, Value::array({10, 20}));
+  EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
+}
+
+TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
+  configure(Value{{"other", 1}});
+  EXPECT_TRUE(CardFactory::payTable().is_null());
+  EXPECT_TRUE(tinselpark::betProgression.is_null());
+  EXPECT_TRUE(CardFactory::cards().empty());
+}

@@ -62,6 +62,7 @@ void PopupBase::initBase(const std::optional<std::string>& popupImage) {
 
 void PopupBase::animate(const std::optional<std::string>& animationType) {
   if (!layer) return;
+  animated_ = true;
   double cx = viewWidth / 2, cy = viewHeight / 2;
   layer->setPivot(cx, cy);
   layer->setLocation(cx, cy);
@@ -95,8 +96,14 @@ void PopupBase::animate(const std::optional<std::string>& animationType) {
 }
 
 void PopupBase::doClose() {
-  // The layer goes back to the stack: the next view may get it, so its animation ends here.
+  // The layer goes back to the stack: the next view may get it, so its animation ends
+  // here and it is left as a fresh layer would be.
   platform::loop().cancelOwner(owner_);
+  if (animated_ && layer) {
+    layer->setScale(1, 1);
+    layer->setPivot(0, 0);
+    layer->setLocation(0, 0);
+  }
   if (PopupManager* popups = popupManager()) popups->releaseLayer();
   if (auto g = group.lock()) g->remove();
 }

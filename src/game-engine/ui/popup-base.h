@@ -50,6 +50,7 @@ class PopupBase : public std::enable_shared_from_this<PopupBase> {
 
  private:
   platform::OwnerId owner_ = platform::newOwner();
+  bool animated_ = false;
 };
 
 }  // namespace engine

@@ -191,7 +191,8 @@ TEST_F(PopupTest, PopInOvershootsThenSettles) {
   auto next = std::make_shared<TestView>();
   next->init(&seen, 400);
   EXPECT_EQ(next->layer, quick->layer);
-  next->layer->setScale(1, 1);
+  EXPECT_EQ(next->layer->scale().x, 1);
+  EXPECT_EQ(next->layer->transform().apply(10, 20), (platform::PointF{10, 20}));
   loop().advance(200);
   EXPECT_EQ(next->layer->scale().x, 1);
   loop().advance(300);

@@ -1,6 +1,16 @@
 #include "game-engine/game-engine.h"
 
 #include "app-config.h"
+#include "game-engine/achievement-manager.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
+#include "game-engine/level-manager.h"
+#include "game-engine/mastery-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
@@ -10,10 +20,6 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
-#include "game-engine/picture-manager.h"
-#include "game-engine/reachability.h"
-#include "game-engine/request-manager.h"
-#include "game-engine/smartfox-manager.h"
 #include "game-engine/popup-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
@@ -36,14 +42,10 @@ constinit const Module kGame{"game-engine/game", {}, nullptr};
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
-ENGINE_MODULE(kAchievementManager, "game-engine/achievement-manager", &kUserModule, &kTransactionManager)
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
-ENGINE_MODULE(kCollectionManager, "game-engine/collection-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kLevelManager, "game-engine/level-manager")
-ENGINE_MODULE(kMasteryManager, "game-engine/mastery-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
@@ -51,7 +53,6 @@ ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
-ENGINE_MODULE(kBetManager, "game-engine/bet-manager")
 ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
 ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
@@ -63,15 +64,15 @@ constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
      &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
-     &kAchievementManager,    &kCategoryManager,      &kCollectionManager,   &kConfigManagerModule,
+     &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
-     &kGiftStore,             &kHelpersModule,        &kLevelManager,        &kMasteryManager,
+     &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManager,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManager,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
-     &kBetManager,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule},
+     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 
 }  // namespace engine

@@ -2,7 +2,10 @@
 
 #include "../game-engine/fresh-start.h"
 #include "game-engine/config-keys.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
+#include "game-engine/level-manager.h"
 #include "tinselpark/card-factory.h"
 
 using platform::Value;
@@ -39,13 +42,15 @@ TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
   configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
   EXPECT_EQ(CardFactory::cards().size(), 3u);
   EXPECT_EQ(CardFactory::cards().at("2")["name"], "Gems II");
-  EXPECT_EQ(tinselpark::betProgression, Value::array({10, 20}));
+  EXPECT_EQ(engine::betProgression, Value::array({10, 20}));
+  EXPECT_EQ(engine::betManager->payTable[0]["multiplier"], 2);  // a new bet manager, the held table
   EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
 }
 
 TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
   configure(Value{{"other", 1}});
   EXPECT_TRUE(CardFactory::payTable().is_null());
-  EXPECT_TRUE(tinselpark::betProgression.is_null());
+  EXPECT_TRUE(engine::betProgression.is_null());
+  ASSERT_TRUE(engine::levelCurve && engine::betManager && engine::collectionManager);
   EXPECT_TRUE(CardFactory::cards().empty());
 }

@@ -12,12 +12,6 @@
 #include "game-engine/reachability.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
-#include "game-engine/ui/button.h"
-#include "game-engine/ui/countdown-timer.h"
-#include "game-engine/ui/effect.h"
-#include "game-engine/ui/popup.h"
-#include "game-engine/ui/text-effect.h"
-#include "game-engine/ui/util.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
@@ -34,6 +28,7 @@
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
+#include "game-engine/ui/ui.h"
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
 
@@ -43,11 +38,6 @@ namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
 constinit const Module kGame{"game-engine/game", {}, nullptr};
-constinit const Module kUi{"game-engine/ui/ui",
-                           {&kDisplayHelpersModule, &kUiUtilModule, &kButtonModule, &kPopupModule,
-                            &kCountdownTimerModule, &kEffectModule, &kTextEffectModule, &kProgressBarModule,
-                            &kSpinnerModule, &kLoadingScreenModule},
-                           nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
@@ -73,7 +63,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUi,                    &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,

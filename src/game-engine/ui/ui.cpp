@@ -1,0 +1,40 @@
+#include "game-engine/ui/ui.h"
+
+#include "game-engine/display-helpers.h"
+#include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/ui/popup-base.h"
+
+namespace engine {
+
+Ui ui;
+
+namespace {
+
+void load() {
+  ui = {};
+  ui.newProgressBar = createProgressBarWithOptions;
+  ui.newButton = createButtonWithOptions;
+  ui.newPopup = newPopupWithOptions;
+  ui.newCountdownTimer = newCountdownTimerWithOptions;
+  ui.newTranslucentBackground = newTranslucentBackground;
+  ui.newLoadingScreen = newLoadingScreenWithOptions;
+  ui.newLobbyProfile = newLobbyProfileWithOptions;
+  ui.newAlphaButton = createAlphaButton;
+  ui.newTextButton = createTextButton;
+  ui.newSpinner = newSpinnerWithOptions;
+  ui.newParticleEffect = newParticleEffectWithOptions;
+  ui.newTextEffect = newTextEffectWithOptions;
+}
+
+}  // namespace
+
+// The widget modules in their loading order; popup-base comes before the views that
+// derive from it.
+constinit const Module kUiModule{"game-engine/ui/ui",
+                                 {&kDisplayHelpersModule, &kUiUtilModule, &kButtonModule, &kProgressBarModule,
+                                  &kPopupModule, &kPopupBaseModule, &kCountdownTimerModule, &kEffectModule,
+                                  &kSpinnerModule, &kTextEffectModule, &kLoadingScreenModule, &kAddFriendPopupModule,
+                                  &kLobbyProfileModule},
+                                 &load};
+
+}  // namespace engine

@@ -17,6 +17,7 @@
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
 #include "game-engine/popup-manager.h"
+#include "game-engine/purchase-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
@@ -46,7 +47,6 @@ ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kPictureManager, "game-engine/picture-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
 ENGINE_MODULE(kSmartfoxManager, "game-engine/smartfox-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
@@ -67,7 +67,7 @@ constinit const Module kGameEngineModule{
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManager,
+     &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachability,          &kSmartfoxManager,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,

@@ -16,6 +16,10 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
 #include "game-engine/popup-manager.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/sound-manager.h"
@@ -32,7 +36,6 @@ namespace engine {
 namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
-constinit const Module kReachability{"game-engine/reachability", {}, nullptr};
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 constinit const Module kUi{"game-engine/ui/ui",
                            {&kDisplayHelpersModule, &kProgressBarModule, &kSpinnerModule, &kLoadingScreenModule},
@@ -42,12 +45,10 @@ constinit const Module kUi{"game-engine/ui/ui",
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
-ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachability, &kGame)
+ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kPictureManager, "game-engine/picture-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kSmartfoxManager, "game-engine/smartfox-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -67,8 +68,8 @@ constinit const Module kGameEngineModule{
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManagerModule,
-     &kReachability,          &kSmartfoxManager,      &kStringManagerModule, &kTournamentManager,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
+     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,

@@ -4,6 +4,11 @@
 
 #include <map>
 
+#include "app-config.h"
+#include "fresh-start.h"
+#include "game-engine/game-engine.h"
+#include "game-engine/smartfox-manager.h"
+#include "game-engine/user-defaults.h"
 #include "game-engine/reachability.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
@@ -402,6 +407,28 @@ TEST(Reachability, ChangeNoticeStoresTheType) {
   EXPECT_EQ(engine::connectivityCode, platform::reachability::ConnectionType::None);
   EXPECT_TRUE(log.contains("connectivity lost"));
   platform::reachability::setOverride(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+class RequestManagerStartUp : public enginetest::FreshStart {};
+
+// Loading the engine wires the transport to the build settings, the stored token and the
+// spinner, and the multiplayer client to the configuration.
+TEST_F(RequestManagerStartUp, TheEngineLoadWiresTheTransport) {
+  platform::settings::set("PRODUCTION_SERVERS", false);
+  platform::settings::set("development", {{"HOST_NAME", "http://127.0.0.1:9/v1/"}, {"SERVER_ROOT", "http://127.0.0.1:9"}});
+  engine::requireModule(kAppConfigModule);
+  engine::requireModule(engine::kGameEngineModule);
+  EXPECT_EQ(engine::RequestManager::root("HOST_NAME"), "http://127.0.0.1:9/v1/");
+  EXPECT_EQ(engine::RequestManager::appId(), "quintarels");
+  engine::UserDefaults::setValue(engine::UserDefaults::SESSION_TOKEN_KEY, "stored");
+  EXPECT_EQ(engine::RequestManager::sessionToken(), std::optional<std::string>("stored"));
+  EXPECT_TRUE(engine::RequestManager::showSpinner);
+  EXPECT_TRUE(engine::SmartFoxManager::configValue);
+  EXPECT_TRUE(engine::isModuleLoaded("game-engine/reachability"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "../game-engine/fresh-start.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
+#include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/game-engine.h"
 #include "game-engine/level-manager.h"
@@ -32,6 +33,10 @@ class QuintarelsApplication : public enginetest::FreshStart {
   void TearDown() override {
     engine::globalAppUser.reset();
     FreshStart::TearDown();
+  }
+  void configure(Value config) {
+    engine::ConfigManager::processParams(config);
+    app.processConfig();
   }
   tinselpark::QuintarelsApplication app;
 };
@@ -79,6 +84,38 @@ TEST_F(QuintarelsApplication, CheckTapjoyAwardAnswersWhetherOneWasCreditedThisRu
   engine::globalAppUser->getGameData()["tapjoy_award"] = -5;  // never credited
   app.checkTapjoyAward();
   EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), 250);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
+  configure(Value{{PAY_TABLE_CONFIG, {{{"probability", 50}, {"multiplier", 2}}}},
+                  {SCRATCH_CARDS_CONFIG, {{{"id", 1}, {"name", "Lucky"}}, {{"id", 2}, {"name", "Gems"}}}},
+                  {BONUS_GAMES_CONFIG, {{{"id", "pick"}}}},
+                  {FTUE_PAY_TABLE_CONFIG, {{{"multiplier", 5}}}},
+                  {COIN_PURCHASE_CONFIG, {{{"product_id", "coins_1"}}}},
+                  {BET_PROGRESSION_CONFIG, {10, 20}}});
+  EXPECT_EQ(tinselpark::CardFactory::payTable()[0]["multiplier"], 2);
+  EXPECT_EQ(tinselpark::CardFactory::cards().size(), 2u);
+  EXPECT_EQ(tinselpark::CardFactory::bonusGames(), engine::bonusGames);
+  EXPECT_EQ(tinselpark::CardFactory::ftueTable()[0]["multiplier"], 5);
+  EXPECT_EQ(tinselpark::coinPurchaseData[0]["product_id"], "coins_1");
+
+  // A retry whose configuration lacks keys keeps the earlier values; cards add up.
+  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
+  EXPECT_EQ(tinselpark::CardFactory::cards().size(), 3u);
+  EXPECT_EQ(tinselpark::CardFactory::cards().at("2")["name"], "Gems II");
+  EXPECT_EQ(tinselpark::betProgression, Value::array({10, 20}));
+  EXPECT_EQ(tinselpark::CardFactory::payTable()[0]["multiplier"], 2);
+}
+
+TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
+  configure(Value{{"other", 1}});
+  EXPECT_TRUE(tinselpark::CardFactory::payTable().is_null());
+  EXPECT_TRUE(tinselpark::betProgression.is_null());
+  EXPECT_TRUE(tinselpark::CardFactory::cards().empty());
 }
 
 }  // namespace

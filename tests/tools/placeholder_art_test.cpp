@@ -23,8 +23,9 @@ TEST(PlaceholderArt, ReadsTheAssetListAndReportsBadLines) {
 
 TEST(PlaceholderArt, FindsPicturesAndEffectsAnywhereInTheConfiguration) {
   platform::Value config = platform::parseJson(R"({
-    "cards": [{"face": "cards/gold/card_face.png", "cover": "cards/gold/cover.png", "price": 100}],
-    "EMBEDDED": "{\"symbol\": \"symbols/bell_icon.png\"}",
+    "cards": [{"cardImageName": "cards/gold/f.png", "cardUnscratchedImageName": "cards/gold/u.png",
+               "symbols": {"1": {"texture": "cards/gold/symbols/bell.png"}}, "price": 100}],
+    "EMBEDDED": "{\"items\": [{\"texture\": \"gifts/rose.png\"}]}",
     "effect": "effects/sparkle-burst/effect.pex",
     "remote": "http://example.com/a.png",
     "absolute": "/etc/passwd.png",
@@ -34,8 +35,10 @@ TEST(PlaceholderArt, FindsPicturesAndEffectsAnywhereInTheConfiguration) {
   auto assets = assetsInConfig(config);
   std::vector<std::string> paths;
   for (const auto& a : assets) paths.push_back(a.path + " " + a.kind);
-  EXPECT_EQ(paths, (std::vector<std::string>{"cards/gold/card_face.png card", "cards/gold/cover.png cover",
-                                             "effects/sparkle-burst effect", "symbols/bell_icon.png symbol"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"cards/gold/f.png card", "cards/gold/symbols/bell.png symbol",
+                                             "cards/gold/u.png cover", "effects/sparkle-burst effect",
+                                             "gifts/rose.png symbol"}));
+  EXPECT_EQ(assets[2].width, 561);  // the coating's size in the card scene
   EXPECT_TRUE(assetsInConfig(platform::parseJson("not json")).empty());
 }
 

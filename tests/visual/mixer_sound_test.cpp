@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
 #include "platform/system/files.h"
 
 using namespace platform;
@@ -35,10 +36,12 @@ class MixerSound : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     wav_ = (dir_ / "click.wav").string();
     ASSERT_TRUE(files::writeAtomic(wav_, wavBytes()));
-    sound_ = sdl::openSound();
+    Display::instance().setAssetRoot(dir_.string());
+    sound_ = sdl::openSound([](const std::string& p) { return Display::instance().assetFile(p); });
   }
   void TearDown() override {
     sound_.reset();
+    Display::instance().setAssetRoot(".");
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_;
@@ -64,15 +67,19 @@ TEST_F(MixerSound, PlaysStopsAndPausesOnTheDummyDevice) {
   EXPECT_FALSE(sound_->isPlaying(loop));
 }
 
-TEST_F(MixerSound, MissingFileIsSilentAndLoggedOnce) {
+TEST_F(MixerSound, BundledPathsAreReadUnderTheAssetFolderAndMissingOnesLoggedOnce) {
   LogCapture logs;
   std::string missing = (dir_ / "missing.wav").string();
   SoundId a = sound_->load(missing);
   SoundId b = sound_->load(missing);
+  SoundId outside = sound_->load("../click.wav");  // relative paths stay under the asset folder
+  sound_->play(outside);
+  SoundId bundled = sound_->load("click.wav");
+  sound_->play(bundled);
   EXPECT_NE(a, kNoSound);
   sound_->play(a);
   sound_->stop(b);
   int lines = 0;
   for (const auto& l : logs.lines()) lines += l.find("cannot load") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(lines, 2);  // the missing file once, the path outside once; click.wav was found
 }

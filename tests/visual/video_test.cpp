@@ -103,6 +103,14 @@ TEST(InputTranslator, MouseAndFingersBecomeTouchesInViewUnits) {
   EXPECT_DOUBLE_EQ(finger->x, 480);
   EXPECT_DOUBLE_EQ(finger->y, 160);
   EXPECT_EQ(finger->touchId, 4);
+  e.tfinger.fingerId = 5;  // a second finger while the first is down
+  EXPECT_FALSE(in.translate(e));
+  e.type = SDL_FINGERUP;
+  EXPECT_FALSE(in.translate(e));
+  e.tfinger.fingerId = 3;
+  auto up = in.translate(e);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->phase, InputEvent::Phase::Ended);
 }
 
 TEST(InputTranslator, KeysAndText) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -106,22 +107,32 @@ void label(ImageBuffer& img, const std::string& text, Rgb colour) {
   SDL_FreeSurface(rgba);
 }
 
+// The file's name without its extension; a generic one ("face", "cover") with its folder's.
 std::string baseName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  return name.substr(0, name.find_last_of('.'));
+  std::size_t slash = path.find_last_of('/');
+  std::string name = path.substr(slash + 1);
+  name = name.substr(0, name.find_last_of('.'));
+  if (slash != std::string::npos && slash > 0 && name.size() <= 6) {
+    std::string parent = path.substr(0, slash);
+    name = parent.substr(parent.find_last_of('/') + 1) + " " + name;
+  }
+  return name;
 }
 
-void collect(const Value& v, std::set<std::string>& out) {
-  if (v.is_object() || v.is_array()) {
-    for (const auto& item : v) collect(item, out);
+// Paths with the key they stand under (the nearest object key).
+void collect(const Value& v, const std::string& key, std::map<std::string, std::string>& out) {
+  if (v.is_object()) {
+    for (const auto& [k, item] : v.items()) collect(item, k, out);
+  } else if (v.is_array()) {
+    for (const auto& item : v) collect(item, key, out);
   } else if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
     if (!s.empty() && (s.front() == '{' || s.front() == '[')) {
       Value inner = platform::parseJson(s);
-      if (!platform::isDiscarded(inner)) collect(inner, out);
+      if (!platform::isDiscarded(inner)) collect(inner, key, out);
     } else if ((endsWith(s, ".png") || endsWith(s, ".jpg") || endsWith(s, ".jpeg") || endsWith(s, ".pex")) &&
                isSafeAssetPath(s)) {
-      out.insert(s);
+      out.emplace(s, key);
     }
   }
 }
@@ -165,30 +176,35 @@ std::vector<Asset> parseAssetList(std::string_view text, std::vector<std::string
   return out;
 }
 
-Asset guessAsset(const std::string& path) {
-  std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+// Sizes as the card scene and the lobby draw them: the coating at 561 x 393, symbols
+// about 130 apart, the face behind both.
+Asset guessAsset(const std::string& path, const std::string& key) {
+  std::string lower = path, k = key;
+  for (auto* t : {&lower, &k})
+    std::transform(t->begin(), t->end(), t->begin(), [](unsigned char c) { return std::tolower(c); });
   if (endsWith(lower, ".pex")) {
     std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
     return {folder.empty() ? path : folder, 32, 32, "effect"};
   }
   std::string name = lower.substr(lower.find_last_of('/') + 1);
+  if (has(k, {"unscratched"}) || has(name, {"cover", "coat"})) return {path, 561, 393, "cover"};
+  if (has(k, {"lobbyimage"})) return {path, 240, 320, "card"};
+  if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 800, 520, "card"};
+  if (has(lower, {"symbol"})) return {path, 110, 110, "symbol"};
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};
   if (has(name, {"header", "footer", "banner"})) return {path, 960, 100, "background"};
   if (has(name, {"button", "btn"})) return {path, 200, 64, "button"};
-  if (has(lower, {"cover", "coat"})) return {path, 400, 300, "cover"};
-  if (has(lower, {"card", "face"})) return {path, 400, 300, "card"};
   if (has(name, {"coin"})) return {path, 96, 96, "coin"};
-  if (has(lower, {"symbol", "icon", "item"})) return {path, 80, 80, "symbol"};
+  if (has(k, {"texture", "icon"}) || has(name, {"icon", "item"})) return {path, 80, 80, "symbol"};
   if (has(name, {"back", "pop", "panel"})) return {path, 600, 400, "background"};
   return {path, 128, 128, "picture"};
 }
 
 std::vector<Asset> assetsInConfig(const Value& config) {
-  std::set<std::string> paths;
-  collect(config, paths);
+  std::map<std::string, std::string> paths;
+  collect(config, "", paths);
   std::vector<Asset> out;
-  for (const std::string& p : paths) out.push_back(guessAsset(p));
+  for (const auto& [p, key] : paths) out.push_back(guessAsset(p, key));
   return out;
 }
 

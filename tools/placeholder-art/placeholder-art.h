@@ -22,9 +22,9 @@ struct Asset {
 // errors (with their number) and skipped.
 std::vector<Asset> parseAssetList(std::string_view text, std::vector<std::string>& errors);
 // Every relative picture or effect path among the configuration's strings (also inside
-// strings that hold JSON), with a kind and size guessed from its name.
+// strings that hold JSON), with a kind and size guessed from its key and name.
 std::vector<Asset> assetsInConfig(const platform::Value& config);
-Asset guessAsset(const std::string& path);
+Asset guessAsset(const std::string& path, const std::string& key = "");
 // A path that stays inside the asset folder: relative, no "..", no scheme.
 bool isSafeAssetPath(std::string_view path);
 

@@ -34,6 +34,15 @@ std::optional<InputEvent> InputTranslator::translate(const SDL_Event& e) {
       auto phase = e.type == SDL_FINGERDOWN   ? InputEvent::Phase::Began
                    : e.type == SDL_FINGERUP ? InputEvent::Phase::Ended
                                             : InputEvent::Phase::Moved;
+      const long long id = static_cast<long long>(e.tfinger.fingerId);
+      if (phase == InputEvent::Phase::Began) {
+        if (finger_) return std::nullopt;
+        finger_ = id;
+      } else if (finger_ != id) {
+        return std::nullopt;
+      } else if (phase == InputEvent::Phase::Ended) {
+        finger_.reset();
+      }
       return touch(phase, e.tfinger.x * pixelWidth_, e.tfinger.y * pixelHeight_,
                    static_cast<long long>(e.tfinger.fingerId) + 1);
     }

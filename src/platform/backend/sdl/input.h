@@ -22,7 +22,8 @@ struct InputEvent {
 };
 
 // Turns SDL events into input. Mouse positions arrive in window pixels, finger positions
-// as fractions of the window; both become view units.
+// as fractions of the window; both become view units. Other fingers are ignored while one
+// is down.
 class InputTranslator {
  public:
   InputTranslator(double viewWidth, double viewHeight, double pixelWidth, double pixelHeight)
@@ -36,6 +37,8 @@ class InputTranslator {
   double unitsPerPixelX_;
   double unitsPerPixelY_;
   bool mouseDown_ = false;
+  // The platform routes one touch at a time: the first finger down owns it.
+  std::optional<long long> finger_;
 };
 
 }  // namespace platform::sdl

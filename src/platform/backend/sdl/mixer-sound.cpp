@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/core/log.h"
@@ -18,6 +19,7 @@ bool deviceOpen = false;
 // The silent system keeps the state; this one adds the mixer's chunks and channels.
 class MixerSound : public SilentSoundSystem {
  public:
+  explicit MixerSound(AssetFinder findAsset) : findAsset_(std::move(findAsset)) {}
   ~MixerSound() override {
     freeAll();
     Mix_CloseAudio();
@@ -33,8 +35,9 @@ class MixerSound : public SilentSoundSystem {
 
   SoundId load(const std::string& path, double volume, bool looping) override {
     SoundId id = SilentSoundSystem::load(path, volume, looping);
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk && unreadable_.insert(path).second) log("sound", "cannot load", path, Mix_GetError());
+    Mix_Chunk* chunk = nullptr;
+    if (auto file = resolve(path)) chunk = Mix_LoadWAV(file->c_str());
+    if (!chunk && unreadable_.insert(path).second) log("sound", "cannot load", path);
     chunks_[id] = Playing{chunk, -1};
     applyVolume(id);
     return id;
@@ -95,6 +98,12 @@ class MixerSound : public SilentSoundSystem {
     Mix_VolumeChunk(p->chunk, static_cast<int>(std::lround(volume(id) * masterVolume() * MIX_MAX_VOLUME)));
   }
 
+  std::optional<std::string> resolve(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    if (path.front() == '/') return path;  // a file the caller owns (documents, tests)
+    return findAsset_ ? findAsset_(path) : std::nullopt;
+  }
+
   void freeAll() {
     Mix_HaltChannel(-1);
     for (auto& [id, p] : chunks_)
@@ -102,6 +111,7 @@ class MixerSound : public SilentSoundSystem {
     chunks_.clear();
   }
 
+  AssetFinder findAsset_;
   std::map<SoundId, Playing> chunks_;
   std::set<std::string> unreadable_;
 };
@@ -110,7 +120,7 @@ class MixerSound : public SilentSoundSystem {
 
 bool soundDeviceOpen() { return deviceOpen; }
 
-std::unique_ptr<SoundSystem> openSound() {
+std::unique_ptr<SoundSystem> openSound(AssetFinder findAsset) {
   deviceOpen = false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log("sound", "no audio device, sounds are silent", SDL_GetError());
@@ -125,7 +135,7 @@ std::unique_ptr<SoundSystem> openSound() {
   }
   Mix_AllocateChannels(32);
   deviceOpen = true;
-  return std::make_unique<MixerSound>();
+  return std::make_unique<MixerSound>(std::move(findAsset));
 }
 
 }  // namespace platform::sdl

@@ -47,8 +47,8 @@ class LobbyScene : public platform::Scene {
     auto background = platform::display::newImage(BACKGROUND_IMAGE, {group(), {}});
     if (auto b = background.lock()) b->setPosition(engine::viewWidth / 2, engine::viewHeight / 2);
     std::int64_t level = engine::globalAppUser ? engine::globalAppUser->getLevelNumber() : 1;
-    label(group(), "Level " + std::to_string(level), engine::viewHeight / 2 - 60, 28);
-    coinText = label(group(), coinsLabel(), engine::viewHeight / 2, 28);
+    label(group(), "Level " + std::to_string(level), 30, 28);
+    coinText = label(group(), coinsLabel(), 80, 28);
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {

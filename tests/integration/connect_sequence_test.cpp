@@ -3,6 +3,7 @@
 // and progress kept across a killed process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
@@ -17,6 +18,9 @@
 #include "platform/system/http.h"
 #include "services/analytics.h"
 #include "services/billing.h"
+#include "services/multiplayer.h"
+#include "platform/system/reachability.h"
+#include "game-engine/application-globals.h"
 #include "tinselpark/lobby-scene.h"
 
 using platform::Value;
@@ -71,6 +75,7 @@ class ConnectSequence : public enginetest::FreshStart {
   }
   void TearDown() override {
     endRun();
+    platform::reachability::setOverride(std::nullopt);
     platform::dialogs::reset();
     platform::http::setTransport(nullptr);
     FreshStart::TearDown();
@@ -342,6 +347,52 @@ TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
   EXPECT_EQ(serverCoins(), 1000 + 250);
   tinselpark::LobbyPopups::dailyBonus = nullptr;
   tinselpark::LobbyPopups::tournamentResult = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, OfflineWithACachedConfigurationPlaysByItAndRetriesOnline) {
+  firstStart();
+  std::string id = userId();
+  settings({{"OFFLINE_ENABLED", true}});
+  platform::reachability::setOverride(platform::reachability::ConnectionType::None);
+  server->setFault({devserver::FaultKind::Drop, "/v1/users/*", "GET", 0, 500, "", -1});
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  EXPECT_EQ(transport->sent.at(0), "GET /v1/users/" + id) << "no download: the cached rules serve";
+  EXPECT_TRUE(log.contains("configuration restored from disk"));
+  EXPECT_TRUE(log.contains("Application:loadConfigSuccess"));
+
+  server->clearFaults();
+  platform::reachability::setOverride(std::nullopt);
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachLobby());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), kConfigGet), transport->sent.end());
+}
+
+TEST_F(ConnectSequence, WithTheMultiplayerSwitchTheLobbyRoomIsJoinedFirst) {
+  settings({{"CONNECT_TO_SMARTFOX", true}});
+  firstStart();
+  EXPECT_FALSE(engine::currentLobby.is_null());
+  EXPECT_TRUE(engine::application->smartFoxEnabled());
+  for (const char* line : {"connectToSmartFoxLobby need to connect", "connect success",
+                           "loading scene smartfoxLoginSuccess", "joined a lobby"})
+    EXPECT_TRUE(log.contains(line)) << line;
+
+  // A refused connection: the log-in dialog, and its "Retry" starts from the download.
+  start();
+  auto* binding = services::set<services::MultiplayerBinding>(std::make_unique<services::FakeMultiplayer>());
+  ASSERT_TRUE(runUntil([&] { return binding->count("setupSocketConnection") == 1; }));
+  binding->emit(services::mp_event::kConnection, {{"success", false}});
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Login Error", "You must be connected to the internet to play", "Retry");
+  std::size_t before = transport->sent.size();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([&] { return binding->count("setupSocketConnection") == 2; }));
+  EXPECT_EQ(transport->sent.at(before), kConfigGet);
 }
 
 }  // namespace

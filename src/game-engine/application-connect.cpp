@@ -71,10 +71,11 @@ std::optional<double> decimalVersion(const Value& v) {
 
 std::string errorText(const Value& reply) { return platform::scalarText(platform::member(reply, "error")); }
 
-bool carriesUpgradeUrl(const Value& reply) { return platform::isPresent(platform::member(reply, "upgrade_url")); }
-
-// A refusal of this app version by the server: its text, and its store link on "OK".
-void showRefusal(const Value& reply) {
+// A failed player request: a refusal of this app version with its store link, else the
+// connection dialog.
+void playerRequestFailed(Application& app, const char* line, const Value& reply) {
+  platform::log(line, errorText(reply));
+  if (!platform::isPresent(platform::member(reply, "upgrade_url"))) return app.loadFailure();
   upgradeUrl = platform::scalarText(platform::member(reply, "upgrade_url"));
   showOneButtonDialog("New Version", errorText(reply), "OK", [](Application&) { openUrl(upgradeUrl); });
 }
@@ -224,11 +225,7 @@ void Application::onGetUserSuccess(const Value& reply) {
   arrive(*this, true);
 }
 
-void Application::onGetUserFailure(const Value& reply) {
-  platform::log("error getting user from server:", errorText(reply));
-  if (carriesUpgradeUrl(reply)) return showRefusal(reply);
-  loadFailure();
-}
+void Application::onGetUserFailure(const Value& reply) { playerRequestFailed(*this, "error getting user from server:", reply); }
 
 void Application::createUserOnServer() {
   apiManager->createUser(toApplication([](Application& a, const Value& r) { a.onCreateUserSuccess(r); }),
@@ -254,11 +251,7 @@ void Application::onCreateUserSuccess(const Value& reply) {
   arrive(*this, false);
 }
 
-void Application::onCreateUserFailure(const Value& reply) {
-  platform::log("error creating email account:", errorText(reply));
-  if (carriesUpgradeUrl(reply)) return showRefusal(reply);
-  loadFailure();
-}
+void Application::onCreateUserFailure(const Value& reply) { playerRequestFailed(*this, "error creating email account:", reply); }
 
 void Application::connectToSmartFoxLobby() {
   platform::log("connectToSmartFoxLobby");

@@ -9,6 +9,7 @@
 #include "../game-engine/fresh-start.h"
 #include "dev-server.h"
 #include "entry.h"
+#include "game-run.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/player-saves.h"
@@ -27,7 +28,6 @@ using platform::Value;
 
 namespace {
 
-const std::string kConfig = std::string(TP_SOURCE_DIR) + "/data/config.json";
 constexpr const char* kLoading = "tinselpark/loading-scene";
 constexpr const char* kLobby = "tinselpark/lobby-scene";
 
@@ -54,14 +54,11 @@ class ConnectSequence : public enginetest::FreshStart {
  protected:
   static void SetUpTestSuite() {
     devserver::Options o;
-    o.configPath = kConfig;
-    server = new devserver::DevServer(o);
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void TearDownTestSuite() { server.reset(); }
 
   void SetUp() override {
     FreshStart::SetUp();
@@ -83,17 +80,10 @@ class ConnectSequence : public enginetest::FreshStart {
 
   // The settings a player's desktop has, with the development roots at the server.
   void settings(const Value& extra) {
-    std::string root = "http://127.0.0.1:" + std::to_string(server->port());
     platform::settings::reset();
     platform::settings::set("protected_storage", (dir / "vault.json").string());
-    platform::settings::merge({{"PRODUCTION_SERVERS", false},
-                               {"app_version", "1.1"},
-                               {"development",
-                                {{"HOST_NAME", root + "/v1/"},
-                                 {"SERVER_ROOT", root},
-                                 {"SERVER_ROOT_NON_SECURE", root},
-                                 {"FILE_SERVER_ROOT_NON_SECURE", root},
-                                 {"STATIC_CONTENT_ROOT", root}}}});
+    platform::settings::merge(gametest::developmentSettings(server->port()));
+    platform::settings::set("app_version", "1.1");
     platform::settings::merge(extra);
     platform::device::reload();
   }
@@ -113,13 +103,7 @@ class ConnectSequence : public enginetest::FreshStart {
     tinselpark::entryMain();
   }
   // The process goes: nothing is saved on the way out.
-  void endRun() {
-    if (engine::sceneManager) engine::sceneManager->endCurrent();
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::globalAppUser.reset();
-    platform::dialogs::reset();
-  }
+  void endRun() { gametest::endGameRun(); }
 
   bool runUntil(const std::function<bool()>& done) { return platform::loop().runUntil(done, 120000, 20000); }
   bool reachLobby() {
@@ -160,7 +144,7 @@ class ConnectSequence : public enginetest::FreshStart {
     ASSERT_TRUE(reachLobby());
   }
 
-  static inline devserver::DevServer* server = nullptr;
+  static inline std::unique_ptr<devserver::DevServer> server;
   RecordingTransport* transport = nullptr;
   services::FakeAnalytics* analytics = nullptr;
   services::FakeBilling* billing = nullptr;

@@ -3,6 +3,7 @@
 
 #include "../game-engine/fresh-start.h"
 #include "entry.h"
+#include "game-run.h"
 #include "game-engine/application.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/user.h"
@@ -14,11 +15,7 @@ namespace {
 class LoadingScene : public enginetest::FreshStart {
  protected:
   void TearDown() override {
-    if (engine::sceneManager) engine::sceneManager->endCurrent();
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::globalAppUser.reset();
-    platform::dialogs::reset();
+    gametest::endGameRun();
     platform::http::setTransport(nullptr);
     FreshStart::TearDown();
   }

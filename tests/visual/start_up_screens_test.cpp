@@ -6,6 +6,7 @@
 
 #include "dev-server.h"
 #include "entry.h"
+#include "game-run.h"
 #include "game-engine/application.h"
 #include "game-engine/modules.h"
 #include "game-engine/user.h"
@@ -40,10 +41,8 @@ class StartUpScreens : public ::testing::Test {
     server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
     fs::create_directories(folder.path);
-    std::string root = "http://127.0.0.1:" + std::to_string(server->port());
-    Value settings{{"PRODUCTION_SERVERS", false},
-                   {"protected_storage", folder / "vault.json"},
-                   {"development", {{"HOST_NAME", root + "/v1/"}, {"SERVER_ROOT", root}, {"SERVER_ROOT_NON_SECURE", root}}}};
+    Value settings = gametest::developmentSettings(server->port());
+    settings["protected_storage"] = folder / "vault.json";
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
   }
   void TearDown() override {
@@ -71,13 +70,7 @@ class StartUpScreens : public ::testing::Test {
     EXPECT_EQ(rc, 0);
     return path;
   }
-  void endRun() {
-    if (engine::sceneManager) engine::sceneManager->endCurrent();
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::globalAppUser.reset();
-    platform::dialogs::reset();
-  }
+  void endRun() { gametest::endGameRun(); }
 
   TempFolder folder{"start-up-screens"};
   std::unique_ptr<devserver::DevServer> server;

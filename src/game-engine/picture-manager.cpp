@@ -108,7 +108,9 @@ void storeAndHandOver(PictureFetch& fetch, const http::Response& r) {
     log("nothing");
     return;
   }
-  platform::files::write(PICTURE_FOLDER, fetch.fileName, r.body);
+  // A picture that cannot be kept is still shown this time.
+  if (!platform::files::write(PICTURE_FOLDER, fetch.fileName, r.body))
+    printError("error opening file for write", fetch.fileName);
   if (fetch.callback) fetch.callback(r.body, fetch.placeholder);
 }
 

@@ -273,20 +273,20 @@ void RequestManager::sendLegacyPost(const char* name, const std::string& url, Va
 
 void RequestManager::sendPost(const std::string& call, Value params, ReplyCallback success,
                               ReplyCallback failure) {
-  sendLegacyPost(call.c_str(), root("SERVER_ROOT") + "/api/" + call, std::move(params), std::move(success),
+  sendLegacyPost("sendPost", root("SERVER_ROOT") + "/api/" + call, std::move(params), std::move(success),
                  std::move(failure), nullptr, {});
 }
 
 void RequestManager::sendPost2(const std::string& call, Value params, ReplyCallback success,
                                ReplyCallback failure) {
-  sendLegacyPost(call.c_str(), root("SERVER_ROOT") + API_VERSION + call, std::move(params), std::move(success),
+  sendLegacyPost("sendPost2", root("SERVER_ROOT") + API_VERSION + call, std::move(params), std::move(success),
                  std::move(failure), nullptr, {});
 }
 
 void RequestManager::sendPostSynchronous(const std::string& call, Value params, ReplyCallback success,
                                          ReplyCallback failure, const std::any& group) {
-  sendLegacyPost(call.c_str(), root("SERVER_ROOT") + "/api/" + call, std::move(params), std::move(success),
-                 std::move(failure), "Updating", group);
+  sendLegacyPost("sendPostSynchronous", root("SERVER_ROOT") + "/api/" + call, std::move(params),
+                 std::move(success), std::move(failure), "Updating", group);
 }
 
 void RequestManager::sendGet(const std::string& call, Value params, ReplyCallback success, ReplyCallback failure) {

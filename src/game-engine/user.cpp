@@ -9,6 +9,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
+#include "platform/system/files.h"
+#include "platform/system/sound.h"
 
 namespace engine {
 
@@ -75,8 +77,8 @@ void loadUserModule() {
   globalAppUser.reset();
   gWriteNumber = 0;
   User::recordDefaults = nullptr;
-  User::setMasterVolume = nullptr;
-  User::documentsPath = nullptr;
+  User::setMasterVolume = [](double volume) { platform::sound().setMasterVolume(volume); };
+  User::documentsPath = [] { return platform::files::documentsFolder(); };
 }
 
 // ---------------------------------------------------------------- record

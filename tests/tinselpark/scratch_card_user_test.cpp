@@ -196,3 +196,59 @@ TEST_F(ScratchCardUser, LastAwardTimeStoresZeroWhenMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replies and stored records of the wrong shapes: every operation still answers.
+TEST_F(ScratchCardUser, MalformedRepliesAndRecordsNeverBreakTheOperations) {
+  const Value states[] = {
+      {{"profile", 5}, {"game_data", Value::array()}},
+      {{"game_data",
+        {{"stats", "x"}, {"collections", {1, 2}}, {"item_mastery", 3}, {"achievements", "a"}, {"clan", "c"},
+         {"premium_currency", "lots"}, {"level_number", "high"}, {"tapjoy_award", "abc"}, {"last_award_time", "x"},
+         {"daily_bonus", 5}, {"tournament_results", {{"a", 1}}}}},
+       {"friends", "f"},
+       {"pending_friends", {{"a", 1}}},
+       {"server_time", "soon"},
+       {"user_id", {{"nested", true}}}},
+      {{"game_data", {{"daily_bonus", {{"next_award_time", "t"}, {"amount", Value::array()}}}}}},
+  };
+  for (const auto& state : states) {
+    engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
+    engine::User& p = u();
+    p.updateUserObject(state);
+    p.getPremiumCurrency();
+    p.addPremiumCurrency(5);
+    p.getLevelNumber();
+    p.addCardScratched();
+    p.addQuintarelsWin(10);
+    p.getMasteryLevelForItem("k");
+    p.addAchievementProgress("a", 1);
+    p.addCollectionItem("c", "i");
+    p.getCollectionStartTime("c");
+    p.setCollectionBonusPool("c", 3);
+    p.hasClan();
+    p.getClanImage();
+    p.setClanImage("i");
+    p.isFriend("1");
+    p.removeFriend("1");
+    p.addPendingFriend("2");
+    p.hasDailyBonus();
+    p.getDailyBonusAmount();
+    p.hasTournamentResult();
+    p.getNextTournamentResult();
+    p.hasTapjoyAward();
+    p.getLastAwardTime();
+    p.getTimeTillDayEnd();
+    p.getUserId();
+    EXPECT_EQ(p.getStat(engine::StatsType::QUINTARELS_TOTAL_WINS), 1) << state.dump();
+  }
+  // A stored record whose tables are not tables.
+  ASSERT_TRUE(platform::files::write("", "user.dat", R"({"profile": "p", "game_data": 7, "friends": 3})"));
+  engine::globalAppUser = tinselpark::ScratchCardUser::restore();
+  EXPECT_EQ(u().addPremiumCurrency(4), 4);
+  EXPECT_FALSE(u().isFriend("3"));
+  EXPECT_TRUE(u().getDisplayName().is_null());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "app-config.h"
 #include "game-engine/application.h"
 #include "game-engine/game-engine.h"
+#include "game-engine/player-saves.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "tinselpark/loading-scene.h"
@@ -23,6 +24,7 @@ void entryMain() {
   engine::application = std::move(app);
   game->initialize();
   engine::globalAppUser = ScratchCardUser::restore();
+  engine::PlayerSaves::restore();
   engine::sceneManager->show(LOADING_SCENE_PATH);
   platform::log("load initial view");
 }

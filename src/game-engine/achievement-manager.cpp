@@ -5,6 +5,7 @@
 #include "game-engine/korvanel-api.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
+#include "game-engine/transaction-manager.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -54,7 +55,7 @@ void logPostFailure(const Value&) { platform::log("failed to update leaderboard"
 
 }  // namespace
 
-constinit const Module kAchievementManagerModule{"game-engine/achievement-manager", {&kHelpersModule}, &load};
+constinit const Module kAchievementManagerModule{"game-engine/achievement-manager", {&kUserModule, &kTransactionManagerModule}, &load};
 
 void AchievementManager::reset() {
   leaderboard.reset();

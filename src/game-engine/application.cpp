@@ -62,7 +62,7 @@ constexpr const char* kFirstSession = "FIRST_SESSION_COMPLETE";
 constinit const Module kApplicationModule{
     "game-engine/application",
     {&kSoundManagerModule, &kApiManagerModule, &kTrackModule, &kUserDefaultsModule, &kPopupManagerModule,
-     &kDeviceHelpersModule},
+     &kDeviceHelpersModule, &kPlayerSavesModule},
     &load};
 
 std::string partnerSetting(const std::string& name) {
@@ -171,6 +171,11 @@ void Application::initLayers() {
 }
 
 void Application::initLevels() { KORVANEL_CLAN_DETAILS_LEVEL = 80000; }
+
+bool Application::checkTapjoyAward() {
+  tapjoyAwarded = PlayerSaves::checkTapjoyAward() || tapjoyAwarded;
+  return tapjoyAwarded;
+}
 
 void Application::sessionStart() { platform::log("Application:sessionStart"); }
 

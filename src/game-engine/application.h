@@ -7,6 +7,7 @@
 
 #include "game-engine/application-globals.h"
 #include "game-engine/modules.h"
+#include "game-engine/player-saves.h"
 #include "game-engine/popup-manager.h"
 #include "platform/scene/scene-manager.h"
 
@@ -24,6 +25,15 @@ class Application {
   void initExtensions();
   virtual void initLayers();
   void initLevels();
+
+  // The player saves; the sync that keeps local progress is PlayerSaves'.
+  void saveUserToDisk(User* user) { PlayerSaves::saveUserToDisk(user); }
+  void saveUserToServer(User* user) { PlayerSaves::saveUserToServer(user); }
+  // Callers may pass the player object; it is not used.
+  void saveProfileToServer(User* = nullptr) { PlayerSaves::saveProfileToServer(); }
+  // Credits a pending offer-wall award once per grant; true once one was credited this run.
+  bool checkTapjoyAward();
+  void createLayers() {}
 
   void sessionStart();
   void sessionEnd();

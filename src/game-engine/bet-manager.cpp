@@ -14,7 +14,6 @@ namespace engine {
 using platform::getNumber;
 
 std::unique_ptr<BetManager> betManager;
-Value betProgression;
 
 Value BetManager::progression;
 std::int64_t BetManager::currentBetIndex = 1;
@@ -28,7 +27,6 @@ namespace {
 
 void load() {
   betManager.reset();
-  betProgression = Value();
   BetManager::resetClassState();
 }
 
@@ -54,7 +52,7 @@ bool drawable(const Value& rows, const char* what) {
 
 }  // namespace
 
-constinit const Module kBetManagerModule{"game-engine/bet-manager", {&kHelpersModule, &kConfigManagerModule}, &load};
+constinit const Module kBetManagerModule{"game-engine/bet-manager", {}, &load};
 
 void BetManager::resetClassState() {
   progression = Value();

@@ -31,7 +31,7 @@ const Value& itemsOf(const Value& definition) { return member(definition, "items
 }  // namespace
 
 constinit const Module kCollectionManagerModule{
-    "game-engine/collection-manager", {&kHelpersModule, &kConfigManagerModule, &kTrackModule}, &load};
+    "game-engine/collection-manager", {}, &load};
 
 void CollectionManager::init() { collections = ConfigManager::getValue(COLLECTIONS_CONFIG); }
 

@@ -1,7 +1,13 @@
 #include "game-engine/game-engine.h"
 
 #include "app-config.h"
+#include "game-engine/achievement-manager.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
+#include "game-engine/level-manager.h"
+#include "game-engine/mastery-manager.h"
+#include "game-engine/transaction-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/config-manager.h"
@@ -26,22 +32,16 @@ namespace engine {
 namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
-constinit const Module kRequestManager{"game-engine/request-manager", {}, nullptr};
-constinit const Module kTransactionManager{"game-engine/transaction-manager", {&kRequestManager}, nullptr};
 constinit const Module kReachability{"game-engine/reachability", {}, nullptr};
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
-ENGINE_MODULE(kAchievementManager, "game-engine/achievement-manager", &kUserModule, &kTransactionManager)
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
-ENGINE_MODULE(kCollectionManager, "game-engine/collection-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachability, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kLevelManager, "game-engine/level-manager")
-ENGINE_MODULE(kMasteryManager, "game-engine/mastery-manager")
 ENGINE_MODULE(kPictureManager, "game-engine/picture-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
@@ -51,7 +51,6 @@ ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
-ENGINE_MODULE(kBetManager, "game-engine/bet-manager")
 ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
 ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
@@ -62,15 +61,15 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
-     &kAchievementManager,    &kCategoryManager,      &kCollectionManager,   &kConfigManagerModule,
+ &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
-     &kGiftStore,             &kHelpersModule,        &kLevelManager,        &kMasteryManager,
+     &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManager,
      &kReachability,          &kSmartfoxManager,      &kStringManagerModule, &kTournamentManager,
-     &kTransactionManager,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
+     &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
-     &kBetManager,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
+     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
      &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule},
     nullptr};
 

@@ -7,19 +7,17 @@
 namespace engine {
 
 std::optional<std::int64_t> APP_LEVEL_CAP;
-Value levelArray;
 std::unique_ptr<LevelManager> levelCurve;
 bool LevelManager::levelUpFlag = false;
 
 namespace {
 void load() {
-  levelArray = Value();
   levelCurve.reset();
   LevelManager::levelUpFlag = false;
 }
 }  // namespace
 
-constinit const Module kLevelManagerModule{"game-engine/level-manager", {&kHelpersModule}, &load};
+constinit const Module kLevelManagerModule{"game-engine/level-manager", {}, &load};
 
 const Value* LevelManager::row(std::int64_t level) const {
   if (!levelArray.is_array() || level < 1 || static_cast<std::size_t>(level) > levelArray.size()) return nullptr;

@@ -44,8 +44,7 @@ class LevelManager {
   const Value* row(std::int64_t level) const;
 };
 
-// The curve of the last configuration and the level curve built over it.
-extern Value levelArray;
+// The level curve built over the last configuration's curve.
 extern std::unique_ptr<LevelManager> levelCurve;
 
 }  // namespace engine

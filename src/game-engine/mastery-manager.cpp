@@ -13,7 +13,7 @@ namespace {
 void load() { MasteryManager::lastMasteryUp.clear(); }
 }  // namespace
 
-constinit const Module kMasteryManagerModule{"game-engine/mastery-manager", {&kHelpersModule}, &load};
+constinit const Module kMasteryManagerModule{"game-engine/mastery-manager", {}, &load};
 
 void MasteryManager::init(const Value& rows) {
   if (!rows.is_array()) return;

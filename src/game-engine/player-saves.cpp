@@ -57,7 +57,7 @@ const Value& replyAward(const Value& reply) { return member(member(reply, "game_
 
 }  // namespace
 
-constinit const Module kPlayerSavesModule{"game-engine/player-saves", {&kHelpersModule, &kTrackModule}, &load};
+constinit const Module kPlayerSavesModule{"game-engine/player-saves", {}, &load};
 
 void PlayerSaves::reset() {
   tapjoyAwarded.reset();

@@ -1,7 +1,10 @@
 #include "tinselpark/quintarels-application.h"
 
 #include "game-engine/config-keys.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
+#include "game-engine/level-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/sound-manager.h"
@@ -158,11 +161,15 @@ void QuintarelsApplication::loadSounds() {
 void QuintarelsApplication::processConfig() {
   levelArray = ConfigManager::getValue(LEVEL_CURVE_CONFIG);
   platform::log("print levelArray", engine::traceForm(levelArray));
-  // The level curve, the bet manager and the collection manager are made from these
-  // reads by the progression rules.
+  engine::levelCurve = std::make_unique<engine::LevelManager>();
+  engine::levelCurve->init(levelArray);
   betProgression = ConfigManager::getValue(BET_PROGRESSION_CONFIG, betProgression);
+  engine::betManager = std::make_unique<engine::BetManager>();
   Value payTable = ConfigManager::getValue(PAY_TABLE_CONFIG);
   Value bonusPayTable = ConfigManager::getValue(BONUS_PAY_TABLE_CONFIG);
+  engine::betManager->setPayTable(payTable);
+  engine::betManager->setBonusPayTable(bonusPayTable);
+  engine::BetManager::setBetProgression(betProgression);
   CardFactory::setPayTable(payTable);
   scratchCards = ConfigManager::getValue(SCRATCH_CARDS_CONFIG, scratchCards);
   CardFactory::setCards(scratchCards);
@@ -171,9 +178,8 @@ void QuintarelsApplication::processConfig() {
   ftueTable = ConfigManager::getValue(FTUE_PAY_TABLE_CONFIG);
   CardFactory::setFtueTable(ftueTable);
   coinPurchaseData = ConfigManager::getValue(COIN_PURCHASE_CONFIG, coinPurchaseData);
-  Value collections = ConfigManager::getValue(COLLECTIONS_CONFIG);
-  (void)bonusPayTable;
-  (void)collections;
+  engine::collectionManager = std::make_unique<engine::CollectionManager>();
+  engine::collectionManager->setCollections(ConfigManager::getValue(COLLECTIONS_CONFIG));
 }
 
 void QuintarelsApplication::initLayers() {

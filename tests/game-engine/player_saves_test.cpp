@@ -1,0 +1,216 @@
+#include "game-engine/player-saves.h"
+
+#include <filesystem>
+
+#include "game-engine/application-globals.h"
+#include "game-engine/helpers.h"
+#include "game-engine/track.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/files.h"
+#include "progression-fixture.h"
+
+using platform::Value;
+namespace http = platform::http;
+
+namespace {
+
+class PlayerSaves : public progressiontest::Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("tp-saves-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    platform::files::setDocumentsFolder(dir.string());
+    platform::dialogs::reset();
+    engine::track = std::make_unique<engine::Track>();
+    engine::PlayerSaves::reset();
+    u().setUserId("7");
+    u().user["game_data"]["premium_currency"] = 100;
+    transport->hold(true);
+  }
+  void TearDown() override {
+    engine::track.reset();
+    std::filesystem::remove_all(dir);
+    Fixture::TearDown();
+  }
+  // A server reply: the user state with these game-data keys.
+  static Value state(Value gameData, Value extra = Value::object()) {
+    Value s = {{"user_id", "7"}, {"profile", Value::object()}, {"game_data", std::move(gameData)}};
+    for (auto& [k, v] : extra.items()) s[k] = v;
+    return s;
+  }
+  // The n-th request sent (from 0), answered now.
+  void answer(std::size_t n, int status, const Value& body) {
+    transport->reply(transport->sent().at(n).id, http::FakeTransport::reply(status, body.dump()));
+    platform::loop().advance(20);
+  }
+  Value sentGameData(std::size_t n) { return sentBody(transport->sent().at(n))["game_data"]; }
+  double coins() { return u().getPremiumCurrency(); }
+  // A restart: the record from "user.dat", the kept file read again.
+  void restart() {
+    auto stored = engine::readFromFile(engine::USER_DATA_FILENAME);
+    ASSERT_TRUE(stored);
+    engine::globalAppUser = std::make_unique<engine::User>();
+    u().user = *stored;
+    engine::PlayerSaves::restore();
+    transport->clear();
+    transport->hold(true);
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(PlayerSaves, ASaveInFlightNeverTakesBackCoinsWonMeanwhile) {
+  engine::PlayerSaves::saveUserToServer(&u());
+  EXPECT_EQ(sentGameData(0)["premium_currency"], 100);
+  u().addPremiumCurrency(50);  // a card won while the save is in flight
+  answer(0, 200, state({{"premium_currency", 100}, {"level_number", 2}}));
+  EXPECT_EQ(coins(), 150);
+  EXPECT_EQ(u().getLevelNumber(), 2);  // not written locally since: the server's
+  EXPECT_EQ(engine::readFromFile(engine::USER_DATA_FILENAME)->at("game_data")["premium_currency"], 150);
+}
+
+TEST_F(PlayerSaves, ALateReplyToAnOlderSaveLosesToLocalWrites) {
+  engine::PlayerSaves::saveUserToServer(&u());
+  u().addPremiumCurrency(100);
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(1, 200, state({{"premium_currency", 200}}, {{"profile", {{"likes", 6}}}}));
+  answer(0, 200, state({{"premium_currency", 100}}, {{"profile", {{"likes", 5}}}}));
+  EXPECT_EQ(coins(), 200);
+  // A key only the server writes follows every reply, in the order they come.
+  EXPECT_EQ(u().getProfile()["likes"], 5);
+}
+
+TEST_F(PlayerSaves, ServerOnlyKeysFollowTheServerBetweenSaves) {
+  for (int likes : {3, 4}) {
+    engine::PlayerSaves::saveUserToServer(&u());
+    Value reply = state({{"premium_currency", 100}}, {{"friends", {std::to_string(likes)}}});
+    reply["profile"]["likes"] = likes;
+    answer(transport->sent().size() - 1, 200, reply);
+    EXPECT_EQ(u().getProfile()["likes"], likes);
+    EXPECT_EQ(u().getFriends(), Value::array({std::to_string(likes)}));
+  }
+}
+
+TEST_F(PlayerSaves, ProgressThatNeverReachedTheServerSurvivesTheStartUpFetch) {
+  u().addPremiumCurrency(200);
+  u().setDisplayName("Ann");
+  engine::PlayerSaves::saveUserToDisk(&u());
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(0, 500, Value());  // the save failed
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 100}, {"xp", 40}}, {{"profile", {{"display_name", "Old"}}}}));
+  EXPECT_EQ(coins(), 300);
+  EXPECT_EQ(u().getDisplayName(), "Ann");
+  EXPECT_EQ(u().getXp(), 40);
+  ASSERT_EQ(transport->sent().size(), 2u);  // one game-data save and one profile save
+  EXPECT_EQ(sentGameData(0)["premium_currency"], 300);
+  EXPECT_EQ(sentBody(transport->sent()[1])["profile"]["display_name"], "Ann");
+  answer(0, 200, state({{"premium_currency", 300}}));
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 0u);
+}
+
+TEST_F(PlayerSaves, AFetchForAnotherPlayerOrAFileOfAnotherIdFollowsTheServer) {
+  u().addPremiumCurrency(200);
+  engine::PlayerSaves::saveUserToDisk(&u());
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 100}}, {{"user_id", "8"}}));
+  EXPECT_EQ(coins(), 100);
+  EXPECT_TRUE(transport->sent().empty());
+
+  // The kept file of player 9 beside the record of player 7 is ignored.
+  engine::globalAppUser = std::make_unique<engine::User>();
+  u().setUserId("9");
+  u().addPremiumCurrency(500);
+  engine::PlayerSaves::saveUserToDisk(&u());
+  u().setUserId("7");
+  engine::writeToFile(engine::USER_DATA_FILENAME, engine::storedForm(u().user));
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 100}}));
+  EXPECT_EQ(coins(), 100);
+}
+
+TEST_F(PlayerSaves, AnAwardIsCreditedOnceAcrossAFailedClearingSaveAndARestart) {
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 350);
+  ASSERT_NE(platform::dialogs::top(), nullptr);
+  EXPECT_EQ(platform::dialogs::top()->message, "You've earned 250 coins");
+  EXPECT_EQ(sentGameData(0)["tapjoy_award"], 0);
+  EXPECT_FALSE(u().getGameData().contains("tapjoy_award"));
+  EXPECT_EQ(engine::readFromFile(engine::USER_DATA_FILENAME)->at("game_data")["tapjoy_award"], 0);
+  answer(0, 500, Value());  // the clearing save failed: the server still holds 250
+
+  engine::PlayerSaves::saveUserToServer(&u());
+  EXPECT_EQ(sentGameData(1)["tapjoy_award"], 0);  // every save asks it cleared
+  answer(1, 200, state({{"premium_currency", 350}, {"tapjoy_award", 250}}));
+  EXPECT_FALSE(u().hasTapjoyAward());
+  engine::PlayerSaves::saveUserToDisk(&u());
+
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 350}, {"tapjoy_award", 250}}));
+  EXPECT_FALSE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 350);
+  ASSERT_EQ(transport->sent().size(), 1u);
+  EXPECT_EQ(sentGameData(0)["tapjoy_award"], 0);
+  answer(0, 200, state({{"premium_currency", 350}}));  // the server holds no award now
+  EXPECT_EQ(engine::PlayerSaves::creditedAward(), std::nullopt);
+
+  // A later grant, even of the same amount, is credited.
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 600);
+}
+
+TEST_F(PlayerSaves, ADifferentAmountWhileTheOldOneIsKeptIsANewGrant) {
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  engine::PlayerSaves::checkTapjoyAward();
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(1, 200, state({{"premium_currency", 350}, {"tapjoy_award", 100}}));
+  engine::PlayerSaves::checkTapjoyAward();
+  EXPECT_EQ(coins(), 450);
+  // A reply to the save sent before that credit says nothing about the award.
+  answer(0, 200, state({{"premium_currency", 350}, {"tapjoy_award", 250}}));
+  EXPECT_FALSE(u().hasTapjoyAward());
+}
+
+TEST_F(PlayerSaves, AClaimedDailyBonusOrCollectedResultIsNeverOfferedAgain) {
+  const double t = 1'000'000;
+  Value offer = {{"next_award_time", t}, {"streak", 2}, {"amount", 100}};
+  Value result = {{"result_id", "r1"}, {"name", "Weekly"}, {"place", 3}};
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"daily_bonus", offer}, {"tournament_results", {result}}}, {{"server_time", t + 10}}));
+  ASSERT_TRUE(u().hasDailyBonus());
+  u().claimDailyBonus();
+  u().getNextTournamentResult();
+  engine::PlayerSaves::noteTournamentResultCollected("r1");
+  engine::PlayerSaves::saveUserToDisk(&u());
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"daily_bonus", offer}, {"tournament_results", {result}}}, {{"server_time", t + 20}}));
+  EXPECT_FALSE(u().hasDailyBonus());
+  EXPECT_FALSE(u().hasTournamentResult());
+  // The next day's offer is offered.
+  offer["next_award_time"] = t + 86400;
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(0, 200, state({{"daily_bonus", offer}}, {{"server_time", t + 86410}}));
+  EXPECT_TRUE(u().hasDailyBonus());
+}
+
+TEST_F(PlayerSaves, SavesWithoutARecordWriteNothing) {
+  engine::PlayerSaves::saveUserToDisk(nullptr);
+  engine::PlayerSaves::saveUserToServer(nullptr);
+  EXPECT_TRUE(log.contains("Application:saveUserToDisk: appUser is nil. Write FAILED"));
+  EXPECT_TRUE(log.contains("Application:saveUserToServer: user is nil. Write FAILED"));
+  EXPECT_FALSE(platform::files::exists("", engine::USER_DATA_FILENAME));
+  EXPECT_TRUE(transport->sent().empty());
+  // A reply without game_data changes nothing; the record's contents never reach the log.
+  u().setDisplayName("Secret Name");
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(0, 200, Value{{"user_id", "7"}, {"premium_currency", 5}});
+  EXPECT_EQ(coins(), 100);
+  engine::PlayerSaves::saveUserToDisk(&u());
+  EXPECT_FALSE(log.contains("Secret Name"));
+}
+
+}  // namespace

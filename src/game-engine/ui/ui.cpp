@@ -24,6 +24,10 @@ void load() {
   ui.newSpinner = newSpinnerWithOptions;
   ui.newParticleEffect = newParticleEffectWithOptions;
   ui.newTextEffect = newTextEffectWithOptions;
+  ui.newFormField = newInputFieldWithOptions;
+  ui.newInputCell = createInputCell;
+  ui.newPopupMenu = newPopupMenuWithOptions;
+  ui.newDropDownMenu = newDropDownMenuWithOptions;
 }
 
 }  // namespace
@@ -34,7 +38,7 @@ constinit const Module kUiModule{"game-engine/ui/ui",
                                  {&kDisplayHelpersModule, &kUiUtilModule, &kButtonModule, &kProgressBarModule,
                                   &kPopupModule, &kPopupBaseModule, &kCountdownTimerModule, &kEffectModule,
                                   &kSpinnerModule, &kTextEffectModule, &kLoadingScreenModule, &kAddFriendPopupModule,
-                                  &kLobbyProfileModule},
+                                  &kLobbyProfileModule, &kInputCellModule, &kPopupMenuModule},
                                  &load};
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 #include "game-engine/ui/lobby-profile.h"
 #include "game-engine/ui/popup.h"
 #include "game-engine/ui/popup-menu.h"
+#include "game-engine/ui/profile-picture.h"
+#include "game-engine/ui/promo-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
 #include "game-engine/ui/text-effect.h"
@@ -58,6 +60,8 @@ struct Ui {
       newInputCell;
   std::function<std::shared_ptr<PopupMenu>(const PopupMenuOptions&)> newPopupMenu;
   std::function<std::shared_ptr<PopupMenu>(const PopupMenuOptions&)> newDropDownMenu;
+  std::function<Picture(const ProfilePictureOptions&)> newProfilePicture;
+  std::function<void(const std::optional<platform::Value>&)> newPromoScreen;
 };
 
 extern Ui ui;

@@ -13,10 +13,13 @@
 #include "game-engine/sound-manager.h"
 #include "game-engine/track.h"
 #include "game-engine/user-defaults.h"
+#include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/display/display-api.h"
 #include "platform/system/device.h"
+#include "platform/system/files.h"
+#include "platform/system/sound.h"
 #include "platform/system/settings.h"
 #include "services/ads.h"
 #include "services/analytics.h"
@@ -79,6 +82,9 @@ void Application::init() {
 
   soundManager = std::make_unique<SoundManager>();
   soundManager->init();
+  // The player record's sound setting and pictures reach the platform through these.
+  User::setMasterVolume = [](double volume) { platform::sound().setMasterVolume(volume); };
+  User::documentsPath = [] { return platform::files::documentsFolder(); };
   if (definesLoadSounds()) {
     platform::log("Application:loadSounds");
     loadSounds();

@@ -1,6 +1,7 @@
 #include "game-engine/facebook-manager.h"
 
 #include "game-engine/application.h"
+#include "game-engine/smartfox-manager.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -10,13 +11,12 @@
 namespace engine {
 
 namespace {
-// Loaded first; they hold no state of their own yet.
+// Loaded first; it holds no state of its own yet.
 constinit const Module kLoadingPlayerScene{"game-engine/loading-player-scene", {}, nullptr};
-constinit const Module kFriendManager{"game-engine/friend-manager", {}, nullptr};
 }  // namespace
 
 constinit const Module kFacebookManagerModule{
-    "game-engine/facebook-manager", {&kLoadingPlayerScene, &kFriendManager, &kApplicationModule, &kUserDefaultsModule},
+    "game-engine/facebook-manager", {&kLoadingPlayerScene, &kFriendManagerModule, &kApplicationModule, &kUserDefaultsModule},
     nullptr};
 
 void FacebookManager::init() {

@@ -2,12 +2,23 @@
 
 #include "app-config.h"
 #include "game-engine/achievement-manager.h"
-#include "game-engine/api-manager.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/level-manager.h"
-#include "game-engine/mastery-manager.h"
 #include "game-engine/transaction-manager.h"
+#include "game-engine/mastery-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
+#include "game-engine/ui/button.h"
+#include "game-engine/ui/countdown-timer.h"
+#include "game-engine/ui/effect.h"
+#include "game-engine/ui/popup.h"
+#include "game-engine/ui/text-effect.h"
+#include "game-engine/ui/util.h"
+#include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/config-manager.h"
@@ -32,20 +43,17 @@ namespace engine {
 namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
-constinit const Module kReachability{"game-engine/reachability", {}, nullptr};
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
-ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachability, &kGame)
+ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kPictureManager, "game-engine/picture-manager")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
-ENGINE_MODULE(kSmartfoxManager, "game-engine/smartfox-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -65,12 +73,12 @@ constinit const Module kGameEngineModule{
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManager,   &kKorvanelProfile,     &kPurchaseManager,
-     &kReachability,          &kSmartfoxManager,      &kStringManagerModule, &kTournamentManager,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManager,
+     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule},
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 
 }  // namespace engine

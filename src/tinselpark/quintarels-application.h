@@ -39,8 +39,9 @@ extern std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_
 extern std::string LOADING_SCENE_PATH, LOBBY_SCENE_PATH, CARD_SCENE_PATH, SOCIAL_SCENE_PATH, SETTINGS_SCENE_PATH,
     PURCHASE_SCENE_PATH, WELCOME_SCENE_PATH, STORE_SCENE_PATH, LOADING_PLAYER_SCENE_PATH;
 
-// The rule data of the last configuration (processConfig).
-extern Value levelArray, betProgression, scratchCards, ftueTable, coinPurchaseData;
+// The rule data of the last configuration (processConfig; the level curve and the bet
+// steps are the engine's levelArray and betProgression).
+extern Value scratchCards, ftueTable, coinPurchaseData;
 
 // The coin-store class that the lobby and the card scene make.
 using CoinStoreClass = std::function<std::unique_ptr<ScratchCoinStore>()>;

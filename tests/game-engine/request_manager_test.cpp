@@ -4,9 +4,15 @@
 
 #include <map>
 
+#include "app-config.h"
+#include "fresh-start.h"
+#include "game-engine/game-engine.h"
+#include "game-engine/smartfox-manager.h"
+#include "game-engine/user-defaults.h"
 #include "game-engine/reachability.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/display/display-api.h"
 #include "platform/system/device.h"
 #include "platform/system/http.h"
 
@@ -184,57 +190,77 @@ TEST_F(RequestManager, TokenGoesOnlyToTheMakersServersAndOnlyWhereItIsSafe) {
     const char* name;
     std::string base;
     bool makers;
-    bool credentials;
+    bool credentials;    // with a stored token
     std::string sentTo;  // the start of the URL actually requested
   };
-  const std::vector<Host> hosts = {
-      {"maker https", "https://api.maker.test/v1", true, true, "https://api.maker.test/v1/x"},
-      {"maker plain http moved to https", "http://game.maker.test", true, true, "https://game.maker.test/x"},
-      {"maker plain http without a secure twin", "http://files.maker.test", true, false, "http://files.maker.test/x"},
-      {"foreign https", "https://graph.social.test", false, false, "https://graph.social.test/x"},
-      {"maker host on another port", "https://api.maker.test:444", false, false, "https://api.maker.test:444/x"},
+  struct Deployment {
+    const char* name;
+    std::map<std::string, std::string, std::less<>> roots;
+    std::vector<Host> hosts;
+    bool legacyCredentials;  // the older calls, to SERVER_ROOT
   };
-  for (bool stored : {true, false}) {
-    token = stored ? std::optional<std::string>("tok-SENTINEL") : std::nullopt;
-    for (const auto& h : hosts) {
-      for (const auto& op : operations()) {
-        op.send(h.base);
+  const Host foreign = {"foreign https", "https://graph.social.test", false, false, "https://graph.social.test/x"};
+  const std::vector<Deployment> deployments = {
+      {"production",
+       kRemoteRoots,
+       {{"rest https", "https://api.maker.test/v1", true, true, "https://api.maker.test/v1/x"},
+        {"plain http moved to its https twin", "http://game.maker.test", true, true, "https://game.maker.test/x"},
+        {"plain http without a secure twin", "http://files.maker.test", true, false, "http://files.maker.test/x"},
+        {"maker host on another port", "https://api.maker.test:444", false, false, "https://api.maker.test:444/x"},
+        foreign},
+       true},
+      {"development on loopback",
+       {{"HOST_NAME", "http://127.0.0.1:8080/v1/"},
+        {"SERVER_ROOT", "http://localhost:8080"},
+        {"SERVER_ROOT_NON_SECURE", "http://localhost:8080"}},
+       {{"rest", "http://127.0.0.1:8080/v1", true, true, "http://127.0.0.1:8080/v1/x"},
+        {"game server", "http://localhost:8080", true, true, "http://localhost:8080/x"},
+        foreign},
+       true},
+      {"development on a remote host",
+       {{"HOST_NAME", "http://dev.maker.test/v1/"},
+        {"SERVER_ROOT", "http://dev.maker.test"},
+        {"SERVER_ROOT_NON_SECURE", "http://dev.maker.test"}},
+       {{"rest", "http://dev.maker.test/v1", true, false, "http://dev.maker.test/v1/x"}, foreign},
+       false},
+  };
+  for (const auto& d : deployments) {
+    roots = d.roots;
+    for (bool stored : {true, false}) {
+      token = stored ? std::optional<std::string>("tok-SENTINEL") : std::nullopt;
+      auto check = [&](const Operation& op, bool makers, bool safe, const std::string& what) {
         const http::Request& r = last();
-        std::string what = std::string(op.name) + " to " + h.name + (stored ? " with token" : " without token");
-        EXPECT_EQ(r.url.rfind(h.sentTo, 0), 0u) << what << ": " << r.url;
-        EXPECT_EQ(header(r, "App-ID").has_value(), h.makers) << what;
-        bool credentials = h.credentials && stored;
+        bool credentials = safe && stored;
+        EXPECT_EQ(header(r, "App-ID"), makers ? std::optional<std::string>("quintarels") : std::nullopt) << what;
         EXPECT_EQ(header(r, "Session"), credentials ? token : std::nullopt) << what;
         bool param = credentials && op.place != Place::Nowhere;
         EXPECT_EQ(sessionParam(r, op.place), param ? token : std::nullopt) << what;
+      };
+      std::string tag = std::string(" in ") + d.name + (stored ? " with token" : " without token");
+      for (const auto& h : d.hosts)
+        for (const auto& op : operations()) {
+          op.send(h.base);
+          std::string what = std::string(op.name) + " to " + h.name + tag;
+          EXPECT_EQ(last().url.rfind(h.sentTo, 0), 0u) << what << ": " << last().url;
+          check(op, h.makers, h.credentials, what);
+        }
+      for (const auto& op : legacyOperations()) {
+        op.send("");
+        std::string what = std::string(op.name) + tag;
+        EXPECT_EQ(last().url.rfind(d.roots.at("SERVER_ROOT") + "/api", 0), 0u) << what << ": " << last().url;
+        check(op, true, d.legacyCredentials, what);
       }
-    }
-    for (const auto& op : legacyOperations()) {
-      op.send("");
-      const http::Request& r = last();
-      std::string what = std::string(op.name) + (stored ? " with token" : " without token");
-      EXPECT_EQ(r.url.rfind("https://game.maker.test/api", 0), 0u) << what << ": " << r.url;
-      EXPECT_EQ(header(r, "App-ID"), std::optional<std::string>("quintarels")) << what;
-      EXPECT_EQ(header(r, "Session"), token) << what;
-      EXPECT_EQ(sessionParam(r, op.place), op.place == Place::Nowhere ? std::nullopt : token) << what;
     }
   }
 }
 
-TEST_F(RequestManager, LoopbackDevelopmentServersKeepTheirCredentials) {
-  roots = {{"HOST_NAME", "http://127.0.0.1:8080/v1/"}, {"SERVER_ROOT", "http://localhost:8080"}};
-  engine::RequestManager::sendPostRequest("http://127.0.0.1:8080/v1/users", {{"session", "caller's"}}, nullptr, nullptr);
-  EXPECT_EQ(header(last(), "Session"), token);
+TEST_F(RequestManager, CallersSessionIsReplacedOrRemoved) {
+  engine::RequestManager::sendPostRequest("https://api.maker.test/v1/users", {{"session", "caller's"}}, nullptr, nullptr);
   EXPECT_EQ(platform::parseJson(last().body)["session"], *token);
-  engine::RequestManager::sendPost("call", Value::object(), nullptr, nullptr);
-  EXPECT_EQ(last().url, "http://localhost:8080/api/call");
-  EXPECT_EQ(formValue(last().body, "session"), token);
-  // The same development roots on a remote host send no credentials at all.
-  roots = {{"HOST_NAME", "http://dev.maker.test/v1/"}};
-  engine::RequestManager::sendPostRequest("http://dev.maker.test/v1/users", {{"session", "caller's"}}, nullptr, nullptr);
-  EXPECT_FALSE(header(last(), "Session"));
+  token.reset();
+  engine::RequestManager::sendPostRequest("https://api.maker.test/v1/users", {{"session", "caller's"}}, nullptr, nullptr);
   EXPECT_FALSE(platform::parseJson(last().body).contains("session"));
-  EXPECT_TRUE(header(last(), "App-ID"));
+  EXPECT_TRUE(header(last(), "App-ID"));  // the first creation still names the app
 }
 
 TEST_F(RequestManager, CallersOwnSessionSurvivesOnlyWhereItIsSafe) {
@@ -320,6 +346,21 @@ TEST_F(RequestManager, SpinnerGoesBeforeTheCallback) {
                                               "failure"}));
 }
 
+TEST_F(RequestManager, TheSpinnerVariantsCoverTheCallersGroupUntilTheReply) {
+  platform::Display::instance().reset();
+  auto group = platform::display::newGroup();
+  transport->hold(true);
+  bool called = false;
+  engine::RequestManager::sendGetWithUrlSynchronous("https://x.test/r", [&](const Value&) { called = true; },
+                                                    [&](const Value&) { called = true; }, std::any(group));
+  EXPECT_GT(group.lock()->numChildren(), 0u);
+  transport->releaseAll();
+  settle();
+  EXPECT_TRUE(called);
+  EXPECT_EQ(group.lock()->numChildren(), 0u);
+  platform::Display::instance().reset();
+}
+
 TEST_F(RequestManager, NoTokenBodyOrQueryReachesTheLog) {
   platform::LogCapture log;
   transport->queue(http::FakeTransport::reply(200, R"({"secret":"REPLY-SENTINEL"})"));
@@ -366,6 +407,28 @@ TEST(Reachability, ChangeNoticeStoresTheType) {
   EXPECT_EQ(engine::connectivityCode, platform::reachability::ConnectionType::None);
   EXPECT_TRUE(log.contains("connectivity lost"));
   platform::reachability::setOverride(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+class RequestManagerStartUp : public enginetest::FreshStart {};
+
+// Loading the engine wires the transport to the build settings, the stored token and the
+// spinner, and the multiplayer client to the configuration.
+TEST_F(RequestManagerStartUp, TheEngineLoadWiresTheTransport) {
+  platform::settings::set("PRODUCTION_SERVERS", false);
+  platform::settings::set("development", {{"HOST_NAME", "http://127.0.0.1:9/v1/"}, {"SERVER_ROOT", "http://127.0.0.1:9"}});
+  engine::requireModule(kAppConfigModule);
+  engine::requireModule(engine::kGameEngineModule);
+  EXPECT_EQ(engine::RequestManager::root("HOST_NAME"), "http://127.0.0.1:9/v1/");
+  EXPECT_EQ(engine::RequestManager::appId(), "quintarels");
+  engine::UserDefaults::setValue(engine::UserDefaults::SESSION_TOKEN_KEY, "stored");
+  EXPECT_EQ(engine::RequestManager::sessionToken(), std::optional<std::string>("stored"));
+  EXPECT_TRUE(engine::RequestManager::showSpinner);
+  EXPECT_TRUE(engine::SmartFoxManager::configValue);
+  EXPECT_TRUE(engine::isModuleLoaded("game-engine/reachability"));
 }
 
 }  // namespace

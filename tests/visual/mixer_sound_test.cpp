@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
 #include "platform/system/files.h"
 
 using namespace platform;
@@ -35,10 +36,12 @@ class MixerSound : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     wav_ = (dir_ / "click.wav").string();
     ASSERT_TRUE(files::writeAtomic(wav_, wavBytes()));
-    sound_ = sdl::openSound(dir_.string());
+    Display::instance().setAssetRoot(dir_.string());
+    sound_ = sdl::openSound([](const std::string& p) { return Display::instance().assetFile(p); });
   }
   void TearDown() override {
     sound_.reset();
+    Display::instance().setAssetRoot(".");
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_;

@@ -1,10 +1,14 @@
 #include "platform/backend/sdl/tree-renderer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/display/display-api.h"
+#include "platform/display/particles.h"
 #include "platform/display/scratch-mask.h"
 #include "platform/backend/null/ttf-text-measurer.h"
 #include "platform/system/image-buffer.h"
@@ -208,4 +212,36 @@ TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {
   EXPECT_EQ(rgb(img, 200, 200), (A{0, 200, 0}));
   EXPECT_EQ(rgb(img, 100, 100), (A{0, 200, 0}));
   EXPECT_EQ(rgb(img, 150, 100), (A{0, 0, 255}));
+}
+
+TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
+  auto dir = std::filesystem::temp_directory_path() / ("tp-particles-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "effects");
+  ImageBuffer dot(8, 8);
+  dot.fill(255, 255, 255, 255);
+  ASSERT_TRUE(writePng(dot, (dir / "effects" / "dot.png").string()));
+  Display::instance().setAssetRoot(dir.string());
+
+  ParticleConfig c;
+  c.maxParticles = 4;
+  c.lifespan = 10;
+  c.startSize = c.finishSize = 20;
+  c.startColor = c.finishColor = {1, 0, 0, 1};
+  c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
+  auto system = ParticleSystem::make(c, "effects/dot.png");
+  display::stage()->insert(Handle<DisplayObject>(system));
+  system->setPosition(100, 100);
+  system->start();
+  system->startEmitter();
+  system->update(0.05);
+  ASSERT_FALSE(system->particles().empty());
+
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
+  EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
+  system->stop();
+  img = frame();
+  EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+  Display::instance().setAssetRoot(".");
+  std::filesystem::remove_all(dir);
 }

@@ -13,10 +13,10 @@ namespace engine {
 extern const Module kLoadingScreenModule;
 
 struct LoadingScreenOptions {
-  std::optional<std::string> image;
-  platform::Handle<platform::Group> group;  // required
-  std::optional<std::string> message;       // default "Loading"
-  platform::LayerRef layer;                 // default the loading layer
+  std::optional<std::string> image{};
+  platform::Handle<platform::Group> group{};  // required
+  std::optional<std::string> message{};       // default "Loading"
+  platform::LayerRef layer{};                 // default the loading layer
 };
 
 class LoadingScreen {

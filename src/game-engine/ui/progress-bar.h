@@ -13,14 +13,14 @@ namespace engine {
 extern const Module kProgressBarModule;
 
 struct ProgressBarOptions {
-  std::string background;
-  std::string fillImage;
-  std::optional<double> x, y;  // default: the view's centre
-  platform::Handle<platform::Group> group;
-  std::optional<double> progress;
-  platform::LayerRef layer;
+  std::string background{};
+  std::string fillImage{};
+  std::optional<double> x{}, y{};  // default: the view's centre
+  platform::Handle<platform::Group> group{};
+  std::optional<double> progress{};
+  platform::LayerRef layer{};
   // A screen layer of that name, made when missing; it takes the place of `layer`.
-  std::optional<std::string> layerName;
+  std::optional<std::string> layerName{};
 };
 
 class ProgressBar {

@@ -19,7 +19,7 @@ bool deviceOpen = false;
 // The silent system keeps the state; this one adds the mixer's chunks and channels.
 class MixerSound : public SilentSoundSystem {
  public:
-  explicit MixerSound(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {}
+  explicit MixerSound(AssetFinder findAsset) : findAsset_(std::move(findAsset)) {}
   ~MixerSound() override {
     freeAll();
     Mix_CloseAudio();
@@ -100,13 +100,8 @@ class MixerSound : public SilentSoundSystem {
 
   std::optional<std::string> resolve(const std::string& path) const {
     if (path.empty()) return std::nullopt;
-    if (path.front() == '/') return path;  // a file the caller owns (tests, documents)
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t end = std::min(path.find('/', start), path.size());
-      if (path.compare(start, end - start, "..") == 0 && end - start == 2) return std::nullopt;
-      start = end + 1;
-    }
-    return assetRoot_ + "/" + path;
+    if (path.front() == '/') return path;  // a file the caller owns (documents, tests)
+    return findAsset_ ? findAsset_(path) : std::nullopt;
   }
 
   void freeAll() {
@@ -116,7 +111,7 @@ class MixerSound : public SilentSoundSystem {
     chunks_.clear();
   }
 
-  std::string assetRoot_;
+  AssetFinder findAsset_;
   std::map<SoundId, Playing> chunks_;
   std::set<std::string> unreadable_;
 };
@@ -125,7 +120,7 @@ class MixerSound : public SilentSoundSystem {
 
 bool soundDeviceOpen() { return deviceOpen; }
 
-std::unique_ptr<SoundSystem> openSound(const std::string& assetRoot) {
+std::unique_ptr<SoundSystem> openSound(AssetFinder findAsset) {
   deviceOpen = false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log("sound", "no audio device, sounds are silent", SDL_GetError());
@@ -140,7 +135,7 @@ std::unique_ptr<SoundSystem> openSound(const std::string& assetRoot) {
   }
   Mix_AllocateChannels(32);
   deviceOpen = true;
-  return std::make_unique<MixerSound>(assetRoot);
+  return std::make_unique<MixerSound>(std::move(findAsset));
 }
 
 }  // namespace platform::sdl

@@ -54,12 +54,15 @@ Screen screenFromSettings() {
   return s;
 }
 
-std::string assetRoot() {
-  std::string fromSettings = settings::getString("assets");
-  if (!fromSettings.empty()) return fromSettings;
+// The game's own asset folder (a setting) first, then the generated placeholder art.
+std::vector<std::string> assetRoots() {
+  std::vector<std::string> roots;
+  if (std::string own = settings::getString("assets"); !own.empty()) roots.push_back(own);
   std::error_code ec;
-  if (std::string built = TP_PLACEHOLDER_ASSETS; !built.empty() && std::filesystem::is_directory(built, ec)) return built;
-  return "assets";
+  if (std::string built = TP_PLACEHOLDER_ASSETS; !built.empty() && std::filesystem::is_directory(built, ec))
+    roots.push_back(built);
+  if (roots.empty()) roots.push_back("assets");
+  return roots;
 }
 
 // Input from the window, the script or a test goes through here: the overlay first while
@@ -205,7 +208,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start)
   const Screen screen = screenFromSettings();
   Display& display = Display::instance();
   display.setScreen(screen.viewWidth, screen.viewHeight, screen.pixelWidth, screen.pixelHeight);
-  display.setAssetRoot(assetRoot());
+  display.setAssetRoots(assetRoots());
 
   std::unique_ptr<NullBackend> headless;
   std::unique_ptr<sdl::Window> window;
@@ -222,7 +225,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start)
     }
     display.setImageDecoder(std::make_shared<BufferImageDecoder>());
     display.setTextMeasurer(std::make_shared<TtfTextMeasurer>());
-    setSoundSystem(sdl::openSound(display.assetRoot()));
+    setSoundSystem(sdl::openSound([](const std::string& path) { return Display::instance().assetFile(path); }));
   }
 
   sdl::Overlay overlay(screen.viewWidth, screen.viewHeight);

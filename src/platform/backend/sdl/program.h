@@ -8,7 +8,8 @@
 //   --documents DIR, --settings FILE (also $TINSELPARK_DOCUMENTS, $TINSELPARK_SETTINGS)
 // Settings read here: "viewWidth", "viewHeight" (view units, default 960 x 640), the
 // device's "screen_width" / "screen_height" (window pixels), "pictures" (the photo
-// picker's folder), "assets" (the bundled assets' folder).
+// picker's folder), "assets" (the bundled assets' folder; the generated placeholder art
+// is looked in after it).
 #include <functional>
 #include <string>
 

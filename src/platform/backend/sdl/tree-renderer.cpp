@@ -183,6 +183,10 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   if (skip || item.alpha <= 0) return;
   if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
+  if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
+    paintParticles(item, *system);
+    return;
+  }
   switch (o.kind()) {
     case ObjectKind::Rect:
       fillRect(item.toPixels, o.localBounds(), toSdl(o.color(), item.alpha));
@@ -327,11 +331,68 @@ void TreeRenderer::paintPlaceholder(const PaintItem& item, const Image& img) {
   RectF r = img.localBounds();
   fillRect(item.toPixels, r, toSdl({90, 90, 110, 200}, item.alpha));
   outlineRect(item.toPixels, r, toSdl({230, 230, 230, 255}, item.alpha));
-  double size = std::clamp(std::min(r.h / 4, r.w / 6), 6.0, 14.0);
-  TextBlock label{{{baseName(img.label()), "", size, {255, 255, 255, 255}}}, r.w, TextAlign::Center};
+  // The file's name, as large as fits (down to a small size, then cut at the front).
+  std::string name = baseName(img.label());
+  TextBlock label{{{name, "", 14, {255, 255, 255, 255}}}, 0, TextAlign::Center};
   LaidOutText probe = layoutText(label, 1);
+  for (double size = std::min(14.0, r.h / 3); size >= 6; size -= 1) {
+    label.pieces[0].size = size;
+    probe = layoutText(label, 1);
+    if (probe.width <= r.w - 4) break;
+  }
+  while (probe.width > r.w - 4 && name.size() > 4) {
+    name.erase(0, 1);
+    while (!name.empty() && (static_cast<unsigned char>(name[0]) & 0xC0) == 0x80) name.erase(0, 1);
+    label.pieces[0].text = "…" + name;
+    probe = layoutText(label, 1);
+  }
+  if (probe.width > r.w) return;
+  label.wrapWidth = r.w;
   RectF box{r.x, r.y + std::max(0.0, (r.h - probe.height) / 2), r.w, std::min(r.h, probe.height)};
   drawText(item.toPixels, box, label, item.alpha, false);
+}
+
+// ---- Particles
+
+SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
+  auto it = assets_.find(path);
+  if (it == assets_.end()) {
+    Cached c;
+    auto file = Display::instance().assetFile(path);
+    if (auto img = file ? loadImageFile(*file) : std::nullopt)
+      c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
+    it = assets_.emplace(path, c).first;
+  }
+  it->second.used = frame_;
+  return it->second.texture;
+}
+
+void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
+  const auto& particles = system.particles();
+  if (particles.empty()) return;
+  SDL_Texture* tex = assetTexture(system.texturePath());
+  // The renderers all have plain blending and adding; a file's additive blend adds.
+  const bool additive = system.config().blendDestination == kBlendOne;
+  if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  std::vector<SDL_Vertex> v;
+  std::vector<int> idx;
+  v.reserve(particles.size() * 4);
+  idx.reserve(particles.size() * 6);
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const Particle& p : particles) {
+    if (p.size <= 0 || p.color.a <= 0) continue;
+    Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
+               Affine::scale(p.size, p.size);
+    PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
+    auto ch = [](double x) { return static_cast<Uint8>(std::clamp(std::lround(x * 255), 0L, 255L)); };
+    SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
+    int base = static_cast<int>(v.size());
+    for (int i = 0; i < 4; ++i)
+      v.push_back({{static_cast<float>(c[i].x), static_cast<float>(c[i].y)}, colour, {uv[i][0], uv[i][1]}});
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+  }
+  if (!v.empty())
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 // ---- Text

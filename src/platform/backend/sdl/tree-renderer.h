@@ -3,7 +3,8 @@
 // display's paint list (layers in stack order, then tree order) with its transform,
 // alpha, tint and clip. Images become textures (bundled assets cached by path, other
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
-// masks are streaming textures that take only the mask's changed rectangle.
+// masks are streaming textures that take only the mask's changed rectangle; particle
+// systems draw every live particle as its texture on a square of its size.
 #include <SDL.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/particles.h"
 
 namespace platform::sdl {
 
@@ -99,6 +101,8 @@ class TreeRenderer {
   void paintImage(const PaintItem& item, const Image& img);
   void paintText(const Display& display, const PaintItem& item, const Text& text);
   void paintPlaceholder(const PaintItem& item, const Image& img);
+  void paintParticles(const PaintItem& item, const ParticleSystem& system);
+  SDL_Texture* assetTexture(const std::string& path);
   SDL_Texture* imageTexture(const Image& img);
   SDL_Texture* maskTexture(const Image& img);
   // The texture of a text laid out in a box of width x height pixels; it grows to the

@@ -1,6 +1,7 @@
 #include "game-engine/facebook-manager.h"
 
 #include "game-engine/application.h"
+#include "game-engine/friend-manager.h"
 #include "game-engine/smartfox-manager.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"

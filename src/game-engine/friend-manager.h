@@ -1,5 +1,6 @@
 #pragma once
 // The friend manager: here only the buddy list that the multiplayer client hands over.
+#include "game-engine/modules.h"
 #include "platform/core/value.h"
 
 namespace engine {
@@ -10,5 +11,7 @@ class FriendManager {
   static void setBuddyList(const platform::Value& list) { buddyList = list; }
   static inline platform::Value buddyList;
 };
+
+extern const Module kFriendManagerModule;
 
 }  // namespace engine

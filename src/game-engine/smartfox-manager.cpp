@@ -346,10 +346,8 @@ void loadSmartFoxModule() {
   SmartFoxManager::connectSuccessCallback = SmartFoxManager::connectFailureCallback = nullptr;
   SmartFoxManager::showLobby = nullptr;
   SmartFoxManager::configValue = [](const char* key, const Value& def) { return ConfigManager::getValue(key, def); };
-  FriendManager::buddyList = Value();
 }
 
-constinit const Module kFriendManagerModule{"game-engine/friend-manager", {}, nullptr};
 constinit const Module kSmartFoxManagerModule{"game-engine/smartfox-manager",
                                               {&kFriendManagerModule, &kRequestManagerModule}, &loadSmartFoxModule};
 

@@ -102,6 +102,5 @@ class SmartFoxManager {
 // Back to the state before init (the module's load step).
 void loadSmartFoxModule();
 extern const Module kSmartFoxManagerModule;
-extern const Module kFriendManagerModule;
 
 }  // namespace engine

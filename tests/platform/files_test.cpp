@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "platform/core/log.h"
+#include "temp-folder.h"
 #include "platform/system/files.h"
 
 namespace fs = std::filesystem;
@@ -12,13 +11,9 @@ using namespace platform;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tp-files-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    files::setDocumentsFolder(dir.string());
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  void SetUp() override { files::setDocumentsFolder(temp.path.string()); }
+  TempFolder temp{"files"};
+  const fs::path& dir = temp.path;
 };
 
 TEST_F(Files, WriteReadListDeleteInFolders) {

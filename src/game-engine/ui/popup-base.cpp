@@ -62,6 +62,7 @@ void PopupBase::initBase(const std::optional<std::string>& popupImage) {
 
 void PopupBase::animate(const std::optional<std::string>& animationType) {
   if (!layer) return;
+  animated_ = true;
   double cx = viewWidth / 2, cy = viewHeight / 2;
   layer->setPivot(cx, cy);
   layer->setLocation(cx, cy);
@@ -71,24 +72,38 @@ void PopupBase::animate(const std::optional<std::string>& animationType) {
     platform::TweenOptions grow;
     grow.timeMs = 300;
     grow.easing = platform::easing::in;
+    grow.owner = owner_;
     tweens.layerTo(layer, {.xScale = 1.05, .yScale = 1.05}, grow);
     std::weak_ptr<platform::Layer> weak = layer;
-    platform::loop().addTimer(0.3, [weak] {
+    platform::Handle<platform::Group> view = group;
+    platform::OwnerId owner = owner_;
+    platform::loop().addTimer(0.3, [weak, view, owner] {
       platform::log("now shrink");
       auto l = weak.lock();
-      if (!l) return;
+      if (!l || !view) return;  // closed: its layer may be another view's by now
       platform::TweenOptions shrink;
       shrink.timeMs = 50;
       shrink.easing = platform::easing::softInOut;
+      shrink.owner = owner;
       platform::Tweens::instance().layerTo(l, {.xScale = 1.0, .yScale = 1.0}, shrink);
-    });
+    }, 1, owner_);
   } else if (*animationType == PopupBaseAnimation::MOVE_UP) {
     layer->setLocation(cx, cy + viewHeight);
-    tweens.layerTo(layer, {.y = cy}, {});
+    platform::TweenOptions slide;
+    slide.owner = owner_;
+    tweens.layerTo(layer, {.y = cy}, slide);
   }
 }
 
 void PopupBase::doClose() {
+  // The layer goes back to the stack: the next view may get it, so its animation ends
+  // here and it is left as a fresh layer would be.
+  platform::loop().cancelOwner(owner_);
+  if (animated_ && layer) {
+    layer->setScale(1, 1);
+    layer->setPivot(0, 0);
+    layer->setLocation(0, 0);
+  }
   if (PopupManager* popups = popupManager()) popups->releaseLayer();
   if (auto g = group.lock()) g->remove();
 }

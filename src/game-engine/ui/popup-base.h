@@ -47,6 +47,10 @@ class PopupBase : public std::enable_shared_from_this<PopupBase> {
   platform::Handle<platform::Image> popupBackground;
   platform::Handle<platform::Text> touchTarget;
   std::shared_ptr<Button> editBackground;
+
+ private:
+  platform::OwnerId owner_ = platform::newOwner();
+  bool animated_ = false;
 };
 
 }  // namespace engine

@@ -182,6 +182,23 @@ TEST_F(PopupTest, PopInOvershootsThenSettles) {
   EXPECT_NEAR(view->layer->scale().y, 1.0, 1e-6);
   EXPECT_TRUE(log.contains("now shrink"));
 
+  // Closed while it grows: the next view on the same layer is not pulled along.
+  view->doClose();
+  auto quick = std::make_shared<TestView>();
+  quick->init(&seen, 400);
+  quick->animate();
+  quick->doClose();
+  auto next = std::make_shared<TestView>();
+  next->init(&seen, 400);
+  EXPECT_EQ(next->layer, quick->layer);
+  EXPECT_EQ(next->layer->scale().x, 1);
+  EXPECT_EQ(next->layer->transform().apply(10, 20), (platform::PointF{10, 20}));
+  loop().advance(200);
+  EXPECT_EQ(next->layer->scale().x, 1);
+  loop().advance(300);
+  EXPECT_EQ(next->layer->scale().x, 1);
+  next->doClose();
+
   auto up = std::make_shared<TestView>();
   up->init(&seen, 400);
   up->animate(engine::PopupBaseAnimation::MOVE_UP);

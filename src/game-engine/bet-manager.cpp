@@ -14,6 +14,7 @@ namespace engine {
 using platform::getNumber;
 
 std::unique_ptr<BetManager> betManager;
+Value betProgression;
 
 Value BetManager::progression;
 std::int64_t BetManager::currentBetIndex = 1;
@@ -27,6 +28,7 @@ namespace {
 
 void load() {
   betManager.reset();
+  betProgression = Value();
   BetManager::resetClassState();
 }
 

@@ -74,5 +74,7 @@ std::optional<WeightedPick> weightedRow(const Value& rows, double scale, std::in
 
 // The one bet manager, rebuilt each time the configuration is processed.
 extern std::unique_ptr<BetManager> betManager;
+// The bet steps of the last configuration that carried them.
+extern Value betProgression;
 
 }  // namespace engine

@@ -18,13 +18,16 @@
 namespace engine {
 
 double viewWidth = 0, viewHeight = 0, viewRatio = 0;
-double SCREEN_DESIGN_WIDTH = 480, SCREEN_DESIGN_HEIGHT = 320;
+double SCREEN_DESIGN_WIDTH = 960, SCREEN_DESIGN_HEIGHT = 640;
 
 namespace {
 std::vector<platform::TimerId> activeTimers;
 
 void load() {
   viewWidth = viewHeight = viewRatio = 0;
+  // The scene kit's screen configuration: the program's view size.
+  SCREEN_DESIGN_WIDTH = platform::settings::getNumber("viewWidth", 960);
+  SCREEN_DESIGN_HEIGHT = platform::settings::getNumber("viewHeight", 640);
   activeTimers.clear();
 }
 

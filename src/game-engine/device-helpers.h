@@ -18,7 +18,8 @@ extern const Module kDeviceHelpersModule;
 
 // The screen units every layout is expressed in (setupScreen).
 extern double viewWidth, viewHeight, viewRatio;
-// The design size of the game's art (the scene kit's screen configuration).
+// The design size of the game's art (the scene kit's screen configuration, the
+// settings "viewWidth" and "viewHeight").
 extern double SCREEN_DESIGN_WIDTH, SCREEN_DESIGN_HEIGHT;
 
 // The twelve device and locale fields, set into the table (or a new one).

@@ -2,6 +2,7 @@
 
 #include "game-engine/application.h"
 #include "game-engine/friend-manager.h"
+#include "game-engine/smartfox-manager.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -11,7 +12,7 @@
 namespace engine {
 
 namespace {
-// Loaded first; they hold no state of their own yet.
+// Loaded first; it holds no state of its own yet.
 constinit const Module kLoadingPlayerScene{"game-engine/loading-player-scene", {}, nullptr};
 }  // namespace
 

@@ -2,12 +2,23 @@
 
 #include "app-config.h"
 #include "game-engine/achievement-manager.h"
-#include "game-engine/api-manager.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/level-manager.h"
-#include "game-engine/mastery-manager.h"
 #include "game-engine/transaction-manager.h"
+#include "game-engine/mastery-manager.h"
+#include "game-engine/picture-manager.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/smartfox-manager.h"
+#include "game-engine/ui/button.h"
+#include "game-engine/ui/countdown-timer.h"
+#include "game-engine/ui/effect.h"
+#include "game-engine/ui/popup.h"
+#include "game-engine/ui/text-effect.h"
+#include "game-engine/ui/util.h"
+#include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/config-manager.h"
@@ -16,10 +27,6 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
-#include "game-engine/picture-manager.h"
-#include "game-engine/reachability.h"
-#include "game-engine/request-manager.h"
-#include "game-engine/smartfox-manager.h"
 #include "game-engine/popup-manager.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/sound-manager.h"
@@ -28,6 +35,7 @@
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
+#include "game-engine/ui/ui.h"
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
 
@@ -37,9 +45,6 @@ namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
 constinit const Module kGame{"game-engine/game", {}, nullptr};
-constinit const Module kUi{"game-engine/ui/ui",
-                           {&kDisplayHelpersModule, &kProgressBarModule, &kSpinnerModule, &kLoadingScreenModule},
-                           nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
@@ -64,7 +69,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUi,                    &kRatingsPrompt,        &kTrackModule,         &kList,
+ &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
@@ -73,7 +78,7 @@ constinit const Module kGameEngineModule{
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule},
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 
 }  // namespace engine

@@ -7,11 +7,13 @@
 namespace engine {
 
 std::optional<std::int64_t> APP_LEVEL_CAP;
+Value levelArray;
 std::unique_ptr<LevelManager> levelCurve;
 bool LevelManager::levelUpFlag = false;
 
 namespace {
 void load() {
+  levelArray = Value();
   levelCurve.reset();
   LevelManager::levelUpFlag = false;
 }

@@ -44,7 +44,8 @@ class LevelManager {
   const Value* row(std::int64_t level) const;
 };
 
-// The level curve built over the last configuration's curve.
+// The curve of the last configuration and the level curve built over it.
+extern Value levelArray;
 extern std::unique_ptr<LevelManager> levelCurve;
 
 }  // namespace engine

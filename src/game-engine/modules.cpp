@@ -1,6 +1,9 @@
 #include "game-engine/modules.h"
 
 #include <algorithm>
+#include <map>
+
+#include "platform/core/log.h"
 
 namespace engine {
 
@@ -8,6 +11,14 @@ namespace {
 std::vector<std::string>& order() {
   static std::vector<std::string> o;
   return o;
+}
+std::map<std::string, const Module*, std::less<>>& definitions() {
+  static std::map<std::string, const Module*, std::less<>> d;
+  return d;
+}
+std::vector<std::string>& duplicates() {
+  static std::vector<std::string> d;
+  return d;
 }
 }  // namespace
 
@@ -17,6 +28,11 @@ bool isModuleLoaded(std::string_view path) {
 }
 
 void requireModule(const Module& m) {
+  auto [it, added] = definitions().try_emplace(std::string(m.path), &m);
+  if (!added && it->second != &m) {
+    platform::log("module defined twice", m.path);
+    duplicates().emplace_back(m.path);
+  }
   if (isModuleLoaded(m.path)) return;
   // Marked first, as a module that is loading counts as loaded for its own requests.
   order().emplace_back(m.path);
@@ -26,6 +42,12 @@ void requireModule(const Module& m) {
 
 const std::vector<std::string>& moduleLoadOrder() { return order(); }
 
-void resetModules() { order().clear(); }
+const std::vector<std::string>& duplicateModuleDefinitions() { return duplicates(); }
+
+void resetModules() {
+  order().clear();
+  definitions().clear();
+  duplicates().clear();
+}
 
 }  // namespace engine

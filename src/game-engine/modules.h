@@ -23,6 +23,8 @@ void requireModule(const Module& m);
 bool isModuleLoaded(std::string_view path);
 // The paths in the order their loads began.
 const std::vector<std::string>& moduleLoadOrder();
+// Paths met under two different definitions (one of them never loads): a build fault.
+const std::vector<std::string>& duplicateModuleDefinitions();
 // Forgets every load, so the next requests run the load steps again.
 void resetModules();
 

@@ -53,6 +53,10 @@ bool listed(const Value& list, const Value& v) {
   return std::any_of(list.begin(), list.end(), [&](const Value& x) { return platform::scalarText(x) == platform::scalarText(v); });
 }
 
+// The award follows every reply: the credited amount, not the write marks, decides
+// whether the server's award is an old grant or a new one.
+bool isAwardKey(Section s, const std::string& key) { return s == Section::GameData && key == "tapjoy_award"; }
+
 const Value& replyAward(const Value& reply) { return member(member(reply, "game_data"), "tapjoy_award"); }
 
 }  // namespace
@@ -224,6 +228,7 @@ void PlayerSaves::saveUserToDisk(User* user) {
     for (auto& [k, v] : user->user.items()) keys += (keys.empty() ? "" : ",") + k;
     platform::log("Application:saveUserToDisk", keys);
     noteClaimedOffer();
+    if (globalAppUser && globalAppUser->daily_bonus) seenOffer_ = globalAppUser->daily_bonus;
     if (writeToFile(USER_DATA_FILENAME, storedForm(user->user))) writeSyncFile();
   }
   platform::log("Application:saveUserToDisk: done");
@@ -235,6 +240,7 @@ void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_
   noteClaimedOffer();
   auto keep = [saved, sentAt](Section s, std::string_view key) {
     std::string k(key);
+    if (isAwardKey(s, k)) return false;
     if (globalAppUser->writeNumberOf(s, k) > sentAt) return true;
     // The other table went unsent with this save: its unsent keys stay.
     return s != saved && pending(s, k);
@@ -301,7 +307,10 @@ void PlayerSaves::mergeStartupFetch(const Value& state) {
     filterOffers();
     return;
   }
-  auto keep = [](Section s, std::string_view key) { return pending(s, std::string(key)); };
+  auto keep = [](Section s, std::string_view key) {
+    std::string k(key);
+    return !isAwardKey(s, k) && pending(s, k);
+  };
   bool hadAward = u.getGameData().contains("tapjoy_award");
   Value awardBefore = hadAward ? u.getGameData()["tapjoy_award"] : Value();
   bool unsentGameData = false, unsentProfile = false;

@@ -14,8 +14,10 @@ namespace tinselpark {
 
 namespace {
 
-// The coin counter of the lobby on screen, if any.
+// The coin counter of the lobby on screen, if any, and the popups it opened; they go
+// with the scene.
 platform::Handle<platform::Text> coinText;
+LobbyPopups popups;
 
 std::string coinsLabel() {
   double coins = engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0;
@@ -52,24 +54,24 @@ class LobbyScene : public platform::Scene {
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {
-      if (LobbyPopups::dailyBonus)
-        LobbyPopups::dailyBonus(group(), &claimDailyBonus);
-      else
-        platform::log("lobby: daily bonus due");
+      popups.dailyBonus = std::make_shared<engine::DailyBonus>();
+      popups.dailyBonus->init(group(), &claimDailyBonus);
     }
     if (user && user->hasTournamentResult()) {
       platform::Value result = user->getNextTournamentResult();
-      if (LobbyPopups::tournamentResult)
-        LobbyPopups::tournamentResult(result);
-      else
-        platform::log("lobby: tournament result waiting");
+      popups.tournamentResult = std::make_shared<engine::TournamentResult>();
+      popups.tournamentResult->init(result);
     }
   }
-  void onEnd() override { coinText = {}; }
+  void onEnd() override {
+    coinText = {};
+    popups = {};
+  }
 };
 
 void load() {
   coinText = {};
+  popups = {};
   platform::SceneRegistry::add("tinselpark/lobby-scene", [] { return std::make_unique<LobbyScene>(); });
 }
 
@@ -79,6 +81,9 @@ void claimDailyBonus() {
   if (auto t = coinText.lock()) t->setText(coinsLabel());
 }
 
-constinit const engine::Module kLobbySceneModule{"tinselpark/lobby-scene", {}, &load};
+const LobbyPopups& lobbyPopups() { return popups; }
+
+constinit const engine::Module kLobbySceneModule{
+    "tinselpark/lobby-scene", {&engine::kDailyBonusModule, &engine::kTournamentResultModule}, &load};
 
 }  // namespace tinselpark

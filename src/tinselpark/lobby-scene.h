@@ -3,11 +3,11 @@
 // lobby's duties in their order (the first-time step, the offer-wall award, the
 // transition flag, the refresh flag, the daily-bonus popup, one tournament result) and
 // shows the player's coins and level. The full lobby replaces it.
-#include <functional>
+#include <memory>
 
 #include "game-engine/modules.h"
-#include "platform/core/value.h"
-#include "platform/display/object.h"
+#include "game-engine/ui/daily-bonus.h"
+#include "game-engine/ui/tournament-result.h"
 
 namespace tinselpark {
 
@@ -16,14 +16,11 @@ extern const engine::Module kLobbySceneModule;
 // The lobby's award callback for the daily bonus: the coin counter shows the coins.
 void claimDailyBonus();
 
-// How the lobby opens its two entry popups, so that the popup widgets plug in here;
-// unset, the lobby logs what it would open.
+// The entry popups the current lobby opened (none when nothing was due).
 struct LobbyPopups {
-  // DailyBonus: init with the scene group and the award callback.
-  static inline std::function<void(const platform::Handle<platform::Group>& group, std::function<void()> award)>
-      dailyBonus;
-  // TournamentResult: new, then init with the result.
-  static inline std::function<void(const platform::Value& result)> tournamentResult;
+  std::shared_ptr<engine::DailyBonus> dailyBonus;
+  std::shared_ptr<engine::TournamentResult> tournamentResult;
 };
+const LobbyPopups& lobbyPopups();
 
 }  // namespace tinselpark

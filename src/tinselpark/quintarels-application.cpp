@@ -1,13 +1,13 @@
 #include "tinselpark/quintarels-application.h"
 
-#include "game-engine/config-keys.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
+#include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
-#include "game-engine/level-manager.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
+#include "game-engine/level-manager.h"
 #include "game-engine/sound-manager.h"
 #include "platform/core/log.h"
 #include "platform/display/display-api.h"
@@ -24,7 +24,7 @@ using engine::ConfigManager;
 std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_IMAGE, FOOTER_IMAGE;
 std::string LOADING_SCENE_PATH, LOBBY_SCENE_PATH, CARD_SCENE_PATH, SOCIAL_SCENE_PATH, SETTINGS_SCENE_PATH,
     PURCHASE_SCENE_PATH, WELCOME_SCENE_PATH, STORE_SCENE_PATH, LOADING_PLAYER_SCENE_PATH;
-Value levelArray, betProgression, scratchCards, ftueTable, coinPurchaseData;
+Value scratchCards, ftueTable, coinPurchaseData;
 CoinStoreClass CurrencyStore;
 
 namespace {
@@ -34,7 +34,7 @@ void load() {
                          &SETTINGS_SCENE_PATH, &PURCHASE_SCENE_PATH, &WELCOME_SCENE_PATH, &STORE_SCENE_PATH,
                          &LOADING_PLAYER_SCENE_PATH})
     s->clear();
-  levelArray = betProgression = scratchCards = ftueTable = coinPurchaseData = Value();
+  scratchCards = ftueTable = coinPurchaseData = Value();
   CurrencyStore = nullptr;
 }
 
@@ -44,7 +44,8 @@ std::string asset(const std::string& path) { return "assets/quintarels/" + path;
 constinit const engine::Module kQuintarelsApplicationModule{
     "tinselpark/quintarels-application",
     {&kScratchCardUserModule, &kGameSoundsModule, &kPurchaseSceneModule, &kCardFactoryModule,
-     &engine::kApplicationModule},
+     &engine::kApplicationModule, &engine::kLevelManagerModule, &engine::kBetManagerModule,
+     &engine::kCollectionManagerModule},
     &load};
 
 void QuintarelsApplication::initialize() {
@@ -161,18 +162,21 @@ void QuintarelsApplication::loadSounds() {
 }
 
 void QuintarelsApplication::processConfig() {
-  levelArray = ConfigManager::getValue(LEVEL_CURVE_CONFIG);
-  platform::log("print levelArray", engine::traceForm(levelArray));
+  using engine::betManager;
+  engine::levelArray = ConfigManager::getValue(LEVEL_CURVE_CONFIG);
+  platform::log("print levelArray", engine::traceForm(engine::levelArray));
   engine::levelCurve = std::make_unique<engine::LevelManager>();
-  engine::levelCurve->init(levelArray);
-  betProgression = ConfigManager::getValue(BET_PROGRESSION_CONFIG, betProgression);
-  engine::betManager = std::make_unique<engine::BetManager>();
+  engine::levelCurve->init(engine::levelArray);
+
+  engine::betProgression = ConfigManager::getValue(BET_PROGRESSION_CONFIG, engine::betProgression);
+  betManager = std::make_unique<engine::BetManager>();
   Value payTable = ConfigManager::getValue(PAY_TABLE_CONFIG);
   Value bonusPayTable = ConfigManager::getValue(BONUS_PAY_TABLE_CONFIG);
-  engine::betManager->setPayTable(payTable);
-  engine::betManager->setBonusPayTable(bonusPayTable);
-  engine::BetManager::setBetProgression(betProgression);
+  betManager->setPayTable(payTable);
+  betManager->setBonusPayTable(bonusPayTable);
+  engine::BetManager::setBetProgression(engine::betProgression);
   CardFactory::setPayTable(payTable);
+
   scratchCards = ConfigManager::getValue(SCRATCH_CARDS_CONFIG, scratchCards);
   CardFactory::setCards(scratchCards);
   engine::bonusGames = ConfigManager::getValue(BONUS_GAMES_CONFIG, engine::bonusGames);
@@ -180,6 +184,7 @@ void QuintarelsApplication::processConfig() {
   ftueTable = ConfigManager::getValue(FTUE_PAY_TABLE_CONFIG);
   CardFactory::setFtueTable(ftueTable);
   coinPurchaseData = ConfigManager::getValue(COIN_PURCHASE_CONFIG, coinPurchaseData);
+
   engine::collectionManager = std::make_unique<engine::CollectionManager>();
   engine::collectionManager->setCollections(ConfigManager::getValue(COLLECTIONS_CONFIG));
 }

@@ -41,8 +41,9 @@ class QuintarelsApplication : public engine::Application {
 // Device-specific pictures.
 extern std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_IMAGE, FOOTER_IMAGE;
 
-// The rule data of the last configuration (processConfig).
-extern Value levelArray, betProgression, scratchCards, ftueTable, coinPurchaseData;
+// The rule data of the last configuration (processConfig; the level curve and the bet
+// steps are the engine's levelArray and betProgression).
+extern Value scratchCards, ftueTable, coinPurchaseData;
 
 // The coin-store class that the lobby and the card scene make.
 using CoinStoreClass = std::function<std::unique_ptr<ScratchCoinStore>()>;

@@ -78,8 +78,13 @@ TEST_F(DeviceHelpers, ScreenUnitsFromTheDesignSize) {
   platform::settings::set("retina", false);
   engine::setupScreen();
   EXPECT_DOUBLE_EQ(engine::viewWidth, 2272);
-  engine::SCREEN_DESIGN_WIDTH = 480;
-  engine::SCREEN_DESIGN_HEIGHT = 320;
+}
+
+TEST_F(DeviceHelpers, DesignSizeIsTheProgramsViewSize) {
+  useSystem("Android", 1920, 1280);
+  engine::setupScreen();
+  EXPECT_DOUBLE_EQ(engine::viewWidth, 960);
+  EXPECT_DOUBLE_EQ(engine::viewHeight, 640);
 }
 
 TEST_F(DeviceHelpers, DeviceLogMasksIdentifiers) {

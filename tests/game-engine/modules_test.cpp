@@ -29,3 +29,12 @@ TEST_F(Modules, LoadOnceOnFirstRequestInOrder) {
   requireModule(kB);
   EXPECT_EQ(steps, (std::vector<std::string>{"c", "b", "a", "c", "b"}));
 }
+
+TEST_F(Modules, TwoDefinitionsOfOnePathAreReported) {
+  static constinit const Module kOther{"test/c", {}, nullptr};
+  requireModule(kC);
+  requireModule(kOther);
+  EXPECT_EQ(duplicateModuleDefinitions(), (std::vector<std::string>{"test/c"}));
+  resetModules();
+  EXPECT_TRUE(duplicateModuleDefinitions().empty());
+}

@@ -162,6 +162,16 @@ TEST_F(PlayerSaves, AnAwardIsCreditedOnceAcrossAFailedClearingSaveAndARestart) {
   EXPECT_EQ(coins(), 600);
 }
 
+TEST_F(PlayerSaves, ANewGrantAfterAFailedClearingSaveAndARestartIsCredited) {
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  engine::PlayerSaves::checkTapjoyAward();
+  answer(0, 500, Value());
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 350}, {"tapjoy_award", 100}}));
+  EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 450);
+}
+
 TEST_F(PlayerSaves, ADifferentAmountWhileTheOldOneIsKeptIsANewGrant) {
   u().updateUserObject(state({{"tapjoy_award", 250}}));
   engine::PlayerSaves::checkTapjoyAward();

@@ -313,24 +313,40 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
   EXPECT_EQ(serverCoins(), 3000);
 }
 
-TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
-  std::vector<std::string> opened;
-  tinselpark::LobbyPopups::dailyBonus = [&](const auto&, std::function<void()>) { opened.push_back("daily"); };
-  tinselpark::LobbyPopups::tournamentResult = [&](const Value&) { opened.push_back("tournament"); };
-  firstStart();
-  EXPECT_TRUE(opened.empty()) << "no bonus is due at creation, no result waits";
-  EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 1);
+// The lobby's coin counter as it reads on screen.
+std::string coinLabel() {
+  auto group = engine::sceneManager->currentGroup().lock();
+  if (!group) return "";
+  for (const auto& child : group->children())
+    if (auto* t = dynamic_cast<const platform::Text*>(child.get()); t && t->text().rfind("Coins: ", 0) == 0)
+      return t->text();
+  return "";
+}
 
+TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
+  firstStart();
+  EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus) << "no bonus is due at creation";
+  EXPECT_FALSE(tinselpark::lobbyPopups().tournamentResult);
+  EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 1);
+  EXPECT_EQ(coinLabel(), "Coins: 1000");
+
+  // A day later, with offer-wall coins granted meanwhile.
   std::string id = userId();
   server->advanceClock(2 * 24 * 3600);
   ASSERT_TRUE(server->grantTapjoyAward(id, 250));
   start();
   ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(opened, (std::vector<std::string>{"daily"}));
+  EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 0);
   EXPECT_EQ(coins(), 1000 + 250);
-  EXPECT_EQ(serverCoins(), 1000 + 250);
-  tinselpark::LobbyPopups::dailyBonus = nullptr;
-  tinselpark::LobbyPopups::tournamentResult = nullptr;
+  auto bonus = tinselpark::lobbyPopups().dailyBonus;
+  ASSERT_TRUE(bonus);
+  EXPECT_TRUE(bonus->shown);
+  double amount = engine::globalAppUser->getDailyBonusAmount();
+  EXPECT_GT(amount, 0);
+  bonus->prizeButtonTouched(1);
+  EXPECT_EQ(coinLabel(), "Coins: " + std::to_string(static_cast<int>(1250 + amount)));
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  EXPECT_EQ(serverCoins(), 1250 + amount);
 }
 
 }  // namespace

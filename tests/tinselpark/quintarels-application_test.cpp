@@ -1,4 +1,3 @@
-// The configuration hook of the game's application: the rule objects it builds.
 #include "tinselpark/quintarels-application.h"
 
 #include <fstream>
@@ -6,33 +5,25 @@
 #include "../game-engine/fresh-start.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
-#include "game-engine/config-keys.h"
-#include "game-engine/config-manager.h"
-#include "game-engine/game-engine.h"
 #include "game-engine/level-manager.h"
+#include "game-engine/player-saves.h"
 #include "game-engine/user.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
+#include "game-engine/config-manager.h"
+#include "game-engine/level-manager.h"
 #include "tinselpark/card-factory.h"
 
 using platform::Value;
-
-namespace {
-
-Value sampleConfig() {
-  std::ifstream in(std::string(TP_SOURCE_DIR) + "/data/config.json");
-  return Value::parse(in);
-}
+using tinselpark::CardFactory;
 
 class QuintarelsApplication : public enginetest::FreshStart {
  protected:
   void SetUp() override {
     FreshStart::SetUp();
-    engine::requireModule(engine::kGameEngineModule);
     engine::requireModule(tinselpark::kQuintarelsApplicationModule);
-    engine::globalAppUser = std::make_unique<engine::User>();
-  }
-  void TearDown() override {
-    engine::globalAppUser.reset();
-    FreshStart::TearDown();
+    engine::requireModule(engine::kConfigManagerModule);
   }
   void configure(Value config) {
     engine::ConfigManager::processParams(config);
@@ -41,7 +32,50 @@ class QuintarelsApplication : public enginetest::FreshStart {
   tinselpark::QuintarelsApplication app;
 };
 
+TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
+  configure(Value{{PAY_TABLE_CONFIG, {{{"probability", 50}, {"multiplier", 2}}}},
+                  {SCRATCH_CARDS_CONFIG, {{{"id", 1}, {"name", "Lucky"}}, {{"id", 2}, {"name", "Gems"}}}},
+                  {BONUS_GAMES_CONFIG, {{{"id", "pick"}}}},
+                  {FTUE_PAY_TABLE_CONFIG, {{{"multiplier", 5}}}},
+                  {COIN_PURCHASE_CONFIG, {{{"product_id", "coins_1"}}}},
+                  {BET_PROGRESSION_CONFIG, {10, 20}}});
+  EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
+  EXPECT_EQ(CardFactory::cards().size(), 2u);
+  EXPECT_EQ(CardFactory::bonusGames(), engine::bonusGames);
+  EXPECT_EQ(CardFactory::ftueTable()[0]["multiplier"], 5);
+  EXPECT_EQ(tinselpark::coinPurchaseData[0]["product_id"], "coins_1");
+
+  // A retry whose configuration lacks keys keeps the earlier values; cards add up.
+  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
+  EXPECT_EQ(CardFactory::cards().size(), 3u);
+  EXPECT_EQ(CardFactory::cards().at("2")["name"], "Gems II");
+  EXPECT_EQ(engine::betProgression, Value::array({10, 20}));
+  EXPECT_EQ(engine::betManager->payTable[0]["multiplier"], 2);  // a new bet manager, the held table
+  EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
+}
+
+TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
+  configure(Value{{"other", 1}});
+  EXPECT_TRUE(CardFactory::payTable().is_null());
+  EXPECT_TRUE(engine::betProgression.is_null());
+  ASSERT_TRUE(engine::levelCurve && engine::betManager && engine::collectionManager);
+  EXPECT_TRUE(CardFactory::cards().empty());
+}
+
+namespace {
+Value sampleConfig() {
+  std::ifstream in(std::string(TP_SOURCE_DIR) + "/data/config.json");
+  return Value::parse(in);
+}
+// The rule objects read the one player record.
+struct WithPlayer {
+  WithPlayer() { engine::globalAppUser = std::make_unique<engine::User>(); }
+  ~WithPlayer() { engine::globalAppUser.reset(); }
+};
+}  // namespace
+
 TEST_F(QuintarelsApplication, ProcessConfigBuildsTheRuleObjectsAfresh) {
+  WithPlayer player;
   Value config = sampleConfig();
   engine::ConfigManager::processParams(config);
   app.processConfig();
@@ -62,8 +96,8 @@ TEST_F(QuintarelsApplication, ProcessConfigBuildsTheRuleObjectsAfresh) {
 }
 
 TEST_F(QuintarelsApplication, AConfigurationWithoutRulesLeavesNothingToDraw) {
-  engine::ConfigManager::processParams(Value::object());
-  app.processConfig();
+  WithPlayer player;
+  configure(Value::object());
   EXPECT_EQ(engine::betManager->makeQuintarelsBet(10), std::nullopt);
   EXPECT_TRUE(tinselpark::CardFactory::payTable().is_null());
   engine::levelCurve->addXp(100000);
@@ -71,11 +105,9 @@ TEST_F(QuintarelsApplication, AConfigurationWithoutRulesLeavesNothingToDraw) {
   EXPECT_FALSE(engine::collectionManager->getCollectionDrop("lucky_fruit"));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(QuintarelsApplication, CheckTapjoyAwardAnswersWhetherOneWasCreditedThisRun) {
+  WithPlayer player;
+  engine::PlayerSaves::reset();
   EXPECT_FALSE(app.checkTapjoyAward());
   engine::globalAppUser->getGameData()["tapjoy_award"] = 250;
   EXPECT_TRUE(app.checkTapjoyAward());
@@ -86,36 +118,3 @@ TEST_F(QuintarelsApplication, CheckTapjoyAwardAnswersWhetherOneWasCreditedThisRu
   EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), 250);
 }
 
-}  // namespace
-
-namespace {
-
-TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
-  configure(Value{{PAY_TABLE_CONFIG, {{{"probability", 50}, {"multiplier", 2}}}},
-                  {SCRATCH_CARDS_CONFIG, {{{"id", 1}, {"name", "Lucky"}}, {{"id", 2}, {"name", "Gems"}}}},
-                  {BONUS_GAMES_CONFIG, {{{"id", "pick"}}}},
-                  {FTUE_PAY_TABLE_CONFIG, {{{"multiplier", 5}}}},
-                  {COIN_PURCHASE_CONFIG, {{{"product_id", "coins_1"}}}},
-                  {BET_PROGRESSION_CONFIG, {10, 20}}});
-  EXPECT_EQ(tinselpark::CardFactory::payTable()[0]["multiplier"], 2);
-  EXPECT_EQ(tinselpark::CardFactory::cards().size(), 2u);
-  EXPECT_EQ(tinselpark::CardFactory::bonusGames(), engine::bonusGames);
-  EXPECT_EQ(tinselpark::CardFactory::ftueTable()[0]["multiplier"], 5);
-  EXPECT_EQ(tinselpark::coinPurchaseData[0]["product_id"], "coins_1");
-
-  // A retry whose configuration lacks keys keeps the earlier values; cards add up.
-  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
-  EXPECT_EQ(tinselpark::CardFactory::cards().size(), 3u);
-  EXPECT_EQ(tinselpark::CardFactory::cards().at("2")["name"], "Gems II");
-  EXPECT_EQ(tinselpark::betProgression, Value::array({10, 20}));
-  EXPECT_EQ(tinselpark::CardFactory::payTable()[0]["multiplier"], 2);
-}
-
-TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
-  configure(Value{{"other", 1}});
-  EXPECT_TRUE(tinselpark::CardFactory::payTable().is_null());
-  EXPECT_TRUE(tinselpark::betProgression.is_null());
-  EXPECT_TRUE(tinselpark::CardFactory::cards().empty());
-}
-
-}  // namespace

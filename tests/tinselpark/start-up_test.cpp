@@ -120,6 +120,14 @@ TEST_F(StartUp, StepsRunInTheirOrder) {
   EXPECT_FALSE(engine::globalAppUser->userValid());
   EXPECT_TRUE(tinselpark::CurrencyStore);
   EXPECT_EQ(engine::KORVANEL_CLAN_DETAILS_LEVEL, 80000);
+  EXPECT_EQ(engine::duplicateModuleDefinitions(), std::vector<std::string>{});
+  auto loaded = engine::moduleLoadOrder();
+  EXPECT_EQ(loaded.front(), "main");
+  auto pos = [&](const char* p) { return std::find(loaded.begin(), loaded.end(), p) - loaded.begin(); };
+  EXPECT_LT(pos("app-config"), pos("game-engine/game-engine"));
+  EXPECT_LT(pos("game-engine/popup-manager"), pos("game-engine/sound-manager"));
+  EXPECT_LT(pos("game-engine/ui/ui"), pos("game-engine/track"));
+  EXPECT_LT(pos("game-engine/game-engine"), pos("tinselpark/quintarels-application"));
 }
 
 TEST_F(StartUp, FirstSessionMarkerAcrossTwoRuns) {

@@ -1,10 +1,14 @@
-// tp-placeholder-art --list FILE [--config FILE] --out DIR
+// tp-placeholder-art --list FILE [--config FILE] [--effects DIR] --out DIR
 // Draws a PNG for every asset of the list and of the configuration (a missing
-// configuration is fine). Keeps a manifest so that an unchanged asset is not redrawn.
+// configuration is fine). An effect whose Particle Designer file is committed under the
+// effects folder (DIR/effects/NAME/effect.pex) takes that file in place of the generic
+// one. Keeps a manifest so that an unchanged asset is not redrawn.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "placeholder-art.h"
@@ -19,12 +23,18 @@ std::string manifestLine(const placeholder::Asset& a) {
   return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind;
 }
 
-bool writeAsset(const placeholder::Asset& a, const fs::path& out) {
+// The committed Particle Designer file of an effect, when there is one.
+std::optional<std::string> committedEffect(const placeholder::Asset& a, const std::string& effects) {
+  if (a.kind != "effect" || effects.empty()) return std::nullopt;
+  return platform::files::readPath((fs::path(effects) / a.path / "effect.pex").string());
+}
+
+bool writeAsset(const placeholder::Asset& a, const fs::path& out, const std::optional<std::string>& pex) {
   fs::path target = out / a.path;
   std::error_code ec;
   if (a.kind == "effect") {
     fs::create_directories(target, ec);
-    return platform::files::writeAtomic((target / "effect.pex").string(), placeholder::effectFile(a)) &&
+    return platform::files::writeAtomic((target / "effect.pex").string(), pex ? *pex : placeholder::effectFile(a)) &&
            platform::writePng(placeholder::draw(a), (target / "particleTexture.png").string());
   }
   fs::create_directories(target.parent_path(), ec);
@@ -40,15 +50,16 @@ bool present(const placeholder::Asset& a, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string list, config, out;
+  std::string list, config, out, effects;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--list") list = argv[i + 1];
     else if (flag == "--config") config = argv[i + 1];
     else if (flag == "--out") out = argv[i + 1];
+    else if (flag == "--effects") effects = argv[i + 1];
   }
   if (list.empty() || out.empty()) {
-    std::cerr << "usage: tp-placeholder-art --list FILE [--config FILE] --out DIR\n";
+    std::cerr << "usage: tp-placeholder-art --list FILE [--config FILE] [--effects DIR] --out DIR\n";
     return 2;
   }
   std::vector<std::string> errors;
@@ -78,10 +89,12 @@ int main(int argc, char** argv) {
   std::string manifest;
   int drawn = 0, failed = 0;
   for (const auto& [path, a] : assets) {
+    auto pex = committedEffect(a, effects);
     std::string line = manifestLine(a);
+    if (pex) line += " " + std::to_string(std::hash<std::string>{}(*pex));
     auto it = before.find(path);
     if (it == before.end() || it->second != line || !present(a, outDir)) {
-      if (!writeAsset(a, outDir)) {
+      if (!writeAsset(a, outDir, pex)) {
         std::cerr << "placeholder-art: cannot write " << path << "\n";
         ++failed;
         continue;

@@ -208,6 +208,57 @@ std::vector<Asset> assetsInConfig(const Value& config) {
   return out;
 }
 
+// Particle pictures that look like what their effect's name says: a gold coin, a star, a
+// four-pointed sparkle, a soft shine with rays; a plain soft disc for any other name.
+// Each is a shape of coverage (0..1) and a colour at every pixel, centred.
+namespace {
+ImageBuffer particle(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  const std::string name = baseName(a.path);
+  auto is = [&](const char* word) { return name.find(word) != std::string::npos; };
+  const double cx = img.width / 2.0, cy = img.height / 2.0, R = std::min(cx, cy);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy), t = std::atan2(dy, dx);
+      double cover = 0;
+      Rgb c{255, 255, 255};
+      if (is("coin")) {
+        double r = R - 1;
+        cover = std::clamp(r - d + 0.5, 0.0, 1.0);
+        double shade = std::clamp(1.0 - 0.35 * (dx + dy) / (2 * r), 0.6, 1.3);
+        bool rim = d > 0.82 * r, ring = d > 0.58 * r && d < 0.66 * r;
+        double base[3] = {235, 180, 40};
+        if (rim || ring) base[0] = 190, base[1] = 130, base[2] = 25;
+        c = {static_cast<std::uint8_t>(std::min(255.0, base[0] * shade)),
+             static_cast<std::uint8_t>(std::min(255.0, base[1] * shade)),
+             static_cast<std::uint8_t>(std::min(255.0, base[2] * shade))};
+      } else if (is("star")) {
+        double phase = std::fmod((t + M_PI / 2) * 5 / (2 * M_PI) + 10, 1.0);
+        double edge = 0.42 * R + (0.95 * R - 0.42 * R) * std::abs(phase * 2 - 1);
+        double glow = 0.35 * std::exp(-std::pow(d / (0.45 * R), 2));
+        cover = std::max(std::clamp(edge - d + 0.5, 0.0, 1.0), glow);
+        c = {255, 245, static_cast<std::uint8_t>(200 + 55 * std::clamp(1 - d / R, 0.0, 1.0))};
+      } else if (is("sparkle")) {
+        double glow = std::exp(-std::pow(d / (0.22 * R), 2));
+        double across = std::exp(-std::abs(dy) / (0.07 * R)) * std::max(0.0, 1 - std::abs(dx) / R);
+        double down = std::exp(-std::abs(dx) / (0.07 * R)) * std::max(0.0, 1 - std::abs(dy) / R);
+        cover = std::min(1.0, std::max({glow, across, down}));
+      } else if (is("shine")) {
+        double fall = std::clamp(1 - d / R, 0.0, 1.0);
+        double rays = std::pow(std::max(0.0, std::cos(8 * t)), 6) * fall;
+        cover = std::min(1.0, 0.75 * fall * fall + 0.6 * rays);
+        c = {255, 238, 180};
+      } else {
+        cover = std::clamp((R - d) / (R / 2), 0.0, 1.0);
+      }
+      std::uint8_t* p = img.at(x, y);
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      p[3] = static_cast<std::uint8_t>(std::lround(cover * 255));
+    }
+  return img;
+}
+}  // namespace
+
 ImageBuffer draw(const Asset& a) {
   ImageBuffer img(a.width, a.height);
   Rgb c = colourOf(a.path);
@@ -218,10 +269,7 @@ ImageBuffer draw(const Asset& a) {
     disc(img, {230, 190, 60}, std::max(2.0, a.width / 8.0));
     return img;
   }
-  if (a.kind == "effect") {
-    disc(img, {255, 255, 255}, a.width / 2.0);
-    return img;
-  }
+  if (a.kind == "effect") return particle(a);
   if (a.kind == "symbol" || a.kind == "icon") {
     disc(img, c, 1.5);
   } else if (a.kind == "cover") {

@@ -100,3 +100,17 @@ TEST_F(EffectTest, AnEffectLivesWhileItsSystemIsOnScreen) {
   loop().advance(20);
   EXPECT_TRUE(weak.expired());
 }
+
+// The effects the game plays, from the committed files.
+TEST_F(EffectTest, EveryEffectOfTheGameLoadsAndEmits) {
+  disp().setAssetRoots({std::string(TP_SOURCE_DIR) + "/data"});
+  for (const char* name : {"sparkle-burst", "star-warp", "coin-waterfall", "coin-fountain", "shine"}) {
+    auto e = engine::newParticleEffectWithOptions({.name = name, .x = 512, .y = 384});
+    ASSERT_TRUE(e->system) << name;
+    EXPECT_GT(e->system->config().rate(), 0) << name;
+    e->start();
+    loop().advance(500);
+    EXPECT_GT(live(*e), 0u) << name;
+    e->remove();
+  }
+}

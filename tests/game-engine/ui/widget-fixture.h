@@ -10,6 +10,7 @@
 #include "game-engine/application-globals.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/sound-manager.h"
+#include "game-engine/ui/ui.h"
 #include "platform/display/display-api.h"
 #include "platform/system/sound.h"
 
@@ -42,6 +43,7 @@ class WidgetTest : public FreshStart {
  protected:
   void SetUp() override {
     FreshStart::SetUp();
+    engine::requireModule(engine::kUiModule);  // the widgets' load steps first: they reset globals
     engine::resetApplicationGlobals();
     engine::viewWidth = 1024;
     engine::viewHeight = 768;

@@ -102,8 +102,13 @@ void Application::init() {
   if (TEXT_DEBUG_ENABLED) platform::Display::instance().setOutlineTextBoxes(true);
   printDeviceParameters();
 
-  sessionListeners.push_back(platform::device::onSessionStart([this] { sessionStart(); }));
-  sessionListeners.push_back(platform::device::onSessionEnd([this] { sessionEnd(); }));
+  // Through the global, so that a listener never outlives the object it calls.
+  sessionListeners.push_back(platform::device::onSessionStart([] {
+    if (application) application->sessionStart();
+  }));
+  sessionListeners.push_back(platform::device::onSessionEnd([] {
+    if (application) application->sessionEnd();
+  }));
 
   initExtensions();
 

@@ -12,12 +12,6 @@
 #include "game-engine/reachability.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
-#include "game-engine/ui/button.h"
-#include "game-engine/ui/countdown-timer.h"
-#include "game-engine/ui/effect.h"
-#include "game-engine/ui/popup.h"
-#include "game-engine/ui/text-effect.h"
-#include "game-engine/ui/util.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
@@ -69,7 +63,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
- &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,

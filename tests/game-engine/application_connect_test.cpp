@@ -27,6 +27,11 @@ class Application : public enginetest::FreshStart {
     engine::ConfigManager::setValue(AMAZON_UPDATE_URL_CONFIG, "https://apps.example/amazon");
   }
   void TearDown() override {
+    // The build flags follow the system this test chose; the next test starts on the default one.
+    platform::settings::reset();
+    platform::device::reload();
+    engine::resetModules();
+    engine::requireModule(kAppConfigModule);
     platform::dialogs::reset();
     FreshStart::TearDown();
   }

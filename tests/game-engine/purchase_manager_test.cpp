@@ -38,6 +38,11 @@ class PurchaseManager : public enginetest::FreshStart {
     platform::dialogs::reset();
   }
   void TearDown() override {
+    // The build flags follow the system this test chose; the next test starts on the default one.
+    platform::settings::reset();
+    platform::device::reload();
+    engine::resetModules();
+    engine::requireModule(kAppConfigModule);
     engine::PurchaseManager::coinPackages = nullptr;
     engine::globalAppUser.reset();
     platform::dialogs::reset();

@@ -180,6 +180,15 @@ TEST_F(ConnectSequence, FirstStartCreatesThePlayerAndASecondStartFetchesIt) {
   EXPECT_EQ(userId(), id);
   EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), token) << "a fetch never replaces the token";
   EXPECT_EQ(coins(), 1000);
+  EXPECT_EQ(events(engine::FIRST_LOAD_COMPLETE), 0);
+
+  // A held player whose user defaults are gone: a first session again, on the fetch road.
+  std::filesystem::remove(dir / "defaults.dat");
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(engine::firstSessionComplete);
+  EXPECT_EQ(events(engine::FIRST_LOAD_START), 1);
+  EXPECT_EQ(events(engine::FIRST_LOAD_COMPLETE), 1);
 }
 
 // A step of the sequence, and what the server does to its request.

@@ -21,6 +21,7 @@
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
 #include "game-engine/popup-manager.h"
+#include "game-engine/purchase-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
@@ -47,7 +48,6 @@ ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &k
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -67,7 +67,7 @@ constinit const Module kGameEngineModule{
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManager,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,

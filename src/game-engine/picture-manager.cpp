@@ -122,6 +122,17 @@ std::optional<std::string> getFilenameFromFacebookURL(std::string_view url) {
   return parts->first + "-" + shortHash(url) + "." + parts->second;
 }
 
+std::string pictureRequestUrl(const std::string& url) {
+  return isMakersPictureServiceUrl(url) ? withoutPictureExtensions(url) : url;
+}
+
+bool isSocialDefaultPicture(std::string_view url) {
+  auto plain = urlFileName(url);
+  for (const char* d : kSocialDefaults)
+    if (plain && plain->first + "." + plain->second == d) return true;
+  return false;
+}
+
 std::string pictureFileNameForId(std::string_view id) {
   std::string safe;
   for (unsigned char c : id) safe += isNameChar(c) ? static_cast<char>(c) : '_';
@@ -155,13 +166,8 @@ Picture getFacebookPicture(const std::string& urlIn, double scale, PictureCallba
     url = name = placeholderPath(false);
   }
   if (url == kOldPlaceholderPath) url = name = placeholderPath(false);
-  std::string requestUrl = isMakersPictureServiceUrl(url) ? withoutPictureExtensions(url) : url;
-
-  auto plain = urlFileName(url);
-  bool socialDefault = false;
-  for (const char* d : kSocialDefaults)
-    if (plain && plain->first + "." + plain->second == d) socialDefault = true;
-  if (socialDefault || url == placeholderPath(false)) return smallPlaceholder(scale, layer);
+  std::string requestUrl = pictureRequestUrl(url);
+  if (isSocialDefaultPicture(url) || url == placeholderPath(false)) return smallPlaceholder(scale, layer);
 
   if (Picture cached = cachedPicture(name, scale, layer)) return cached;
   if (platform::files::exists(PICTURE_FOLDER, name)) return smallPlaceholder(scale, layer);  // not a picture

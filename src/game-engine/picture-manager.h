@@ -31,6 +31,11 @@ inline constexpr const char* PICTURE_FOLDER = "pictures";
 std::optional<std::string> getFilenameFromFacebookURL(std::string_view url);
 // The cache file name of a picture by social-network or game user id.
 std::string pictureFileNameForId(std::string_view id);
+// The URL to request for a picture URL: the maker's picture-service URLs lose every ".png"
+// and ".jpg" (their cache name keeps the extension).
+std::string pictureRequestUrl(const std::string& url);
+// The URL ends in the file name of one of the social network's own default pictures.
+bool isSocialDefaultPicture(std::string_view url);
 
 // What a download carries to its completion.
 struct PictureFetch {

@@ -88,7 +88,7 @@ TEST_F(LoopTest, CancelOwnerStopsOnlyThatOwnersWork) {
   EXPECT_EQ(posted, 0);
   EXPECT_EQ(free, 1);
   EXPECT_EQ(heard, scene);
-  loop.removePhaseHandler(hook);
+  loop.removeCancelHook(hook);
 }
 
 TEST_F(LoopTest, PostedWorkNeverRunsInsideTheCallerAndKeepsPhaseOrder) {

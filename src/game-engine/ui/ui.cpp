@@ -2,7 +2,9 @@
 
 #include "game-engine/display-helpers.h"
 #include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/ui/daily-bonus.h"
 #include "game-engine/ui/popup-base.h"
+#include "game-engine/ui/tournament-result.h"
 
 namespace engine {
 
@@ -24,6 +26,12 @@ void load() {
   ui.newSpinner = newSpinnerWithOptions;
   ui.newParticleEffect = newParticleEffectWithOptions;
   ui.newTextEffect = newTextEffectWithOptions;
+  ui.newFormField = newInputFieldWithOptions;
+  ui.newInputCell = createInputCell;
+  ui.newPopupMenu = newPopupMenuWithOptions;
+  ui.newDropDownMenu = newDropDownMenuWithOptions;
+  ui.newProfilePicture = newProfilePictureWithOptions;
+  ui.newPromoScreen = newPromoScreenWithOptions;
 }
 
 }  // namespace
@@ -34,7 +42,9 @@ constinit const Module kUiModule{"game-engine/ui/ui",
                                  {&kDisplayHelpersModule, &kUiUtilModule, &kButtonModule, &kProgressBarModule,
                                   &kPopupModule, &kPopupBaseModule, &kCountdownTimerModule, &kEffectModule,
                                   &kSpinnerModule, &kTextEffectModule, &kLoadingScreenModule, &kAddFriendPopupModule,
-                                  &kLobbyProfileModule},
+                                  &kLobbyProfileModule, &kInputCellModule, &kPopupMenuModule,
+                                  &kProfilePictureModule, &kPromoScreenModule, &kDailyBonusModule,
+                                  &kTournamentResultModule},
                                  &load};
 
 }  // namespace engine

@@ -11,9 +11,13 @@
 #include "game-engine/ui/button.h"
 #include "game-engine/ui/countdown-timer.h"
 #include "game-engine/ui/effect.h"
+#include "game-engine/ui/input-cell.h"
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/lobby-profile.h"
 #include "game-engine/ui/popup.h"
+#include "game-engine/ui/popup-menu.h"
+#include "game-engine/ui/profile-picture.h"
+#include "game-engine/ui/promo-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
 #include "game-engine/ui/text-effect.h"
@@ -46,6 +50,18 @@ struct Ui {
   std::function<void()> newRemoteImage;          // no remote-image widget exists
   std::function<void()> newRemoteFacebookImage;  // nor this one
   std::function<void(const TextEffectOptions&)> newTextEffect;
+  std::function<std::shared_ptr<InputCell>(const FormFieldOptions&)> newFormField;
+  std::function<std::shared_ptr<InputCell>(
+      const platform::Handle<platform::Group>& group, const std::string& backgroundImage,
+      const std::optional<std::string>& initialText, const std::optional<std::string>& font,
+      std::optional<double> fontSize, const std::function<void()>& verificationCallback, std::optional<double> x,
+      std::optional<double> y, const platform::LayerRef& layer, bool isEmpty, std::optional<double> shiftYOnTouch,
+      const std::optional<std::string>& emptyLabel, std::function<void()> onReturn)>
+      newInputCell;
+  std::function<std::shared_ptr<PopupMenu>(const PopupMenuOptions&)> newPopupMenu;
+  std::function<std::shared_ptr<PopupMenu>(const PopupMenuOptions&)> newDropDownMenu;
+  std::function<Picture(const ProfilePictureOptions&)> newProfilePicture;
+  std::function<void(const std::optional<platform::Value>&)> newPromoScreen;
 };
 
 extern Ui ui;

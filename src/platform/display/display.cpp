@@ -39,6 +39,7 @@ Display::Display()
   layers_.push_back(std::make_shared<Layer>(std::string(kMainLayerName), screen_));
   Loop::instance().addCancelHook([this](OwnerId owner) {
     std::erase_if(touchListeners_, [owner](auto& l) { return l.owner == owner; });
+    std::erase_if(interceptors_, [owner](auto& l) { return l.owner == owner; });
   });
 }
 
@@ -48,6 +49,9 @@ void Display::reset() {
   layers_.resize(1);
   *layers_.front() = Layer(std::string(kMainLayerName), screen_);
   touchListeners_.clear();
+  interceptors_.clear();
+  touchInterceptors_.clear();
+  interceptedBy_ = 0;
   focus_ = {};
   loggedMissing_.clear();
   outlineText_ = false;
@@ -230,18 +234,63 @@ void Display::removeTouchListener(ListenerId id) {
   std::erase_if(touchListeners_, [id](auto& l) { return l.id == id; });
 }
 
+ListenerId Display::addTouchInterceptor(const Handle<Group>& group, TouchHandler fn, OwnerId owner) {
+  ListenerId id = nextListener_++;
+  interceptors_.push_back({id, owner, group.weak(), std::move(fn)});
+  return id;
+}
+
+void Display::removeTouchInterceptor(ListenerId id) {
+  std::erase_if(interceptors_, [id](auto& l) { return l.id == id; });
+}
+
+bool Display::interceptorCall(ListenerId id, const TouchEvent& ev) {
+  auto it = std::find_if(interceptors_.begin(), interceptors_.end(), [id](auto& l) { return l.id == id; });
+  if (it == interceptors_.end()) return false;
+  TouchHandler fn = it->fn;  // a copy: the interceptor may remove itself
+  return fn(ev);
+}
+
 void Display::touch(TouchPhase phase, double x, double y) {
   if (phase == TouchPhase::Began) {
     xStart_ = x, yStart_ = y;
     focus_ = hitTest(x, y);
+    interceptedBy_ = 0;
+    touchInterceptors_.clear();
+    if (auto target = focus_.lock()) {
+      std::vector<const DisplayObject*> chain;  // the target's groups, innermost first
+      for (auto g = target->parent().lock(); g; g = g->parent().lock()) chain.push_back(g.get());
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& ic : interceptors_)
+          if (auto g = ic.group.lock(); g && g.get() == *it && !g->removed()) touchInterceptors_.push_back(ic.id);
+    }
   }
+  bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
   TouchEvent ev{phase, x, y, xStart_, yStart_, focus_};
   bool swallowed = false;
+  if (interceptedBy_) {
+    ListenerId by = interceptedBy_;
+    if (ending) interceptedBy_ = 0, touchInterceptors_.clear();
+    interceptorCall(by, ev);
+    return;
+  }
+  auto chain = touchInterceptors_;
+  for (ListenerId id : chain) {
+    if (!interceptorCall(id, ev)) continue;
+    interceptedBy_ = ending ? 0 : id;
+    touchInterceptors_.clear();
+    if (auto target = focus_.lock(); target && phase != TouchPhase::Began) {
+      TouchHandler h = target->touchHandler(TouchPhase::Cancelled);
+      if (h) h(TouchEvent{TouchPhase::Cancelled, x, y, xStart_, yStart_, focus_});
+    }
+    focus_ = {};
+    return;
+  }
   if (auto target = focus_.lock()) {
     TouchHandler h = target->touchHandler(phase);  // a copy: the handler may remove its object
     if (h) swallowed = h(ev);
   }
-  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) focus_ = {};
+  if (ending) focus_ = {}, touchInterceptors_.clear();
   if (swallowed) return;
   auto listeners = touchListeners_;
   for (auto& l : listeners) {

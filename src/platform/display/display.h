@@ -125,6 +125,12 @@ class Display {
   ListenerId addTouchListener(TouchHandler fn, OwnerId owner = kNoOwner);
   void removeTouchListener(ListenerId id);
   std::size_t touchListenerCount() const { return touchListeners_.size(); }
+  // A group's interceptor sees each phase of a touch that began on an object inside the
+  // group before that object does (outer groups first). Returning true takes the touch:
+  // the object hears Cancelled, and the rest of the touch goes to that interceptor alone.
+  // So a scrolling view lets its rows' buttons take a tap, and takes a drag from them.
+  ListenerId addTouchInterceptor(const Handle<Group>& group, TouchHandler fn, OwnerId owner = kNoOwner);
+  void removeTouchInterceptor(ListenerId id);
 
   // Everything that would be painted, in paint order (see the top of this file).
   std::vector<PaintItem> paintList() const;
@@ -157,6 +163,16 @@ class Display {
     TouchHandler fn;
   };
   std::vector<Listener> touchListeners_;
+  struct Interceptor {
+    ListenerId id;
+    OwnerId owner;
+    std::weak_ptr<Group> group;
+    TouchHandler fn;
+  };
+  std::vector<Interceptor> interceptors_;
+  std::vector<ListenerId> touchInterceptors_;  // of the touch under way, outermost first
+  ListenerId interceptedBy_ = 0;
+  bool interceptorCall(ListenerId id, const TouchEvent& ev);
   ListenerId nextListener_ = 1;
   Handle<DisplayObject> focus_;
   double xStart_ = 0, yStart_ = 0;

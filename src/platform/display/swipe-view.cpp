@@ -1,0 +1,146 @@
+#include "platform/display/swipe-view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/display-api.h"
+
+namespace platform {
+
+std::shared_ptr<SwipeView> SwipeView::create(const SwipeViewOptions& options) {
+  std::shared_ptr<SwipeView> v(new SwipeView());
+  v->options_ = options;
+  v->options_.rows = std::max(1, options.rows);
+  v->options_.columns = std::max(1, options.columns);
+  v->group_ = display::newGroup(options.group.empty() ? display::stage() : options.group);
+  Display& d = Display::instance();
+  RectF area = options.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
+  v->touchArea_ = display::newRect(area.x, area.y, area.w, area.h, {v->group_, options.layer});
+  if (auto r = v->touchArea_.lock()) {
+    r->setAlpha(0);
+    r->setTouchHandler([](const TouchEvent&) { return true; });  // the interceptor does the work
+  }
+  v->content_ = display::newGroup(v->group_);
+  std::weak_ptr<SwipeView> self = v;
+  v->interceptor_ = d.addTouchInterceptor(v->group_, [self](const TouchEvent& e) {
+    auto view = self.lock();
+    return view && view->onTouch(e);
+  });
+  return v;
+}
+
+SwipeView::~SwipeView() {
+  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
+  if (tween_) Tweens::instance().cancel(tween_);
+}
+
+void SwipeView::remove() {
+  if (tween_) Tweens::instance().cancel(tween_);
+  tween_ = 0;
+  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
+  interceptor_ = 0;
+  if (auto g = group_.lock()) g->remove();
+  cells_.clear();
+}
+
+double SwipeView::pageStep() const {
+  return options_.pageWidth > 0 ? options_.pageWidth : options_.columns * (options_.cellWidth + options_.gap);
+}
+
+PointF SwipeView::cellOrigin(std::size_t index) const {
+  std::size_t perPage = static_cast<std::size_t>(options_.rows * options_.columns);
+  std::size_t page = index / perPage, inPage = index % perPage;
+  std::size_t row = inPage / static_cast<std::size_t>(options_.columns);
+  std::size_t col = inPage % static_cast<std::size_t>(options_.columns);
+  return {options_.originX + static_cast<double>(page) * pageStep() +
+              static_cast<double>(col) * (options_.cellWidth + options_.gap),
+          options_.originY + static_cast<double>(row) * (options_.cellHeight + options_.gap)};
+}
+
+void SwipeView::addCell(const Handle<Group>& cell) {
+  auto content = content_.lock();
+  auto c = cell.lock();
+  if (!content || !c) return;
+  PointF at = cellOrigin(cells_.size());
+  content->insert(cell);
+  c->setPosition(at.x, at.y);
+  cells_.push_back(cell);
+}
+
+Handle<Group> SwipeView::cell(std::size_t index) const { return index < cells_.size() ? cells_[index] : Handle<Group>{}; }
+
+int SwipeView::pageCount() const {
+  int perPage = options_.rows * options_.columns;
+  return std::max(1, static_cast<int>((cells_.size() + static_cast<std::size_t>(perPage) - 1) / static_cast<std::size_t>(perPage)));
+}
+
+void SwipeView::showPage(int page, bool animate) { settle(std::clamp(page, 0, pageCount() - 1), animate); }
+
+void SwipeView::settle(int page, bool animate) {
+  auto content = content_.lock();
+  if (!content) return;
+  if (tween_) Tweens::instance().cancel(tween_);
+  tween_ = 0;
+  bool changed = page != page_;
+  page_ = page;
+  std::weak_ptr<SwipeView> self = weak_from_this();
+  auto done = [self, changed, page] {
+    auto view = self.lock();
+    if (!view) return;
+    view->tween_ = 0;
+    if (changed && view->options_.onPageChange) view->options_.onPageChange(page);
+  };
+  if (!animate || options_.turnTimeMs <= 0) {
+    content->setX(pageX(page));
+    return done();
+  }
+  TweenOptions t;
+  t.timeMs = options_.turnTimeMs;
+  t.easing = options_.easing ? options_.easing : kDefaultEasing;
+  t.onComplete = done;
+  tween_ = Tweens::instance().to(content_, TweenTargets{.x = pageX(page)}, t);
+}
+
+bool SwipeView::onTouch(const TouchEvent& e) {
+  switch (e.phase) {
+    case TouchPhase::Began: {
+      Display& d = Display::instance();
+      RectF area = options_.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
+      tracking_ = area.contains(e.x, e.y);
+      dragging_ = false;
+      if (!tracking_) return false;
+      if (tween_) Tweens::instance().cancel(tween_);  // caught mid-turn: it goes on from here
+      tween_ = 0;
+      startTouchX_ = e.x;
+      startX_ = content_.lock() ? content_->x() : 0;
+      return false;
+    }
+    case TouchPhase::Moved: {
+      if (!tracking_) return false;
+      double dx = e.x - startTouchX_;
+      if (auto c = content_.lock()) c->setX(std::clamp(startX_ + dx, pageX(pageCount() - 1), 0.0));
+      if (!dragging_ && std::abs(dx) > kDragSlop) {
+        dragging_ = true;
+        return true;  // a swipe: the cell's button lets go of it
+      }
+      return dragging_;
+    }
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled: {
+      if (!tracking_) return false;
+      tracking_ = false;
+      bool dragged = dragging_;
+      dragging_ = false;
+      double dx = e.x - startTouchX_;
+      int page = page_;
+      if (e.phase == TouchPhase::Ended && dx <= -options_.turnDistance) page = page_ + 1;
+      if (e.phase == TouchPhase::Ended && dx >= options_.turnDistance) page = page_ - 1;
+      if (dragged || (content_.lock() && content_->x() != pageX(page_)))
+        settle(std::clamp(page, 0, pageCount() - 1), true);
+      return dragged;
+    }
+  }
+  return false;
+}
+
+}  // namespace platform

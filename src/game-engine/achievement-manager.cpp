@@ -1,6 +1,7 @@
 #include "game-engine/achievement-manager.h"
 
 #include "app-config.h"
+#include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/player-saves.h"
@@ -193,7 +194,10 @@ bool AchievementManager::changeProgress(const std::string& id, double progress, 
   auto* gc = services::get<services::GameCenter>();
   if (platform::device::isIOS() && !DISABLE_GAMECENTER && gc && gc->supported() && gc->available())
     gc->reportAchievement(id, before * 100);
-  return getAchievementProgress(id) >= 1;
+  if (getAchievementProgress(id) < 1) return false;
+  std::string url = platform::getString(getAchievement(id), "facebook_url");
+  if (!url.empty() && FacebookManager::sessionValid()) FacebookManager::postAchievement(url);
+  return true;
 }
 
 bool AchievementManager::addAchievementProgress(const std::string& id, double progress) {
@@ -212,6 +216,10 @@ void AchievementManager::reportScore(double score) {
   if (platform::device::isIOS() && !DISABLE_GAMECENTER) {
     platform::log("report score to game center");
     postGameCenter(score, "grp.brevlomo");
+  }
+  if (FacebookManager::sessionValid()) {
+    platform::log("report score to open graph");
+    FacebookManager::postScoreToOpenGraph(score);
   }
 }
 

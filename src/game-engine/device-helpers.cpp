@@ -8,6 +8,7 @@
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/helpers.h"
+#include "game-engine/transaction-manager.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -228,7 +229,9 @@ void memoryWarning() {
   if (platform::isPresent(ConfigManager::getValue(MEMORY_ERROR_LOG_CONFIG))) {
     Value use = platform::device::memoryUse();
     printTable(&use);
-    // The report itself goes through the older form call once that catalogue exists.
+    std::optional<std::string> id = globalAppUser ? globalAppUser->getUserId() : std::nullopt;
+    Value userId = id ? Value(*id) : Value();
+    TransactionManager::log(Value{{"memory_usage", use}, {"user_id", userId}});
   }
 }
 

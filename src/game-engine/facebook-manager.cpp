@@ -2,6 +2,7 @@
 
 #include "game-engine/application.h"
 #include "game-engine/friend-manager.h"
+#include "game-engine/user.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -37,6 +38,41 @@ void FacebookManager::init() {
 bool FacebookManager::sessionValid() {
   auto* sdk = services::get<services::SocialNetwork>();
   return sdk && sdk->sessionValid();
+}
+
+namespace {
+std::string graphOwner() {
+  platform::Value id = globalAppUser ? globalAppUser->getFacebookId() : platform::Value();
+  std::string text = platform::scalarText(id);
+  return platform::isPresent(id) && !text.empty() ? text : "me";
+}
+
+// The player's own edge of the graph, with the access token; only failures say more.
+void postToPlayer(const std::string& edge, platform::Value params, const char* failureLine) {
+  auto* sdk = services::get<services::SocialNetwork>();
+  if (!sdk || !sdk->sessionValid()) return;
+  params["access_token"] = sdk->accessToken();
+  sdk->request(graphOwner() + "/" + edge, "POST", params, [failureLine](bool isError, const platform::Value&) {
+    platform::log(isError ? failureLine : "graph post done");
+  });
+}
+}  // namespace
+
+void FacebookManager::postAchievement(const std::string& achievementUrl) {
+  postToPlayer("achievements", {{"achievement", achievementUrl}}, "error posting achievement");
+}
+
+void FacebookManager::postScoreToOpenGraph(double score) {
+  postToPlayer("scores", {{"score", platform::normalized(score)}}, "error posting score to open graph");
+}
+
+void FacebookManager::logoutFacebook() {
+  UserDefaults::remove(UserDefaults::FACEBOOK_TOKEN_KEY);
+  UserDefaults::sync();
+  if (auto* sdk = services::get<services::SocialNetwork>()) {
+    sdk->setAccessToken("");
+    sdk->setExpirationDate(0);
+  }
 }
 
 }  // namespace engine

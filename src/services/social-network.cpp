@@ -24,4 +24,14 @@ bool SimulatedSocialNetwork::sessionValid() {
   return true;
 }
 
+void SimulatedSocialNetwork::request(const std::string&, const std::string& method, const platform::Value&,
+                                     GraphCallback callback) {
+  if (!callback) return;
+  platform::Value reply = method == "GET" ? platform::Value{{"data", platform::Value::array()}}
+                                          : platform::Value{{"success", true}};
+  bool failed = token_.empty();
+  if (failed) reply = platform::Value{{"error", {{"message", "no session"}}}};
+  platform::loop().postService([callback = std::move(callback), failed, reply] { callback(failed, reply); }, owner_.id);
+}
+
 }  // namespace services

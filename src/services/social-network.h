@@ -2,11 +2,14 @@
 // The social network's SDK: its start with the application id (and an optional URL
 // scheme suffix on iOS) and the hand-over of a saved access token and its expiry. Its
 // log-in, dialogs and listeners come with the social features. Tokens are never logged.
+// Graph requests answer on the loop, never inside the call.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/value.h"
+#include "services/loop-work.h"
 #include "services/recorder.h"
 
 namespace services {
@@ -21,6 +24,11 @@ class SocialNetwork {
   virtual void setExpirationDate(const platform::Value& expiry) = 0;
   virtual platform::Value expirationDate() = 0;
   virtual bool sessionValid() = 0;
+  // A Graph request: path under the graph ("me/scores"), method "GET" / "POST" /
+  // "DELETE", parameters; the callback gets whether it failed and the reply.
+  using GraphCallback = std::function<void(bool isError, const platform::Value& reply)>;
+  virtual void request(const std::string& path, const std::string& method, const platform::Value& params,
+                       GraphCallback callback) = 0;
   static std::unique_ptr<SocialNetwork> makeSimulator();
 };
 
@@ -34,12 +42,16 @@ class SimulatedSocialNetwork : public SocialNetwork {
   void setExpirationDate(const platform::Value& expiry) override { expiry_ = expiry; }
   platform::Value expirationDate() override { return expiry_; }
   bool sessionValid() override;
+  // The local account accepts every post and answers reads with an empty list.
+  void request(const std::string& path, const std::string& method, const platform::Value& params,
+               GraphCallback callback) override;
 
   bool initialised = false;
 
  private:
   std::string token_;
   platform::Value expiry_;
+  LoopWork owner_;
 };
 
 class FakeSocialNetwork : public SocialNetwork, public Recorder {
@@ -53,7 +65,20 @@ class FakeSocialNetwork : public SocialNetwork, public Recorder {
   void setExpirationDate(const platform::Value& e) override { record("setExpirationDate", {e}), expiry = e; }
   platform::Value expirationDate() override { return expiry; }
   bool sessionValid() override { return valid; }
+  // Recorded by path, method and parameter names (values may hold the token); the test
+  // answers through the kept callback.
+  void request(const std::string& path, const std::string& method, const platform::Value& params,
+               GraphCallback callback) override {
+    platform::Value names = platform::Value::array();
+    if (params.is_object())
+      for (auto it = params.begin(); it != params.end(); ++it) names.push_back(it.key());
+    record("request", {path, method, names});
+    lastParams = params;
+    pending.push_back(std::move(callback));
+  }
 
+  std::vector<GraphCallback> pending;
+  platform::Value lastParams;
   std::string token;
   platform::Value expiry;
   bool valid = false;

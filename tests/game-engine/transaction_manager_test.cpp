@@ -1,6 +1,9 @@
 #include "game-engine/transaction-manager.h"
 
 #include "game-engine/application-globals.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
+#include "game-engine/device-helpers.h"
 #include "platform/system/dialogs.h"
 #include "progression-fixture.h"
 
@@ -68,6 +71,18 @@ TEST_F(TransactionManager, CheckConnectionIsTrueOnlyFor200) {
   transport->answer("http://ping.test/ping", http::FakeTransport::reply(200, "pong"));
   EXPECT_TRUE(engine::TransactionManager::checkConnection());
   EXPECT_TRUE(transport->sent().back().request.headers.empty());
+}
+
+TEST_F(TransactionManager, MemoryWarningReportsTheFiguresAndPlayerOnlyWhenTheConfigurationAsks) {
+  engine::memoryWarning();
+  EXPECT_TRUE(transport->sent().empty());
+  engine::ConfigManager::setValue(MEMORY_ERROR_LOG_CONFIG, true);
+  engine::memoryWarning();
+  ASSERT_EQ(transport->sent().size(), 1u);
+  EXPECT_EQ(transport->sent()[0].request.url, progressiontest::kServerRoot + "/api/log");
+  EXPECT_EQ(q(0)["user_id"], "7");
+  EXPECT_TRUE(q(0)["memory_usage"].is_object());
+  engine::ConfigManager::setValue(MEMORY_ERROR_LOG_CONFIG, nullptr);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "tinselpark/loading-scene.h"
+#include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
 #include "tinselpark/scratch-card-user.h"
 
 namespace tinselpark {
 
 constinit const engine::Module kEntryModule{
-    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule},
+    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule},
     nullptr};
 
 void loadEntryModule() { engine::requireModule(kEntryModule); }

@@ -32,6 +32,7 @@ std::unique_ptr<Application> application;
 std::unique_ptr<platform::SceneManager> sceneManager;
 bool firstSessionComplete = false;
 double realViewWidth = 0, realViewHeight = 0;
+std::string upgradeUrl;
 
 namespace {
 std::vector<platform::ListenerId> sessionListeners, memoryListeners;
@@ -41,6 +42,7 @@ void load() {
   sceneManager.reset();
   firstSessionComplete = false;
   realViewWidth = realViewHeight = 0;
+  upgradeUrl.clear();
   for (auto id : sessionListeners) platform::device::removeSessionListener(id);
   for (auto id : memoryListeners) platform::device::removeLowMemoryListener(id);
   sessionListeners.clear();
@@ -74,7 +76,7 @@ std::string partnerSetting(const std::string& name) {
   return platform::settings::getString(name);
 }
 
-bool Application::smartFoxEnabled() const { return CONNECT_TO_SMARTFOX; }
+bool Application::smartFoxEnabled() const { return connectToSmartFox; }
 
 void Application::init() {
   platform::seedRandom(static_cast<std::uint64_t>(std::time(nullptr)));
@@ -100,8 +102,13 @@ void Application::init() {
   if (TEXT_DEBUG_ENABLED) platform::Display::instance().setOutlineTextBoxes(true);
   printDeviceParameters();
 
-  sessionListeners.push_back(platform::device::onSessionStart([this] { sessionStart(); }));
-  sessionListeners.push_back(platform::device::onSessionEnd([this] { sessionEnd(); }));
+  // Through the global, so that a listener never outlives the object it calls.
+  sessionListeners.push_back(platform::device::onSessionStart([] {
+    if (application) application->sessionStart();
+  }));
+  sessionListeners.push_back(platform::device::onSessionEnd([] {
+    if (application) application->sessionEnd();
+  }));
 
   initExtensions();
 

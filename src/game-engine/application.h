@@ -40,6 +40,32 @@ class Application {
   PopupManager* getPopupManager() { return popupManager.get(); }
   bool smartFoxEnabled() const;
 
+  // The connect sequence, from the loading scene to the lobby (application-connect.cpp).
+  // Every failure ends in a dialog whose "Retry" downloads the configuration again.
+  void connect();
+  void loadConfigSuccess(const Value& reply);
+  void loadFailure();
+  void onConnectionErrorDialogDismissed();
+  bool checkVersion();
+  void initUser();
+  void getUserFromServer();
+  void onGetUserSuccess(const Value& reply);
+  void onGetUserFailure(const Value& reply);
+  void createUserOnServer();
+  void onCreateUserSuccess(const Value& reply);
+  void onCreateUserFailure(const Value& reply);
+  void connectToSmartFoxLobby();
+  void connectSuccess();
+  void connectFailure();
+  void smartfoxLoginSuccess();
+  void smartfoxLoginFailure();
+  void lobbyJoinedSuccess(const Value& room);
+  void lobbyJoinedFailure(const Value& reason);
+  void onLobbyJoinErrorDialogDismissed();
+  // The scenes the sequence ends on; the game names them.
+  virtual std::string lobbyScenePath() const { return {}; }
+  virtual std::string welcomeScenePath() const { return {}; }
+
   // Optional hooks: the base calls them only when the game defines them.
   virtual bool definesLoadSounds() const { return false; }
   virtual void loadSounds() {}
@@ -55,6 +81,8 @@ extern std::unique_ptr<Application> application;
 extern std::unique_ptr<platform::SceneManager> sceneManager;
 // True when "FIRST_SESSION_COMPLETE" was already stored at start-up.
 extern bool firstSessionComplete;
+// The store link of the last refusal that carried `upgrade_url`.
+extern std::string upgradeUrl;
 // The device's view size in pixels, read when the layers are made.
 extern double realViewWidth, realViewHeight;
 

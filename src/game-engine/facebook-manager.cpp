@@ -2,7 +2,6 @@
 
 #include "game-engine/application.h"
 #include "game-engine/friend-manager.h"
-#include "game-engine/smartfox-manager.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"

@@ -5,19 +5,12 @@
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/level-manager.h"
-#include "game-engine/transaction-manager.h"
 #include "game-engine/mastery-manager.h"
 #include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/reachability.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
-#include "game-engine/ui/button.h"
-#include "game-engine/ui/countdown-timer.h"
-#include "game-engine/ui/effect.h"
-#include "game-engine/ui/popup.h"
-#include "game-engine/ui/text-effect.h"
-#include "game-engine/ui/util.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/betable-manager.h"
@@ -28,9 +21,11 @@
 #include "game-engine/helpers.h"
 #include "game-engine/notification-manager.h"
 #include "game-engine/popup-manager.h"
+#include "game-engine/purchase-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
+#include "game-engine/transaction-manager.h"
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
 #include "game-engine/ui/spinner.h"
@@ -53,7 +48,6 @@ ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &k
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kPurchaseManager, "game-engine/purchase-manager")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -69,11 +63,11 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
- &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManager,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,

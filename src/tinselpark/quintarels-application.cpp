@@ -4,6 +4,7 @@
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
+#include "game-engine/purchase-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/level-manager.h"
@@ -54,6 +55,7 @@ void QuintarelsApplication::initialize() {
   initProfileOverrides();
   initScenePaths();
   CurrencyStore = [] { return std::make_unique<ScratchCoinStore>(); };
+  engine::PurchaseManager::coinPackages = [] { return coinPurchaseData; };
 }
 
 void QuintarelsApplication::initAppKeys() {

@@ -17,6 +17,10 @@ using platform::Value;
 
 extern const engine::Module kQuintarelsApplicationModule;
 
+// Scene paths.
+extern std::string LOADING_SCENE_PATH, LOBBY_SCENE_PATH, CARD_SCENE_PATH, SOCIAL_SCENE_PATH, SETTINGS_SCENE_PATH,
+    PURCHASE_SCENE_PATH, WELCOME_SCENE_PATH, STORE_SCENE_PATH, LOADING_PLAYER_SCENE_PATH;
+
 class QuintarelsApplication : public engine::Application {
  public:
   void initialize();
@@ -30,14 +34,12 @@ class QuintarelsApplication : public engine::Application {
   bool definesProcessConfig() const override { return true; }
   void processConfig() override;
   void initLayers() override;
+  std::string lobbyScenePath() const override { return LOBBY_SCENE_PATH; }
+  std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }
 };
 
 // Device-specific pictures.
 extern std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_IMAGE, FOOTER_IMAGE;
-
-// Scene paths.
-extern std::string LOADING_SCENE_PATH, LOBBY_SCENE_PATH, CARD_SCENE_PATH, SOCIAL_SCENE_PATH, SETTINGS_SCENE_PATH,
-    PURCHASE_SCENE_PATH, WELCOME_SCENE_PATH, STORE_SCENE_PATH, LOADING_PLAYER_SCENE_PATH;
 
 // The rule data of the last configuration (processConfig; the level curve and the bet
 // steps are the engine's levelArray and betProgression).

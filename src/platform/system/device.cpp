@@ -71,7 +71,7 @@ void reload() {
   f.language = settings::getString("language", language);
   f.country = settings::getString("country", country);
   f.appName = settings::getString("app_name", "Tinsel Park");
-  f.appVersion = settings::getString("app_version", "1.0.0");
+  f.appVersion = settings::getString("app_version", "1.0");
   f.screenWidth = static_cast<int>(settings::getInt("screen_width", 960));
   f.screenHeight = static_cast<int>(settings::getInt("screen_height", 640));
   s.facts = std::move(f);

@@ -1,0 +1,26 @@
+#pragma once
+// The lobby as the connect sequence first needs it: at every creation it does the
+// lobby's duties in their order (the first-time step, the offer-wall award, the
+// transition flag, the refresh flag, the daily-bonus popup, one tournament result) and
+// shows the player's coins and level. The full lobby replaces it.
+#include <memory>
+
+#include "game-engine/modules.h"
+#include "game-engine/ui/daily-bonus.h"
+#include "game-engine/ui/tournament-result.h"
+
+namespace tinselpark {
+
+extern const engine::Module kLobbySceneModule;
+
+// The lobby's award callback for the daily bonus: the coin counter shows the coins.
+void claimDailyBonus();
+
+// The entry popups the current lobby opened (none when nothing was due).
+struct LobbyPopups {
+  std::shared_ptr<engine::DailyBonus> dailyBonus;
+  std::shared_ptr<engine::TournamentResult> tournamentResult;
+};
+const LobbyPopups& lobbyPopups();
+
+}  // namespace tinselpark

@@ -1,0 +1,407 @@
+// The game from its entry to the lobby against the development server: first and later
+// starts, every failure to its dialog and back through "Retry", refusals of old versions,
+// and progress kept across a killed process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "../game-engine/fresh-start.h"
+#include "dev-server.h"
+#include "entry.h"
+#include "game-run.h"
+#include "game-engine/api-manager.h"
+#include "game-engine/application.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/track.h"
+#include "game-engine/user.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/http.h"
+#include "services/analytics.h"
+#include "services/billing.h"
+#include "services/multiplayer.h"
+#include "platform/system/reachability.h"
+#include "game-engine/application-globals.h"
+#include "tinselpark/lobby-scene.h"
+
+using platform::Value;
+
+namespace {
+
+constexpr const char* kLoading = "tinselpark/loading-scene";
+constexpr const char* kLobby = "tinselpark/lobby-scene";
+
+// The real client on loopback, with every request noted as "METHOD /path".
+class RecordingTransport : public platform::http::Transport {
+ public:
+  platform::http::RequestId send(platform::http::Request request, platform::http::Completion done,
+                                 platform::OwnerId owner) override {
+    std::string path = platform::http::withoutQuery(request.url);
+    path = path.substr(path.find('/', path.find("//") + 2));
+    sent.push_back(std::string(platform::http::methodName(request.method)) + " " + path);
+    return curl.send(std::move(request), std::move(done), owner);
+  }
+  platform::http::Response sendBlocking(platform::http::Request request) override {
+    return curl.sendBlocking(std::move(request));
+  }
+  std::size_t inFlight() const override { return curl.inFlight(); }
+
+  platform::http::CurlTransport curl;
+  std::vector<std::string> sent;
+};
+
+class ConnectSequence : public enginetest::FreshStart {
+ protected:
+  static void SetUpTestSuite() {
+    devserver::Options o;
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    server = std::make_unique<devserver::DevServer>(o);
+    ASSERT_TRUE(server->start());
+  }
+  static void TearDownTestSuite() { server.reset(); }
+
+  void SetUp() override {
+    FreshStart::SetUp();
+    server->clearFaults();
+    server->setMinAppVersion("1.0");
+    platform::dialogs::reset();
+    auto t = std::make_unique<RecordingTransport>();
+    transport = t.get();
+    platform::http::setTransport(std::move(t));
+    settings(Value::object());
+  }
+  void TearDown() override {
+    endRun();
+    platform::reachability::setOverride(std::nullopt);
+    platform::dialogs::reset();
+    platform::http::setTransport(nullptr);
+    FreshStart::TearDown();
+  }
+
+  // The settings a player's desktop has, with the development roots at the server.
+  void settings(const Value& extra) {
+    platform::settings::reset();
+    platform::settings::set("protected_storage", (dir / "vault.json").string());
+    platform::settings::merge(gametest::developmentSettings(server->port()));
+    platform::settings::set("app_version", "1.1");
+    platform::settings::merge(extra);
+    platform::device::reload();
+  }
+
+  // One run of the program, from its entry; the services are fresh fakes each time.
+  void start() {
+    endRun();
+    transport->sent.clear();
+    platform::loop().reset();
+    platform::Display::instance().reset();
+    services::resetAll();
+    analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
+    billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
+    billing->ownedAnswer = owned;
+    engine::resetModules();
+    tinselpark::loadEntryModule();
+    tinselpark::entryMain();
+  }
+  // The process goes: nothing is saved on the way out.
+  void endRun() { gametest::endGameRun(); }
+
+  bool runUntil(const std::function<bool()>& done) { return platform::loop().runUntil(done, 120000, 20000); }
+  bool reachLobby() {
+    return runUntil([] { return engine::sceneManager && engine::sceneManager->currentPath() == kLobby; }) &&
+           runUntil([this] { return transport->inFlight() == 0; });
+  }
+  bool reachDialog() {
+    return runUntil([] { return platform::dialogs::top() != nullptr && platform::http::transport().inFlight() == 0; });
+  }
+  void expectDialog(const std::string& title, const std::string& message, const std::string& button) {
+    const auto* d = platform::dialogs::top();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, title);
+    EXPECT_EQ(d->message, message);
+    ASSERT_EQ(d->buttons.size(), 1u);
+    EXPECT_EQ(d->buttons[0].label, button);
+    EXPECT_FALSE(d->cancelable);
+    EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
+  }
+  int events(const std::string& name) {
+    int n = 0;
+    for (const auto& c : analytics->calls())
+      if (c.name == "logEvent" && c.args[0] == name) ++n;
+    return n;
+  }
+  std::string userId() { return engine::globalAppUser->getUserId().value_or(""); }
+  double coins() { return engine::globalAppUser->getPremiumCurrency(); }
+  // The player's coins as the server holds them.
+  double serverCoins() {
+    double held = -1;
+    engine::apiManager->getUser([&](const Value& r) { held = r["user"]["game_data"]["premium_currency"].get<double>(); },
+                                [&](const Value&) { held = -2; });
+    EXPECT_TRUE(runUntil([&] { return held != -1; }));
+    return held;
+  }
+  void firstStart() {
+    start();
+    ASSERT_TRUE(reachLobby());
+  }
+
+  static inline std::unique_ptr<devserver::DevServer> server;
+  RecordingTransport* transport = nullptr;
+  services::FakeAnalytics* analytics = nullptr;
+  services::FakeBilling* billing = nullptr;
+  std::string owned;
+};
+
+const std::string kConfigGet = "GET /v1/configs/quintarels";
+const std::string kCreate = "POST /v1/users";
+
+TEST_F(ConnectSequence, FirstStartCreatesThePlayerAndASecondStartFetchesIt) {
+  firstStart();
+  // Push registration hands the device token over once the player exists.
+  EXPECT_EQ(transport->sent, (std::vector<std::string>{kConfigGet, kCreate, "POST /v1/users/1/device/token"}));
+  EXPECT_FALSE(engine::firstSessionComplete);
+  EXPECT_EQ(events(engine::FIRST_LOAD_START), 1);
+  EXPECT_EQ(events(engine::FIRST_LOAD_COMPLETE), 0);
+  std::string id = userId();
+  auto token = vault("KORVANEL_SESSION_TOKEN");
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(token->empty());
+  EXPECT_EQ(fileText("defaults.dat").find(*token), std::string::npos) << "the token stays out of defaults.dat";
+  EXPECT_NE(fileText("user.dat").find(id), std::string::npos);
+  EXPECT_FALSE(fileText("config.dat").empty());
+  EXPECT_EQ(billing->count("setListeners"), 1);
+  EXPECT_EQ(billing->count("getOwnedPurchases"), 1);
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(transport->sent,
+            (std::vector<std::string>{kConfigGet, "GET /v1/users/" + id, "POST /v1/users/" + id + "/device/token"}));
+  EXPECT_TRUE(engine::firstSessionComplete);
+  EXPECT_EQ(events(engine::FIRST_LOAD_START), 0);
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), token) << "a fetch never replaces the token";
+  EXPECT_EQ(coins(), 1000);
+  EXPECT_EQ(events(engine::FIRST_LOAD_COMPLETE), 0);
+
+  // A held player whose user defaults are gone: a first session again, on the fetch road.
+  std::filesystem::remove(dir / "defaults.dat");
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(engine::firstSessionComplete);
+  EXPECT_EQ(events(engine::FIRST_LOAD_START), 1);
+  EXPECT_EQ(events(engine::FIRST_LOAD_COMPLETE), 1);
+}
+
+// A step of the sequence, and what the server does to its request.
+using Failure = std::tuple<std::string, devserver::FaultKind>;
+
+class ConnectSequenceFailure : public ConnectSequence, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ConnectSequenceFailure, EndsInTheConnectionDialogAndRetryGoesOn) {
+  auto [step, kind] = GetParam();
+  if (step == "fetch") firstStart();
+  devserver::Fault fault;
+  fault.kind = kind;
+  fault.path = step == "config" ? "/v1/configs/*" : step == "create" ? "/v1/users" : "/v1/users/*";
+  fault.method = step == "create" ? "POST" : "GET";
+  server->setFault(fault);
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  std::size_t before = transport->sent.size();
+  EXPECT_EQ(billing->count("setListeners"), step == "config" ? 0 : 1);
+
+  // The client may resend a request whose reused connection was dropped: the fault
+  // stays until the player retries.
+  server->clearFaults();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachLobby());
+  // Retry starts again from the configuration download.
+  EXPECT_EQ(transport->sent[before], kConfigGet);
+  EXPECT_EQ(transport->sent[before + 1], step == "fetch" ? "GET /v1/users/" + userId() : kCreate);
+  EXPECT_TRUE(platform::dialogs::open().empty());
+  EXPECT_EQ(billing->count("getOwnedPurchases"), 1);
+  EXPECT_TRUE(vault("KORVANEL_SESSION_TOKEN"));
+}
+
+std::string failureName(const ::testing::TestParamInfo<Failure>& info) {
+  const char* kinds[] = {"Empty", "Html", "Refused", "RefusedEmpty", "Dropped", "Delay", "Reply"};
+  return std::get<0>(info.param) + kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ConnectSequenceFailure,
+                         ::testing::Combine(::testing::Values(std::string("config"), std::string("create"),
+                                                              std::string("fetch")),
+                                            ::testing::Values(devserver::FaultKind::Drop,
+                                                              devserver::FaultKind::Error500Json,
+                                                              devserver::FaultKind::Empty200,
+                                                              devserver::FaultKind::Html200)),
+                         failureName);
+
+TEST_F(ConnectSequence, AnUpgradeUrlOnCreationOrFetchOpensTheStoreAndStaysOnTheLoadingScene) {
+  const std::string link = "https://play.google.com/store/apps/details?id=com.tinselpark";
+  server->setMinAppVersion("2.0");
+  start();
+  ASSERT_TRUE(reachDialog());
+  const auto* d = platform::dialogs::top();
+  ASSERT_TRUE(d);
+  std::string message = d->message;
+  EXPECT_FALSE(message.empty());
+  expectDialog("New Version", message, "OK");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  platform::loop().advance(5000);
+  EXPECT_EQ(platform::links::opened(), std::vector<std::string>{link});
+  EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
+  EXPECT_TRUE(platform::dialogs::open().empty());
+  EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+
+  server->setMinAppVersion("1.0");
+  firstStart();
+  server->setFault({devserver::FaultKind::Reply, "/v1/users/*", "GET", 0, 426,
+                    R"({"error": "Please update to play", "upgrade_url": "https://example.com/update"})", 1});
+  platform::links::reset();
+  platform::links::setRecording(true);
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("New Version", "Please update to play", "OK");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  platform::loop().advance(5000);
+  EXPECT_EQ(platform::links::opened(), std::vector<std::string>{"https://example.com/update"});
+  EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
+}
+
+TEST_F(ConnectSequence, AConfiguredMinimumAboveTheAppStopsBeforeThePlayerButStartsBilling) {
+  settings({{"app_version", "0.9"}});
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("New Version", "Update for new features", "ok");
+  EXPECT_EQ(transport->sent, std::vector<std::string>{kConfigGet});
+  EXPECT_EQ(billing->count("setListeners"), 1);
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  platform::loop().advance(5000);
+  EXPECT_EQ(platform::links::opened(), std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.tinselpark"});
+  EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
+}
+
+TEST_F(ConnectSequence, CoinsWonBeforeAKillReachTheServerAtTheNextStart) {
+  firstStart();
+  double before = coins();
+  // A win, written to "user.dat" as every settled card is; the process dies before the
+  // next save to the server.
+  engine::globalAppUser->addPremiumCurrency(500);
+  engine::application->saveUserToDisk(engine::globalAppUser.get());
+  endRun();
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 500);
+  EXPECT_EQ(serverCoins(), before + 500);
+}
+
+TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
+  owned = Value{{"purchaseData", {services::ownedPurchase("com.tinselpark.coins_small.google", "t1").dump()}},
+                {"purchaseSigs", {"sig"}}}
+              .dump();
+  server->setFault({devserver::FaultKind::Error500Json, "/v1/users", "POST", 0, 500, "", 1});
+  start();
+  ASSERT_TRUE(reachDialog());
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(billing->count("setListeners"), 2);
+  EXPECT_EQ(billing->count("consumePurchase"), 1);
+  EXPECT_EQ(coins(), 1000 + 1000);
+  ASSERT_TRUE(platform::dialogs::top());
+  EXPECT_EQ(platform::dialogs::top()->title, "Coins Purchased!");
+  EXPECT_EQ(platform::dialogs::top()->message, "You bought 1000 more coins");
+
+  // A purchase reported after the retry reaches one listener only.
+  billing->listeners().purchaseResponse(
+      0, Value::array({services::ownedPurchase("com.tinselpark.coins_small.google", "t2").dump(), "sig"}).dump());
+  EXPECT_EQ(coins(), 1000 + 2000);
+  EXPECT_EQ(billing->count("consumePurchase"), 2);
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  EXPECT_EQ(serverCoins(), 3000);
+}
+
+// The lobby's coin counter as it reads on screen.
+std::string coinLabel() {
+  auto group = engine::sceneManager->currentGroup().lock();
+  if (!group) return "";
+  for (const auto& child : group->children())
+    if (auto* t = dynamic_cast<const platform::Text*>(child.get()); t && t->text().rfind("Coins: ", 0) == 0)
+      return t->text();
+  return "";
+}
+
+TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
+  firstStart();
+  EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus) << "no bonus is due at creation";
+  EXPECT_FALSE(tinselpark::lobbyPopups().tournamentResult);
+  EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 1);
+  EXPECT_EQ(coinLabel(), "Coins: 1000");
+
+  // A day later, with offer-wall coins granted meanwhile.
+  std::string id = userId();
+  server->advanceClock(2 * 24 * 3600);
+  ASSERT_TRUE(server->grantTapjoyAward(id, 250));
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 0);
+  EXPECT_EQ(coins(), 1000 + 250);
+  auto bonus = tinselpark::lobbyPopups().dailyBonus;
+  ASSERT_TRUE(bonus);
+  EXPECT_TRUE(bonus->shown);
+  double amount = engine::globalAppUser->getDailyBonusAmount();
+  EXPECT_GT(amount, 0);
+  bonus->prizeButtonTouched(1);
+  EXPECT_EQ(coinLabel(), "Coins: " + std::to_string(static_cast<int>(1250 + amount)));
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  EXPECT_EQ(serverCoins(), 1250 + amount);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, OfflineWithACachedConfigurationPlaysByItAndRetriesOnline) {
+  firstStart();
+  std::string id = userId();
+  settings({{"OFFLINE_ENABLED", true}});
+  platform::reachability::setOverride(platform::reachability::ConnectionType::None);
+  server->setFault({devserver::FaultKind::Drop, "/v1/users/*", "GET", 0, 500, "", -1});
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  EXPECT_EQ(transport->sent.at(0), "GET /v1/users/" + id) << "no download: the cached rules serve";
+  EXPECT_TRUE(log.contains("configuration restored from disk"));
+  EXPECT_TRUE(log.contains("Application:loadConfigSuccess"));
+
+  server->clearFaults();
+  platform::reachability::setOverride(std::nullopt);
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachLobby());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), kConfigGet), transport->sent.end());
+}
+
+TEST_F(ConnectSequence, WithTheMultiplayerSwitchTheLobbyRoomIsJoinedFirst) {
+  settings({{"CONNECT_TO_SMARTFOX", true}});
+  firstStart();
+  EXPECT_FALSE(engine::currentLobby.is_null());
+  EXPECT_TRUE(engine::application->smartFoxEnabled());
+  for (const char* line : {"connectToSmartFoxLobby need to connect", "connect success",
+                           "loading scene smartfoxLoginSuccess", "joined a lobby"})
+    EXPECT_TRUE(log.contains(line)) << line;
+
+  // A refused connection: the log-in dialog, and its "Retry" starts from the download.
+  start();
+  auto* binding = services::set<services::MultiplayerBinding>(std::make_unique<services::FakeMultiplayer>());
+  ASSERT_TRUE(runUntil([&] { return binding->count("setupSocketConnection") == 1; }));
+  binding->emit(services::mp_event::kConnection, {{"success", false}});
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Login Error", "You must be connected to the internet to play", "Retry");
+  std::size_t before = transport->sent.size();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([&] { return binding->count("setupSocketConnection") == 2; }));
+  EXPECT_EQ(transport->sent.at(before), kConfigGet);
+}
+
+}  // namespace

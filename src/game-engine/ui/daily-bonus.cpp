@@ -105,12 +105,7 @@ void DailyBonus::init(const platform::Handle<platform::Group>& group, std::funct
   if (auto parent = group.lock()) parent->insert(g);
   if (auto self2 = weak_from_this().lock()) keepWhile(popupGroup, self2);
 
-  layer->setPivot(px, py);
-  layer->setLocation(px, py);
-  layer->setScale(0, 0);
-  platform::TweenOptions grow;
-  grow.timeMs = 500;
-  platform::Tweens::instance().layerTo(layer, {.xScale = 1, .yScale = 1}, grow);
+  growLayerFromCentre(layer);
 }
 
 void DailyBonus::drawDay(int number, const std::string& image, double x, double y) {

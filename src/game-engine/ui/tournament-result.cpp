@@ -5,6 +5,7 @@
 #include "game-engine/device-helpers.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/string-manager.h"
+#include "game-engine/ui/util.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 
@@ -87,15 +88,7 @@ void TournamentResult::init(const Value& result) {
                              false, layer);
   closingButtons = {collectButton, closeButton};
 
-  if (layer) {
-    double px = viewWidth / 2, py = viewHeight / 2;
-    layer->setPivot(px, py);
-    layer->setLocation(px, py);
-    layer->setScale(0, 0);
-    platform::TweenOptions grow;
-    grow.timeMs = 500;
-    platform::Tweens::instance().layerTo(layer, {.xScale = 1, .yScale = 1}, grow);
-  }
+  growLayerFromCentre(layer);
 }
 
 void TournamentResult::collectButtonTouched(const Value& result) {

@@ -120,4 +120,15 @@ void ListLayer::setY(double value) {
   platform::log("setY listener");
 }
 
+void growLayerFromCentre(const platform::LayerRef& layer, double timeMs) {
+  if (!layer) return;
+  double cx = viewWidth / 2, cy = viewHeight / 2;
+  layer->setPivot(cx, cy);
+  layer->setLocation(cx, cy);
+  layer->setScale(0, 0);
+  platform::TweenOptions grow;
+  grow.timeMs = timeMs;
+  platform::Tweens::instance().layerTo(layer, {.xScale = 1, .yScale = 1}, grow);
+}
+
 }  // namespace engine

@@ -35,6 +35,10 @@ void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::sha
 void releaseGoneWidgets();
 std::size_t keptWidgetCount();
 
+// Opens a popup's layer from nothing: pivoted on and placed at the screen's centre, set
+// to scale 0 and grown to full size in the time, with the tween's default easing.
+void growLayerFromCentre(const platform::LayerRef& layer, double timeMs = 500);
+
 // Empty: no table-cell widget exists.
 void createTableCell();
 

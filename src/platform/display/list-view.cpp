@@ -19,38 +19,28 @@ std::shared_ptr<ListView> ListView::create(const ListViewOptions& options) {
   v->options_ = options;
   v->minY_ = std::min(options.minY, options.maxY);
   v->maxY_ = std::max(options.minY, options.maxY);
-  v->group_ = display::newGroup(options.group.empty() ? display::stage() : options.group);
-  Display& d = Display::instance();
-  RectF area = options.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
-  v->touchArea_ = display::newRect(area.x, area.y, area.w, area.h, {v->group_, options.layer});
-  if (auto r = v->touchArea_.lock()) {
-    r->setAlpha(0);
-    r->setTouchHandler([](const TouchEvent&) { return true; });  // the interceptor does the work
-  }
-  v->content_ = display::newGroup(v->group_);
+  std::weak_ptr<ListView> self = v;
+  v->drag_.make(options.group, options.touchArea, options.layer, [self](const TouchEvent& e) {
+    auto list = self.lock();
+    return list && list->onTouch(e);
+  });
+  v->content_ = display::newGroup(v->drag_.group);
   if (auto c = v->content_.lock()) {
     c->setPosition(options.x, options.y);
     if (options.clip) c->setClip(display::newClipRect(options.clip->x, options.clip->y, options.clip->right(),
                                                      options.clip->bottom()));
   }
-  std::weak_ptr<ListView> self = v;
-  v->interceptor_ = d.addTouchInterceptor(v->group_, [self](const TouchEvent& e) {
-    auto list = self.lock();
-    return list && list->onTouch(e);
-  });
   return v;
 }
 
 ListView::~ListView() {
-  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
   if (frameListener_) loop().removeFrameListener(frameListener_);
 }
 
 void ListView::remove() {
   stopRun();
-  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
-  interceptor_ = 0;
-  if (auto g = group_.lock()) g->remove();
+  drag_.stop();
+  if (auto g = drag_.group.lock()) g->remove();
   rows_.clear();
 }
 
@@ -118,11 +108,7 @@ void ListView::setBounds(double minY, double maxY) {
 bool ListView::onTouch(const TouchEvent& e) {
   switch (e.phase) {
     case TouchPhase::Began: {
-      Display& d = Display::instance();
-      RectF area = options_.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
-      tracking_ = area.contains(e.x, e.y);
-      dragging_ = false;
-      if (!tracking_) return false;
+      if (!drag_.begin(e)) return false;
       stopRun();
       startTouchY_ = e.y;
       startPos_ = position();
@@ -130,24 +116,18 @@ bool ListView::onTouch(const TouchEvent& e) {
       return false;
     }
     case TouchPhase::Moved: {
-      if (!tracking_) return false;
+      if (!drag_.tracking) return false;
       double dy = e.y - startTouchY_;
       place(clamp(startPos_ + dy));
       double now = loop().nowMs();
       samples_.push_back({now, e.y});
       std::erase_if(samples_, [now](const Sample& s) { return now - s.t > kSpeedWindowMs; });
-      if (!dragging_ && std::abs(dy) > kDragSlop) {
-        dragging_ = true;
-        return true;  // a drag: the row's button lets go of it
-      }
-      return dragging_;
+      return drag_.moved(dy, kDragSlop);  // a drag: the row's button lets go of it
     }
     case TouchPhase::Ended:
     case TouchPhase::Cancelled: {
-      if (!tracking_) return false;
-      tracking_ = false;
-      bool dragged = dragging_;
-      dragging_ = false;
+      if (!drag_.tracking) return false;
+      bool dragged = drag_.end();
       if (e.phase == TouchPhase::Ended && dragged && !samples_.empty()) {
         double now = loop().nowMs();
         const Sample& first = samples_.front();

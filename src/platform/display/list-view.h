@@ -13,6 +13,7 @@
 
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
+#include "platform/display/drag-area.h"
 #include "platform/display/tween.h"
 
 namespace platform {
@@ -66,7 +67,7 @@ class ListView : public std::enable_shared_from_this<ListView> {
   double speed() const { return velocity_ * kFrameMs; }
 
   // The list's group (its touch area and its rows) and the group that scrolls.
-  Handle<Group> group() const { return group_; }
+  Handle<Group> group() const { return drag_.group; }
   Handle<Group> content() const { return content_; }
   // Takes the list off the display with its rows; a second call does nothing.
   void remove();
@@ -87,14 +88,12 @@ class ListView : public std::enable_shared_from_this<ListView> {
     double height;
   };
   ListViewOptions options_;
-  Handle<Group> group_, content_;
-  Handle<Rect> touchArea_;
+  DragArea drag_;
+  Handle<Group> content_;
   std::vector<Row> rows_;
   double minY_ = 0, maxY_ = 0;
-  ListenerId interceptor_ = 0;
   ListenerId frameListener_ = 0;
   // The touch under way.
-  bool tracking_ = false, dragging_ = false;
   double startTouchY_ = 0, startPos_ = 0;
   struct Sample {
     double t, y;

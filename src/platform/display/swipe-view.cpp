@@ -12,34 +12,24 @@ std::shared_ptr<SwipeView> SwipeView::create(const SwipeViewOptions& options) {
   v->options_ = options;
   v->options_.rows = std::max(1, options.rows);
   v->options_.columns = std::max(1, options.columns);
-  v->group_ = display::newGroup(options.group.empty() ? display::stage() : options.group);
-  Display& d = Display::instance();
-  RectF area = options.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
-  v->touchArea_ = display::newRect(area.x, area.y, area.w, area.h, {v->group_, options.layer});
-  if (auto r = v->touchArea_.lock()) {
-    r->setAlpha(0);
-    r->setTouchHandler([](const TouchEvent&) { return true; });  // the interceptor does the work
-  }
-  v->content_ = display::newGroup(v->group_);
   std::weak_ptr<SwipeView> self = v;
-  v->interceptor_ = d.addTouchInterceptor(v->group_, [self](const TouchEvent& e) {
+  v->drag_.make(options.group, options.touchArea, options.layer, [self](const TouchEvent& e) {
     auto view = self.lock();
     return view && view->onTouch(e);
   });
+  v->content_ = display::newGroup(v->drag_.group);
   return v;
 }
 
 SwipeView::~SwipeView() {
-  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
   if (tween_) Tweens::instance().cancel(tween_);
 }
 
 void SwipeView::remove() {
   if (tween_) Tweens::instance().cancel(tween_);
   tween_ = 0;
-  if (interceptor_) Display::instance().removeTouchInterceptor(interceptor_);
-  interceptor_ = 0;
-  if (auto g = group_.lock()) g->remove();
+  drag_.stop();
+  if (auto g = drag_.group.lock()) g->remove();
   cells_.clear();
 }
 
@@ -104,11 +94,7 @@ void SwipeView::settle(int page, bool animate) {
 bool SwipeView::onTouch(const TouchEvent& e) {
   switch (e.phase) {
     case TouchPhase::Began: {
-      Display& d = Display::instance();
-      RectF area = options_.touchArea.value_or(RectF{0, 0, d.viewWidth(), d.viewHeight()});
-      tracking_ = area.contains(e.x, e.y);
-      dragging_ = false;
-      if (!tracking_) return false;
+      if (!drag_.begin(e)) return false;
       if (tween_) Tweens::instance().cancel(tween_);  // caught mid-turn: it goes on from here
       tween_ = 0;
       startTouchX_ = e.x;
@@ -116,21 +102,15 @@ bool SwipeView::onTouch(const TouchEvent& e) {
       return false;
     }
     case TouchPhase::Moved: {
-      if (!tracking_) return false;
+      if (!drag_.tracking) return false;
       double dx = e.x - startTouchX_;
       if (auto c = content_.lock()) c->setX(std::clamp(startX_ + dx, pageX(pageCount() - 1), 0.0));
-      if (!dragging_ && std::abs(dx) > kDragSlop) {
-        dragging_ = true;
-        return true;  // a swipe: the cell's button lets go of it
-      }
-      return dragging_;
+      return drag_.moved(dx, kDragSlop);  // a swipe: the cell's button lets go of it
     }
     case TouchPhase::Ended:
     case TouchPhase::Cancelled: {
-      if (!tracking_) return false;
-      tracking_ = false;
-      bool dragged = dragging_;
-      dragging_ = false;
+      if (!drag_.tracking) return false;
+      bool dragged = drag_.end();
       double dx = e.x - startTouchX_;
       int page = page_;
       if (e.phase == TouchPhase::Ended && dx <= -options_.turnDistance) page = page_ + 1;

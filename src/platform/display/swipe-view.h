@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/drag-area.h"
 #include "platform/display/easing.h"
 #include "platform/display/tween.h"
 
@@ -56,7 +57,7 @@ class SwipeView : public std::enable_shared_from_this<SwipeView> {
   void showPage(int page, bool animate = true);
   bool turning() const { return tween_ != 0 && Tweens::instance().active(tween_); }
 
-  Handle<Group> group() const { return group_; }
+  Handle<Group> group() const { return drag_.group; }
   Handle<Group> content() const { return content_; }
   void remove();
 
@@ -68,13 +69,11 @@ class SwipeView : public std::enable_shared_from_this<SwipeView> {
   void settle(int page, bool animate);
 
   SwipeViewOptions options_;
-  Handle<Group> group_, content_;
-  Handle<Rect> touchArea_;
+  DragArea drag_;
+  Handle<Group> content_;
   std::vector<Handle<Group>> cells_;
   int page_ = 0;
   TweenId tween_ = 0;
-  ListenerId interceptor_ = 0;
-  bool tracking_ = false, dragging_ = false;
   double startTouchX_ = 0, startX_ = 0;
 };
 

@@ -28,6 +28,7 @@ class RewardTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
+    engine::initImageDefaultsTable();  // the popups' pictures have their names
     engine::requireModule(engine::kPlayerSavesModule);
     engine::PlayerSaves::reset();
     engine::globalAppUser = std::make_unique<engine::User>();

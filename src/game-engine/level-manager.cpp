@@ -15,7 +15,7 @@ namespace {
 void load() {
   levelArray = Value();
   levelCurve.reset();
-  LevelManager::levelUpFlag = false;
+  LevelManager::resetClassState();
 }
 }  // namespace
 

@@ -39,6 +39,8 @@ class LevelManager {
 
   Value levelArray;
   static bool levelUpFlag;
+  // The class state of a fresh load (tests).
+  static void resetClassState() { levelUpFlag = false; }
 
  private:
   const Value* row(std::int64_t level) const;

@@ -163,8 +163,9 @@ void PlayerSaves::filterOffers() {
 
 void PlayerSaves::noteTournamentResultCollected(const Value& resultId) {
   if (resultId.is_null()) return;
+  // Kept with the next disk save, which also holds the prize's coins: a run that ends
+  // before it loses both, never the prize alone.
   keepLast(collectedResults_, resultId);
-  writeSyncFile();
 }
 
 // ---------------------------------------------------------------- the award
@@ -229,7 +230,9 @@ void PlayerSaves::saveUserToDisk(User* user) {
     platform::log("Application:saveUserToDisk", keys);
     noteClaimedOffer();
     if (globalAppUser && globalAppUser->daily_bonus) seenOffer_ = globalAppUser->daily_bonus;
-    if (writeToFile(USER_DATA_FILENAME, storedForm(user->user))) writeSyncFile();
+    // The kept keys first: a run cut between the two writes keeps too many, never too few.
+    writeSyncFile();
+    writeToFile(USER_DATA_FILENAME, storedForm(user->user));
   }
   platform::log("Application:saveUserToDisk: done");
 }

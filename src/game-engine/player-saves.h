@@ -40,7 +40,8 @@ class PlayerSaves {
   // Merges the start-up fetch of the player: keys kept in the file keep the local value,
   // and one save then sends them.
   static void mergeStartupFetch(const Value& state);
-  // The tournament-result popup's collect: that result is never offered again.
+  // The tournament-result popup's collect: that result is never offered again (kept in
+  // the file from the next disk save on).
   static void noteTournamentResultCollected(const Value& resultId);
   // With "user.dat", the file goes.
   static void removeSyncFile();

@@ -19,7 +19,7 @@ class LevelManager : public progressiontest::Fixture {
   void SetUp() override {
     Fixture::SetUp();
     engine::APP_LEVEL_CAP.reset();
-    engine::LevelManager::levelUpFlag = false;
+    engine::LevelManager::resetClassState();
     lm.init(curve());
   }
   void TearDown() override {

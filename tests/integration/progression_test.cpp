@@ -112,7 +112,12 @@ class Progression : public ::testing::Test {
 
 TEST_F(Progression, CoinsWonWhileASaveIsInFlightStayAndReachTheServer) {
   double start = u().getPremiumCurrency();
-  server->setFault({devserver::FaultKind::Delay, "/v1/users/*", "POST", 300});
+  devserver::Fault delay;
+  delay.kind = devserver::FaultKind::Delay;
+  delay.path = "/v1/users/*";
+  delay.method = "POST";
+  delay.delayMs = 300;
+  server->setFault(delay);
   engine::PlayerSaves::saveUserToServer(&u());
   u().addPremiumCurrency(40);  // a win while the save is on its way
   engine::PlayerSaves::saveUserToDisk(&u());
@@ -180,7 +185,9 @@ TEST_F(Progression, TheLogCallAndItsFailure) {
   engine::TransactionManager::log(Value());  // nothing sent
   settle();
   EXPECT_TRUE(log.contains("log success"));
-  server->setFault({devserver::FaultKind::Error500Json, "/api/log", "", 0});
+  devserver::Fault refusal;
+  refusal.path = "/api/log";
+  server->setFault(refusal);
   engine::TransactionManager::log(Value{{"user_id", id()}});
   settle();
   EXPECT_TRUE(log.contains("error logging\tInternal Server Error"));

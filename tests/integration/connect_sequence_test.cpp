@@ -405,3 +405,18 @@ TEST_F(ConnectSequence, WithTheMultiplayerSwitchTheLobbyRoomIsJoinedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, ACreationReplyWithoutASessionStoresNoToken) {
+  server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
+                    R"({"user": {"user_id": "77", "game_data": {"premium_currency": 5}}})", 1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), "77");
+  EXPECT_EQ(coins(), 5);
+  EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+  EXPECT_NE(fileText("user.dat").find("77"), std::string::npos);
+}
+
+}  // namespace

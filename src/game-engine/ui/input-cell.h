@@ -44,7 +44,6 @@ class InputCell : public std::enable_shared_from_this<InputCell> {
   void blinkCursor();
   void showCursor();
   void hideCursor();
-  bool cursorShown() const { return cursorVisible; }
 
   platform::Handle<platform::Group> group;
   platform::Handle<platform::Image> background;

@@ -60,8 +60,8 @@ class DailyBonusDrawn : public ::testing::Test {
         {engine::KORVANEL_DAILY_BONUS_LINE_SMALL, {80, 4, A{255, 255, 255}}},
     };
     for (const auto& day : engine::KORVANEL_DAILY_BONUS_DAY) art[day] = {80, 80, kChip};
-    for (const auto& [path, spec] : art) {
-      auto [w, h, c] = spec;
+    for (const auto& [path, size] : art) {
+      auto [w, h, c] = size;
       ImageBuffer img(w, h);
       img.fill(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]), 255);
       fs::create_directories((root / "assets" / path).parent_path());

@@ -106,7 +106,8 @@ void TournamentResult::collectButtonTouched(const Value& result) {
   }
   close();
   if (apiManager) apiManager->collectTournamentResult(platform::member(result, "result_id"), &success, &failure);
-  if (sceneManager) sceneManager->show(lobbyScenePath);
+  std::string lobby = application ? application->lobbyScenePath() : std::string();
+  if (sceneManager) sceneManager->show(lobby.empty() ? lobbyScenePath : lobby);
 }
 
 void TournamentResult::success(const Value&) { platform::log("TournamentResult:success"); }

@@ -17,7 +17,7 @@ extern const Module kTournamentResultModule;
 
 class TournamentResult : public PopupBase {
  public:
-  // The scene that Collect shows: the game's lobby (its LOBBY_SCENE_PATH).
+  // The scene that Collect shows when the application names no lobby of its own.
   static inline std::string lobbyScenePath = "tinselpark/lobby-scene";
 
   // Builds and opens the view; only the first call does anything.

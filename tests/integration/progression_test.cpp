@@ -2,7 +2,7 @@
 // development server, over the real HTTP client on loopback.
 #include <gtest/gtest.h>
 
-#include "dev-server.h"
+#include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
@@ -24,53 +24,21 @@ using engine::Value;
 
 namespace {
 
-const std::string kConfig = std::string(TP_SOURCE_DIR) + "/data/config.json";
-
-class Progression : public ::testing::Test {
+class Progression : public integrationtest::DevServerClient {
  protected:
-  static void SetUpTestSuite() {
-    devserver::Options o;
-    o.configPath = kConfig;
-    server = new devserver::DevServer(o);
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
+  Progression() : DevServerClient("integration-progression") {}
   void SetUp() override {
-    platform::loop().reset();
-    platform::http::setTransport(nullptr);
-    platform::device::reset();
-    platform::device::mutableFacts().appVersion = "99.0";
+    DevServerClient::SetUp();
     platform::dialogs::reset();
     platform::Display::instance().reset();
-    std::filesystem::create_directories(documents.path);
-    platform::files::setDocumentsFolder(documents.path.string());
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
     engine::PlayerSaves::reset();
     engine::AchievementManager::reset();
-    root = "http://127.0.0.1:" + std::to_string(server->port());
-    engine::RequestManager::serverRoot = [this](std::string_view name) {
-      if (name == "HOST_NAME") return root + "/v1/";
-      if (name == "SERVER_ROOT" || name == "SERVER_ROOT_NON_SECURE") return root;
-      return std::string();
-    };
-    engine::RequestManager::sessionToken = [this] { return token; };
-    engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
-    engine::apiManager = std::make_unique<engine::ApiManager>();
     engine::track = std::make_unique<engine::Track>();
-    server->clearFaults();
     createPlayer();
   }
   void TearDown() override {
     engine::track.reset();
-    engine::apiManager.reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    platform::device::reset();
+    DevServerClient::TearDown();
   }
 
   bool runUntil(const std::function<bool()>& done) { return platform::loop().runUntil(done, 60000, 20000); }
@@ -103,10 +71,6 @@ class Progression : public ::testing::Test {
   engine::User& u() { return *engine::globalAppUser; }
   std::string id() { return *u().getUserId(); }
 
-  static inline devserver::DevServer* server = nullptr;
-  std::string root;
-  std::optional<std::string> token;
-  TempFolder documents{"integration-progression"};
   platform::LogCapture log;
 };
 

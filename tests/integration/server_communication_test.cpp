@@ -2,7 +2,7 @@
 // real HTTP client on loopback.
 #include <gtest/gtest.h>
 
-#include "dev-server.h"
+#include "dev-server-client.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/game.h"
 #include "game-engine/korvanel-api.h"
@@ -19,45 +19,9 @@ using engine::Value;
 
 namespace {
 
-const std::string kConfig = std::string(TP_SOURCE_DIR) + "/data/config.json";
-
-class ServerCommunication : public ::testing::Test {
+class ServerCommunication : public integrationtest::DevServerClient {
  protected:
-  static void SetUpTestSuite() {
-    devserver::Options o;
-    o.configPath = kConfig;
-    server = new devserver::DevServer(o);
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
-  void SetUp() override {
-    platform::loop().reset();
-    platform::http::setTransport(nullptr);
-    platform::device::reset();
-    platform::device::mutableFacts().appVersion = "99.0";
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    root = "http://127.0.0.1:" + std::to_string(server->port());
-    engine::RequestManager::serverRoot = [this](std::string_view name) {
-      if (name == "HOST_NAME") return root + "/v1/";
-      if (name == "SERVER_ROOT" || name == "SERVER_ROOT_NON_SECURE") return root;
-      return std::string();
-    };
-    engine::RequestManager::sessionToken = [this] { return token; };
-    engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
-    engine::apiManager = std::make_unique<engine::ApiManager>();
-    server->clearFaults();
-  }
-  void TearDown() override {
-    engine::apiManager.reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    platform::device::reset();
-  }
+  ServerCommunication() : DevServerClient("integration-record") {}
 
   struct Result {
     bool done = false;
@@ -82,10 +46,6 @@ class ServerCommunication : public ::testing::Test {
     token = r.value["session"].get<std::string>();
   }
 
-  static inline devserver::DevServer* server = nullptr;
-  std::string root;
-  std::optional<std::string> token;
-  TempFolder documents{"integration-record"};
 };
 
 TEST_F(ServerCommunication, ReplyConventionAgainstInjectedFaults) {

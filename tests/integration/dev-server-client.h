@@ -1,0 +1,68 @@
+#pragma once
+// The client's calls pointed at a development server started for the suite, over the
+// real HTTP client on loopback, with a fresh player record for each test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dev-server.h"
+#include "game-engine/api-manager.h"
+#include "game-engine/request-manager.h"
+#include "platform/core/loop.h"
+#include "platform/system/device.h"
+#include "platform/system/files.h"
+#include "platform/system/http.h"
+#include "temp-folder.h"
+#include "tinselpark/scratch-card-user.h"
+
+namespace integrationtest {
+
+class DevServerClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    devserver::Options o;
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    server = std::make_unique<devserver::DevServer>(o);
+    ASSERT_TRUE(server->start());
+  }
+  static void TearDownTestSuite() { server.reset(); }
+
+  explicit DevServerClient(const std::string& folderTag) : documents(folderTag) {}
+
+  void SetUp() override {
+    platform::loop().reset();
+    platform::http::setTransport(nullptr);
+    platform::device::reset();
+    platform::device::mutableFacts().appVersion = "99.0";
+    std::filesystem::create_directories(documents.path);
+    platform::files::setDocumentsFolder(documents.path.string());
+    engine::loadUserModule();
+    engine::loadRequestManagerModule();
+    root = "http://127.0.0.1:" + std::to_string(server->port());
+    engine::RequestManager::serverRoot = [this](std::string_view name) {
+      if (name == "HOST_NAME") return root + "/v1/";
+      if (name == "SERVER_ROOT" || name == "SERVER_ROOT_NON_SECURE") return root;
+      return std::string();
+    };
+    engine::RequestManager::sessionToken = [this] { return token; };
+    engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
+    engine::apiManager = std::make_unique<engine::ApiManager>();
+    server->clearFaults();
+  }
+  void TearDown() override {
+    engine::apiManager.reset();
+    engine::loadUserModule();
+    engine::loadRequestManagerModule();
+    platform::device::reset();
+  }
+
+  static inline std::unique_ptr<devserver::DevServer> server;
+  std::string root;
+  std::optional<std::string> token;
+  TempFolder documents;
+};
+
+}  // namespace integrationtest

@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 std::optional<DecodedImage> toDecoded(std::optional<ImageBuffer> img) {
-  if (!img) return std::nullopt;
+  if (!img || img->empty()) return std::nullopt;
   return DecodedImage{img->width, img->height, std::move(img->pixels)};
 }
 }  // namespace

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/backend/null/picture-decoder.h"
 #include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/system/image-decoder.h"
 
 namespace platform {
 
 NullBackend::NullBackend(Display& display) : display_(display), measurer_(std::make_shared<TtfTextMeasurer>()) {
   display_.setTextMeasurer(measurer_);
-  display_.setImageDecoder(std::make_shared<PictureDecoder>());
+  display_.setImageDecoder(std::make_shared<BufferImageDecoder>());
 }
 
 std::vector<DrawnItem> NullBackend::drawn() const {

@@ -148,7 +148,7 @@ TEST_F(DevServer, GameDataSaveRoundTripsAndRepliesWithTheWholeState) {
   Json gameData = fetch(p)["game_data"];
   gameData["premium_currency"] = 4321;
   gameData["xp"] = 90;
-  gameData["stats"] = {{"total_played", 7}};
+  gameData["stats"] = {{"quintarels_total_played", 7}};
   gameData["collections"] = {{"lucky_fruit", {{"items", {{"lucky_fruit_1", 2}}}, {"startTime", 1700000000}}}};
   gameData["last_award_time"] = 1700000123;
   gameData["cards_scratched"] = 999;  // counted by the server, not taken from a save

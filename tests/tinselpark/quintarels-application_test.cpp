@@ -1,18 +1,16 @@
 #include "tinselpark/quintarels-application.h"
 
 #include <fstream>
+#include <set>
 
 #include "../game-engine/fresh-start.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/user.h"
-#include "game-engine/config-keys.h"
-#include "game-engine/bet-manager.h"
-#include "game-engine/collection-manager.h"
-#include "game-engine/config-manager.h"
-#include "game-engine/level-manager.h"
 #include "tinselpark/card-factory.h"
 
 using platform::Value;
@@ -93,6 +91,16 @@ TEST_F(QuintarelsApplication, ProcessConfigBuildsTheRuleObjectsAfresh) {
   app.processConfig();  // a retried connect: new objects, the first bet step again
   EXPECT_NE(engine::betManager.get(), before);
   EXPECT_EQ(engine::betManager->getBetAmount(), config["bet_progression"][0]);
+}
+
+TEST(SampleConfig, StatisticIdsAreTheGamesStatisticKeys) {
+  // The record counts the game's statistics under these keys; the configuration names them.
+  std::set<std::string> game = {engine::StatsType::QUINTARELS_TOTAL_PLAYED, engine::StatsType::QUINTARELS_TOTAL_WINS,
+                                engine::StatsType::QUINTARELS_AMOUNT_WON, engine::StatsType::QUINTARELS_BIGGEST_WIN};
+  Value config = sampleConfig();
+  std::set<std::string> configured;
+  for (const auto& stat : config[STATS_CONFIG]) configured.insert(platform::getString(stat, "id"));
+  EXPECT_EQ(configured, game);
 }
 
 TEST_F(QuintarelsApplication, AConfigurationWithoutRulesLeavesNothingToDraw) {

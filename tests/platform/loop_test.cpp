@@ -136,3 +136,23 @@ TEST_F(LoopTest, RunUntilHoldsGameTimeWhileRealWorkIsPending) {
   EXPECT_EQ(loop.nowMs(), before);
   loop.removeBusySource(id);
 }
+
+// Destroying a callback may run code that calls back into the loop (an object whose
+// destructor cancels its own timer): reset and cancel must survive that.
+TEST_F(LoopTest, CallbacksWhoseCapturesCallBackIntoTheLoopAsTheyDie) {
+  struct CancelsOnDeath {
+    platform::TimerId* id;
+    ~CancelsOnDeath() { Loop::instance().cancelTimer(*id); }
+  };
+  platform::TimerId a = 0, b = 0;
+  auto owner = platform::newOwner();
+  a = loop.addTimer(1.0, [g = std::make_shared<CancelsOnDeath>(CancelsOnDeath{&a})] {}, 1, owner);
+  b = loop.addTimer(1.0, [g = std::make_shared<CancelsOnDeath>(CancelsOnDeath{&b})] {});
+  loop.cancelOwner(owner);
+  EXPECT_FALSE(loop.hasTimer(a));
+  loop.cancelTimer(b);
+  EXPECT_EQ(loop.timerCount(), 0u);
+  loop.addTimer(1.0, [g = std::make_shared<CancelsOnDeath>(CancelsOnDeath{&a})] {});
+  loop.reset();
+  EXPECT_EQ(loop.timerCount(), 0u);
+}

@@ -73,20 +73,15 @@ void CountdownTimer::init(double x, double y, double textWidth, long long initia
 void CountdownTimer::start() {
   platform::log("timer start value", timerValue);
   stop();  // a second start must not count twice
-  std::weak_ptr<CountdownTimer> self = weak_from_this();
   // A count of 0 or below still ticks once: the expiry.
   int ticks = static_cast<int>(std::clamp<long long>(timerValue + 1, 1, platform::kTimerEndless - 1));
-  timerId = platform::loop().addTimer(1.0, [self] {
-    if (auto t = self.lock()) t->timerIncrement();
-  }, ticks);
-  // The loop holds the timer's function only; the count holds the object while it runs.
-  keepAlive_ = shared_from_this();
+  // The loop's timer holds the object while it counts, and lets it go with the timer.
+  timerId = platform::loop().addTimer(1.0, [self = shared_from_this()] { self->timerIncrement(); }, ticks);
 }
 
 void CountdownTimer::stop() {
   if (timerId) platform::loop().cancelTimer(timerId);
   timerId = 0;
-  keepAlive_.reset();
 }
 
 void CountdownTimer::timerIncrement() {

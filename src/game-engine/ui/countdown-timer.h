@@ -58,9 +58,6 @@ class CountdownTimer : public std::enable_shared_from_this<CountdownTimer> {
   std::optional<std::string> expiredValue;
   platform::Handle<platform::Text> timerText;
   platform::TimerId timerId = 0;
-
- private:
-  std::shared_ptr<CountdownTimer> keepAlive_;
 };
 
 struct CountdownTimerOptions {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace platform {
@@ -22,6 +23,12 @@ Loop& Loop::instance() {
 void Loop::reset() {
   nowMs_ = 0;
   frame_ = 0;
+  // A callback's captures may call back into the loop as they are destroyed (an object
+  // that cancels its own timer): move everything out first, destroy it after.
+  auto timers = std::move(timers_);
+  auto listeners = std::move(frameListeners_);
+  auto completions = std::move(completions_);
+  auto services = std::move(services_);
   timers_.clear();
   frameListeners_.clear();
   completions_.clear();
@@ -41,7 +48,9 @@ TimerId Loop::addTimer(double delaySeconds, std::function<void()> fn, int iterat
   return addTimer(delaySeconds, [f = std::move(fn)](const TimerEvent&) { f(); }, iterations, owner);
 }
 
-void Loop::cancelTimer(TimerId id) { timers_.erase(id); }
+void Loop::cancelTimer(TimerId id) {
+  auto node = timers_.extract(id);  // destroyed after the map is consistent again
+}
 
 void Loop::pauseTimer(TimerId id) {
   auto it = timers_.find(id);
@@ -164,11 +173,21 @@ void Loop::removeCancelHook(ListenerId id) {
 
 void Loop::cancelOwner(OwnerId owner) {
   if (owner == kNoOwner) return;
-  std::erase_if(timers_, [owner](auto& kv) { return kv.second.owner == owner; });
+  // What is cancelled is destroyed only once the containers are consistent again.
+  std::vector<decltype(timers_)::node_type> timers;
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    auto next = std::next(it);
+    if (it->second.owner == owner) timers.push_back(timers_.extract(it));
+    it = next;
+  }
   for (auto& l : frameListeners_)
     if (l.owner == owner) l.removed = true;
-  std::erase_if(completions_, [owner](auto& q) { return q.owner == owner; });
-  std::erase_if(services_, [owner](auto& q) { return q.owner == owner; });
+  std::vector<Queued> queued;
+  for (auto* q : {&completions_, &services_}) {
+    auto keep = std::stable_partition(q->begin(), q->end(), [owner](auto& item) { return item.owner != owner; });
+    std::move(keep, q->end(), std::back_inserter(queued));
+    q->erase(keep, q->end());
+  }
   auto hooks = cancelHooks_;
   for (auto& h : hooks) h.second(owner);
 }
@@ -190,7 +209,9 @@ void Loop::runFrame(double dtMs) {
     auto fn = frameListeners_[i].fn;
     fn(dtMs);
   }
-  std::erase_if(frameListeners_, [](auto& l) { return l.removed; });
+  auto live = std::stable_partition(frameListeners_.begin(), frameListeners_.end(), [](auto& l) { return !l.removed; });
+  std::vector<FrameListener> gone(std::make_move_iterator(live), std::make_move_iterator(frameListeners_.end()));
+  frameListeners_.erase(live, frameListeners_.end());
   runPhase(Phase::Services, dtMs);
   runPhase(Phase::Render, dtMs);
 }

@@ -419,4 +419,17 @@ TEST_F(ConnectSequence, ACreationReplyWithoutASessionStoresNoToken) {
   EXPECT_NE(fileText("user.dat").find("77"), std::string::npos);
 }
 
+TEST_F(ConnectSequence, ACreationReplyWithoutASessionDropsTheTokenOfAnEarlierPlayer) {
+  firstStart();
+  ASSERT_TRUE(vault("KORVANEL_SESSION_TOKEN"));
+  // The record is gone but the protected storage still holds the old player's token.
+  std::filesystem::remove(dir / "user.dat");
+  server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
+                    R"({"user": {"user_id": "78", "game_data": {"premium_currency": 5}}})", 1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), "78");
+  EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+}
+
 }  // namespace

@@ -433,3 +433,32 @@ TEST_F(ConnectSequence, ACreationReplyWithoutASessionDropsTheTokenOfAnEarlierPla
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, AConfigurationOfWrongShapesStillReachesTheLobby) {
+  server->setFault({devserver::FaultKind::Reply, "/v1/configs/quintarels", "GET", 0, 200,
+                    R"({"config": {"level_curve": "x", "bet_progression": 5, "pay_table": {"a": 1},
+                        "bonus_pay_table": 3, "scratch_cards": "y", "bonus_games": {}, "ftue_pay_table": 2,
+                        "coin_purchase": "z", "collections": 7, "local_notifications": "w",
+                        "min_version": {"a": 1}}})",
+                    1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(userId().empty());
+}
+
+TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
+  server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
+                    R"({"user": {"user_id": "79", "game_data": "x", "profile": 5, "friends": 3}, "session": 7})", 1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), "79");
+  // Read back from "user.dat"; the server never made this player, so the fetch is refused.
+  start();
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(userId(), "79");
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+}
+
+}  // namespace

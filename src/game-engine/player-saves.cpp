@@ -153,12 +153,15 @@ void PlayerSaves::filterOffers() {
     u.daily_bonus.reset();
   }
   seenOffer_ = u.daily_bonus;
-  if (u.tournaments && u.tournaments->is_array()) {
-    Value& queue = *u.tournaments;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [](const Value& r) { return listed(collectedResults_, member(r, "result_id")); }),
-                queue.end());
-  }
+  dropCollectedResults();
+}
+
+void PlayerSaves::dropCollectedResults() {
+  if (!globalAppUser || !globalAppUser->tournaments || !globalAppUser->tournaments->is_array()) return;
+  Value& queue = *globalAppUser->tournaments;
+  queue.erase(std::remove_if(queue.begin(), queue.end(),
+                             [](const Value& r) { return listed(collectedResults_, member(r, "result_id")); }),
+              queue.end());
 }
 
 void PlayerSaves::noteTournamentResultCollected(const Value& resultId) {
@@ -166,6 +169,8 @@ void PlayerSaves::noteTournamentResultCollected(const Value& resultId) {
   // Kept with the next disk save, which also holds the prize's coins: a run that ends
   // before it loses both, never the prize alone.
   keepLast(collectedResults_, resultId);
+  // A reply merged while its popup was open may have queued it again.
+  dropCollectedResults();
 }
 
 // ---------------------------------------------------------------- the award

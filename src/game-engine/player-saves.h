@@ -61,6 +61,7 @@ class PlayerSaves {
                              bool clearingSave);
   static void noteClaimedOffer();
   static void filterOffers();
+  static void dropCollectedResults();
   static void writeSyncFile();
   static Value syncState();
   static bool pending(Section s, const std::string& key);

@@ -207,6 +207,17 @@ TEST_F(PlayerSaves, AClaimedDailyBonusOrCollectedResultIsNeverOfferedAgain) {
   EXPECT_TRUE(u().hasDailyBonus());
 }
 
+TEST_F(PlayerSaves, AResultBackInTheQueueWhileItsPopupIsOpenIsNotPaidTwice) {
+  Value result = {{"result_id", "r1"}, {"name", "Weekly"}, {"place", 3}};
+  engine::PlayerSaves::saveUserToServer(&u());
+  engine::PlayerSaves::mergeStartupFetch(state({{"tournament_results", {result}}}));
+  u().getNextTournamentResult();  // the lobby opens its popup
+  // The reply to a save sent before the collect still lists the result.
+  answer(0, 200, state({{"premium_currency", 100}, {"tournament_results", {result}}}));
+  engine::PlayerSaves::noteTournamentResultCollected("r1");
+  EXPECT_FALSE(u().hasTournamentResult());
+}
+
 TEST_F(PlayerSaves, SavesWithoutARecordWriteNothing) {
   engine::PlayerSaves::saveUserToDisk(nullptr);
   engine::PlayerSaves::saveUserToServer(nullptr);

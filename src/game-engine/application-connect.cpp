@@ -1,6 +1,7 @@
 // The connect sequence: configuration, rules, version check, billing, the player fetched
 // or created, and the lobby. A chain of callbacks on the main thread; every failure ends
 // in a dialog, and each "Retry" starts again from the configuration download.
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -57,7 +58,7 @@ void showScene(const std::string& path) {
   sceneManager->show(path);
 }
 
-// A version read as one decimal number; nothing for a text that is not one ("1.0.0").
+// A version read as one decimal number; nothing for a text that is not one ("1.0.0", "nan").
 std::optional<double> decimalVersion(const Value& v) {
   if (v.is_number()) return v.get<double>();
   if (!v.is_string()) return std::nullopt;
@@ -65,7 +66,7 @@ std::optional<double> decimalVersion(const Value& v) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
   double d = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return std::nullopt;
+  if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
   return d;
 }
 
@@ -241,9 +242,13 @@ void Application::onCreateUserSuccess(const Value& reply) {
   platform::log("onCreateUserSuccess: Assigning user_id to user", platform::scalarText(platform::member(user, "user_id")));
   globalAppUser->setUserId(platform::member(user, "user_id"));
   globalAppUser->updateUserObject(user);
+  // The new player's token, or none: a token held from an earlier player never goes on
+  // with this one.
   const Value& session = platform::member(reply, "session");
   if (session.is_string() && !session.get_ref<const std::string&>().empty())
     UserDefaults::setValue(UserDefaults::SESSION_TOKEN_KEY, session);
+  else
+    UserDefaults::remove(UserDefaults::SESSION_TOKEN_KEY);
   UserDefaults::sync();
   NotificationManager::init();
   saveUserToDisk(globalAppUser.get());

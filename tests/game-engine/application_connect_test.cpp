@@ -53,6 +53,7 @@ TEST_F(Application, CheckVersionComparesDecimalsOnTheWholeText) {
   const Case cases[] = {
       {"1.2", "1.1", false}, {"1.10", "1.9", true}, {"2.0", "2", true},  {"1.1", "1.1", true},
       {1.2, "1.1", false},   {false, "0.1", true},  {"1.2", "1.0.0", true},  // two points: no check
+      {"nan", "1.1", true},  {"inf", "1.1", true},   {"1.2", "nan", true},  // not decimals: no check
   };
   for (const auto& c : cases) {
     platform::dialogs::reset();

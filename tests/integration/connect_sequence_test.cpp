@@ -419,4 +419,46 @@ TEST_F(ConnectSequence, ACreationReplyWithoutASessionStoresNoToken) {
   EXPECT_NE(fileText("user.dat").find("77"), std::string::npos);
 }
 
+TEST_F(ConnectSequence, ACreationReplyWithoutASessionDropsTheTokenOfAnEarlierPlayer) {
+  firstStart();
+  ASSERT_TRUE(vault("KORVANEL_SESSION_TOKEN"));
+  // The record is gone but the protected storage still holds the old player's token.
+  std::filesystem::remove(dir / "user.dat");
+  server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
+                    R"({"user": {"user_id": "78", "game_data": {"premium_currency": 5}}})", 1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), "78");
+  EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, AConfigurationOfWrongShapesStillReachesTheLobby) {
+  server->setFault({devserver::FaultKind::Reply, "/v1/configs/quintarels", "GET", 0, 200,
+                    R"({"config": {"level_curve": "x", "bet_progression": 5, "pay_table": {"a": 1},
+                        "bonus_pay_table": 3, "scratch_cards": "y", "bonus_games": {}, "ftue_pay_table": 2,
+                        "coin_purchase": "z", "collections": 7, "local_notifications": "w",
+                        "min_version": {"a": 1}}})",
+                    1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(userId().empty());
+}
+
+TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
+  server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
+                    R"({"user": {"user_id": "79", "game_data": "x", "profile": 5, "friends": 3}, "session": 7})", 1});
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), "79");
+  // Read back from "user.dat"; the server never made this player, so the fetch is refused.
+  start();
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(userId(), "79");
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game-engine/ui/daily-bonus.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game-engine/application-globals.h"
@@ -40,6 +41,10 @@ platform::Handle<platform::Text> centredLine(const std::string& text, double siz
   return display::newText(t);
 }
 
+// The run as a day of the strip: past a week every day shows its image, before day 1
+// none does. Clamped first, so that a run from the server of any size is a number here.
+int stripDay(double streak) { return static_cast<int>(std::clamp(std::floor(streak), 0.0, 8.0)); }
+
 std::string amountText(double amount) { return platform::scalarText(platform::normalized(platform::Value(amount))); }
 
 }  // namespace
@@ -69,7 +74,7 @@ void DailyBonus::init(const platform::Handle<platform::Group>& group, std::funct
   bool known = false;
   int s = 0;
   if (globalAppUser)
-    if (auto streak = globalAppUser->getDailyBonusStreak()) known = true, s = static_cast<int>(std::floor(*streak));
+    if (auto streak = globalAppUser->getDailyBonusStreak()) known = true, s = stripDay(*streak);
   platform::log("streak", known ? std::to_string(s) : std::string("nil"));
   std::weak_ptr<DailyBonus> self = weak_from_this();
   if (known) {
@@ -133,7 +138,7 @@ void DailyBonus::prizeButtonTouched(int button) {
   if (opened || !globalAppUser) return;
   User& user = *globalAppUser;
   double amount = user.getDailyBonusAmount();
-  int s = static_cast<int>(std::floor(user.getDailyBonusStreak().value_or(0)));
+  int s = stripDay(user.getDailyBonusStreak().value_or(0));
   user.claimDailyBonus();
   user.addPremiumCurrency(amount);
   // Saved at once: a kill after the credit loses no coins, and the claimed offer is

@@ -85,9 +85,13 @@ void InputCell::blinkCursor() {
   std::weak_ptr<InputCell> self = weak_from_this();
   timer = platform::loop().addTimer(
       kBlinkSeconds,
-      [self] {
+      [self](const platform::TimerEvent& e) {
         auto cell = self.lock();
-        if (!cell) return;
+        if (!cell || !cell->textField) {  // the cell went with its screen while edited
+          platform::loop().cancelTimer(e.id);
+          if (cell) cell->timer = 0;
+          return;
+        }
         if (cell->cursorVisible)
           cell->hideCursor();
         else
@@ -146,9 +150,12 @@ void InputCell::onInput(const platform::keyboard::InputEvent& event) {
   // Steady while the player types; blinking again a second after the last input.
   if (resumeTimer) platform::loop().cancelTimer(resumeTimer);
   std::weak_ptr<InputCell> self = weak_from_this();
-  resumeTimer = platform::loop().addTimer(kResumeSeconds, [self] {
+  resumeTimer = platform::loop().addTimer(kResumeSeconds, [self, blink = timer] {
     auto cell = self.lock();
-    if (!cell) return;
+    if (!cell) {  // let go while typing: its paused blink would wait for ever
+      if (blink) platform::loop().cancelTimer(blink);
+      return;
+    }
     cell->resumeTimer = 0;
     if (cell->timer) platform::loop().resumeTimer(cell->timer);
   });

@@ -95,6 +95,12 @@ void PopupBase::animate(const std::optional<std::string>& animationType) {
   }
 }
 
+void PopupBase::growFromCentre() {
+  if (!layer) return;
+  animated_ = true;
+  growLayerFromCentre(layer, 500, owner_);
+}
+
 void PopupBase::doClose() {
   // The layer goes back to the stack: the next view may get it, so its animation ends
   // here and it is left as a fresh layer would be.

@@ -48,6 +48,10 @@ class PopupBase : public std::enable_shared_from_this<PopupBase> {
   platform::Handle<platform::Text> touchTarget;
   std::shared_ptr<Button> editBackground;
 
+ protected:
+  // Opens the layer from nothing in 0.5 s; a close before the end stops it.
+  void growFromCentre();
+
  private:
   platform::OwnerId owner_ = platform::newOwner();
   bool animated_ = false;

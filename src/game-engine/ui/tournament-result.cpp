@@ -88,7 +88,7 @@ void TournamentResult::init(const Value& result) {
                              false, layer);
   closingButtons = {collectButton, closeButton};
 
-  growLayerFromCentre(layer);
+  growFromCentre();
 }
 
 void TournamentResult::collectButtonTouched(const Value& result) {

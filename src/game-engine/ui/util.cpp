@@ -120,7 +120,7 @@ void ListLayer::setY(double value) {
   platform::log("setY listener");
 }
 
-void growLayerFromCentre(const platform::LayerRef& layer, double timeMs) {
+void growLayerFromCentre(const platform::LayerRef& layer, double timeMs, platform::OwnerId owner) {
   if (!layer) return;
   double cx = viewWidth / 2, cy = viewHeight / 2;
   layer->setPivot(cx, cy);
@@ -128,6 +128,7 @@ void growLayerFromCentre(const platform::LayerRef& layer, double timeMs) {
   layer->setScale(0, 0);
   platform::TweenOptions grow;
   grow.timeMs = timeMs;
+  grow.owner = owner;
   platform::Tweens::instance().layerTo(layer, {.xScale = 1, .yScale = 1}, grow);
 }
 

@@ -37,7 +37,9 @@ std::size_t keptWidgetCount();
 
 // Opens a popup's layer from nothing: pivoted on and placed at the screen's centre, set
 // to scale 0 and grown to full size in the time, with the tween's default easing.
-void growLayerFromCentre(const platform::LayerRef& layer, double timeMs = 500);
+// The owner lets a view cancel the growth when it closes early.
+void growLayerFromCentre(const platform::LayerRef& layer, double timeMs = 500,
+                         platform::OwnerId owner = platform::kNoOwner);
 
 // Empty: no table-cell widget exists.
 void createTableCell();

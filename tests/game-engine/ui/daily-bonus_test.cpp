@@ -12,7 +12,7 @@ using platform::Value;
 class DailyBonusTest : public enginetest::RewardTest {
  protected:
   // An offer of that run and amount, within its day.
-  void offer(int streak, double amount) {
+  void offer(double streak, double amount) {
     user().server_time = 10'000 + 60;
     user().daily_bonus = Value{{"streak", streak}, {"amount", amount}, {"next_award_time", 10'000}};
   }
@@ -40,7 +40,7 @@ TEST_F(DailyBonusTest, TheStripShowsTheRunAndThePickMarksToday) {
   const std::string q = engine::KORVANEL_DAILY_BONUS_QUESTION;
   auto day = [](int d) { return engine::KORVANEL_DAILY_BONUS_DAY[d - 1]; };
   struct Case {
-    int streak;
+    double streak;
     std::vector<std::string> before, after;
   } cases[] = {
       {1, {q, q, q, q, q, q, q}, {day(1), q, q, q, q, q, q}},
@@ -48,6 +48,9 @@ TEST_F(DailyBonusTest, TheStripShowsTheRunAndThePickMarksToday) {
       {7, {day(1), day(2), day(3), day(4), day(5), day(6), q},
        {day(1), day(2), day(3), day(4), day(5), day(6), day(7)}},
       {9, {day(1), day(2), day(3), day(4), day(5), day(6), day(7)},
+       {day(1), day(2), day(3), day(4), day(5), day(6), day(7)}},
+      // A run from the server beyond any whole-number range is still past a week.
+      {1e12, {day(1), day(2), day(3), day(4), day(5), day(6), day(7)},
        {day(1), day(2), day(3), day(4), day(5), day(6), day(7)}},
   };
   for (const auto& c : cases) {
@@ -57,7 +60,7 @@ TEST_F(DailyBonusTest, TheStripShowsTheRunAndThePickMarksToday) {
     EXPECT_EQ(strip(*popup), c.before);
     tap(boxX(1), kBoxY);
     EXPECT_EQ(strip(*popup), c.after);
-    EXPECT_EQ(popup->dayImages[std::min(c.streak, 7)]->xScale(), 0.7);
+    EXPECT_EQ(popup->dayImages[static_cast<int>(std::min(c.streak, 7.0))]->xScale(), 0.7);
     popup->close();
   }
 }

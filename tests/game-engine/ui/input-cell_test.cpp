@@ -149,3 +149,20 @@ TEST_F(InputCellTest, OneCellIsEditedAtATime) {
 }
 
 }  // namespace
+
+TEST_F(InputCellTest, RemovingTheScreenWhileEditingEndsTheBlinking) {
+  std::size_t before = loop().timerCount();
+  for (bool keepCell : {false, true}) {
+    auto cell = field(300, "Bob");
+    tap(512, 300);
+    ASSERT_TRUE(cell->selected);
+    keyboard::type("Bobby");
+    if (!keepCell) cell.reset();
+    form->remove();
+    loop().advance(3000);
+    EXPECT_EQ(loop().timerCount(), before) << (keepCell ? "cell kept by its caller" : "cell let go");
+    form = platform::display::newGroup(scene);
+    keyboard::reset();
+    engine::currentlySelectedCell.reset();
+  }
+}

@@ -90,4 +90,21 @@ TEST_F(TournamentResultTest, CloseAndResultsWithoutAPrizeCreditNothing) {
   EXPECT_EQ(lobbyShown, 1);
 }
 
+
+TEST_F(TournamentResultTest, ClosingDuringTheGrowthLeavesTheLayerAtRest) {
+  auto view = std::make_shared<TournamentResult>();
+  view->init(result(43, 250));
+  platform::LayerRef layer = view->layer;
+  ASSERT_TRUE(layer);
+  loop().advance(100);
+  ASSERT_LT(layer->scale().x, 1);
+  view->close();  // the grown-small button is hard to hit: the close it runs
+  EXPECT_FALSE(view->group.alive());
+  // The layer goes back for the next view: no growth of this one may still run on it.
+  EXPECT_EQ(layer->scale().x, 1);
+  layer->setScale(0.5, 0.5);
+  loop().advance(500);
+  EXPECT_EQ(layer->scale().x, 0.5);
+}
+
 }  // namespace

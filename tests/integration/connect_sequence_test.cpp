@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
-#include "dev-server.h"
+#include "dev-server-client.h"
 #include "entry.h"
 #include "game-run.h"
 #include "game-engine/api-manager.h"
@@ -52,12 +52,7 @@ class RecordingTransport : public platform::http::Transport {
 
 class ConnectSequence : public enginetest::FreshStart {
  protected:
-  static void SetUpTestSuite() {
-    devserver::Options o;
-    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
-    server = std::make_unique<devserver::DevServer>(o);
-    ASSERT_TRUE(server->start());
-  }
+  static void SetUpTestSuite() { server = integrationtest::startSampleServer(); }
   static void TearDownTestSuite() { server.reset(); }
 
   void SetUp() override {

@@ -20,14 +20,18 @@
 
 namespace integrationtest {
 
+// A development server serving the sample configuration on a free loopback port.
+inline std::unique_ptr<devserver::DevServer> startSampleServer() {
+  devserver::Options o;
+  o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+  auto server = std::make_unique<devserver::DevServer>(o);
+  EXPECT_TRUE(server->start());
+  return server;
+}
+
 class DevServerClient : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    devserver::Options o;
-    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
-    server = std::make_unique<devserver::DevServer>(o);
-    ASSERT_TRUE(server->start());
-  }
+  static void SetUpTestSuite() { server = startSampleServer(); }
   static void TearDownTestSuite() { server.reset(); }
 
   explicit DevServerClient(const std::string& folderTag) : documents(folderTag) {}

@@ -6,6 +6,7 @@
 #include "game-engine/player-saves.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
+#include "tinselpark/card-scene.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
@@ -14,7 +15,8 @@
 namespace tinselpark {
 
 constinit const engine::Module kEntryModule{
-    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule},
+    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule,
+             &kCardSceneModule},
     nullptr};
 
 void loadEntryModule() { engine::requireModule(kEntryModule); }

@@ -474,8 +474,9 @@ void CardScene::startNextSlide() {
       maxPrizeValue1, maxPrizeLabel2,  maxPrizeValue2,        surface.slot(1).cover,  surface.slot(2).cover};
   for (auto& h : valueText) moving.push_back(h);
   for (auto& h : valueNumbers) moving.push_back(h);
+  slideTweens.clear();
   for (auto& h : moving)
-    if (h.alive()) display::tweenBy(h, {.y = engine::viewHeight}, {.timeMs = 1000, .owner = owner()});
+    if (h.alive()) slideTweens.push_back(display::tweenBy(h, {.y = engine::viewHeight}, {.timeMs = 1000, .owner = owner()}));
   platform::loop().addTimer(1.0, [this] { endNextSlide(); }, 1, owner());
 
   if (engine::freeScratchCount > 0) {
@@ -497,6 +498,8 @@ void CardScene::startNextSlide() {
 void CardScene::endNextSlide() {
   const double vh = engine::viewHeight;
   int in = cardNumberVisible == 1 ? 2 : 1, out = cardNumberVisible;
+  for (auto id : slideTweens) display::cancelTween(id);
+  slideTweens.clear();
   // Everything lands exactly: the incoming slot at rest, the outgoing one waiting above.
   auto place = [&](const Handle<platform::DisplayObject>& h, double restY, bool incoming) {
     if (auto o = h.lock()) o->setY(incoming ? restY : restY - vh);

@@ -142,6 +142,7 @@ class CardScene : public platform::Scene {
   bool gridBuilt = false;
   bool autoStroke = false;
   platform::TimerId animationTimer = 0;
+  std::vector<platform::TweenId> slideTweens;
   platform::ListenerId touchListener = 0;
   platform::Handle<platform::Text> frenzyText;
 };

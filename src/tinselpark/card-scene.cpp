@@ -50,6 +50,8 @@ constexpr char MORE_APPS_IMAGE[] = "assets/quintarels/game_screen/more_apps.png"
 constexpr char POPUP_BACKGROUND[] = "assets/quintarels/error/pop_back.png";
 constexpr char POPUP_BUTTON[] = "assets/quintarels/buttons/btn_green_medium.png";
 constexpr int FOOTER_LEVEL = 500;
+// Dark ink for the texts printed on the card face.
+constexpr platform::Color kPrizeInk{120, 40, 20, 255};
 
 engine::User* user() { return engine::globalAppUser.get(); }
 double bet() { return engine::betManager ? engine::betManager->getBetAmount() : 0; }
@@ -295,8 +297,12 @@ void CardScene::drawValues() {
     const std::string shadow = font(engine::APP_SHADOW_FONT);
     for (int s = 0; s < 2; ++s) {
       double up = s == 0 ? 0 : engine::viewHeight;
-      auto l = newText(group(), {"Max Prize", shadow, 16, X0 - 220, Y0 + 190 - up, 170, 0});
-      auto v = newText(group(), {getMaxPrize(), shadow, 16, X0 - 222, Y0 + 264 - up, 180, 0});
+      auto l = newText(group(), {"Max Prize", shadow, 16, X0 - 220, Y0 + 190 - up, 170, 0,
+                                 platform::TextAlign::Center, kPrizeInk});
+      auto v = newText(group(), {getMaxPrize(), shadow, 16, X0 - 222, Y0 + 264 - up, 180, 0,
+                                 platform::TextAlign::Center, kPrizeInk});
+      for (auto* t : {&l, &v})
+        if (auto o = t->lock()) o->setLevel(3);  // over the card face
       (s == 0 ? maxPrizeLabel1 : maxPrizeLabel2) = l;
       (s == 0 ? maxPrizeValue1 : maxPrizeValue2) = v;
     }

@@ -158,8 +158,11 @@ TEST_F(ScratchSurface, AutomaticStrokeRunsItsRowsIn138TicksOfGameTime) {
   for (int tick = 1; tick <= 137; ++tick) {
     s.drawStep();
     double x = slot.wiperX, y = slot.wiperY;
-    if (tick == 1) EXPECT_NEAR(y, 320 - 150 + 110 - 7 * 15.0 / 393, 1e-9) << "the run's first jitter is 110";
-    if (tick == 2) EXPECT_NEAR(y, 320 - 150 + 0 - 14 * 15.0 / 393, 1e-9) << "then it starts at 0";
+    if (tick == 1) {
+      EXPECT_NEAR(y, 320 - 150 + 110 - 7 * 15.0 / 393, 1e-9) << "the run's first jitter is 110";
+    } else if (tick == 2) {
+      EXPECT_NEAR(y, 320 - 150 + 0 - 14 * 15.0 / 393, 1e-9) << "then it starts at 0";
+    }
     bool first = tick <= 68;
     (first ? minX1 : minX2) = std::min(first ? minX1 : minX2, x);
     (first ? maxX1 : maxX2) = std::max(first ? maxX1 : maxX2, x);
@@ -325,7 +328,9 @@ TEST_F(CardPlay, FreeRunAtCreationCoversFiveCardsAndEndsWithItsTotal) {
     platform::loop().advance(2300);
     ASSERT_EQ(CountingCardScene::settlements, card);
     pressScratch(s);  // Next
-    if (card < 5) EXPECT_EQ(s.freeScratchText.lock()->text(), std::to_string(5 - card));
+    if (card < 5) {
+      EXPECT_EQ(s.freeScratchText.lock()->text(), std::to_string(5 - card));
+    }
     platform::loop().advance(1100);
   }
   EXPECT_EQ(coins(), 1000 + 5 * 20) << "five free cards, each winning 2 x 10";

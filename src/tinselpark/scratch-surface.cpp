@@ -72,11 +72,11 @@ void ScratchSurface::parkWipers() {
 }
 
 int markSymbolsAt(const std::vector<platform::Handle<platform::Image>>& symbols, double x, double y) {
-  auto& d = platform::Display::instance();
   int marked = 0;
   for (const auto& h : symbols) {
     auto img = h.lock();
-    if (!img || !d.containsPoint(*img, x, y)) continue;
+    // The symbols lie straight in the scene's group: their box is their centre and size.
+    if (!img || std::abs(x - img->x()) > img->width() / 2 || std::abs(y - img->y()) > img->height() / 2) continue;
     auto& f = img->fields();
     if (!f.value("scratched", false)) ++marked;
     f["scratched"] = true;

@@ -41,6 +41,7 @@ constinit const engine::Module kPurchaseSceneModule{
 namespace {
 
 constexpr double kRowPitch = 76;
+constexpr double kHighlightHeight = 60;
 constexpr double kSlideMs = 400;
 
 void logStoreEvent(const char* name) {
@@ -205,9 +206,15 @@ void ScratchCoinStore::buildRow(std::size_t index, const Value& pack, double y) 
   // The highlight first: the row's pictures and texts draw over it.
   row.packageCell = engine::createButtonWithOptions(
       {.defaultImage = STORE_HIGHLIGHT_IMAGE, .x = cx, .y = y, .group = group, .action = select, .layer = layer});
-  engine::scaleForFullWidth(row.packageCell->unselectedState);
-  engine::scaleForFullWidth(row.packageCell->alpha);
-  engine::scaleForFullWidth(row.packageCell->bounds);
+  // Stretched over the row: full width, most of the pitch high; its touch area is the row.
+  for (const platform::Handle<platform::DisplayObject>& look :
+       {Handle<platform::DisplayObject>(row.packageCell->unselectedState), Handle<platform::DisplayObject>(row.packageCell->alpha)})
+    if (auto o = look.lock(); o && o->contentWidth() > 0 && o->contentHeight() > 0)
+      o->setScale(engine::viewWidth / o->contentWidth(), kHighlightHeight / o->contentHeight());
+  if (auto b = row.packageCell->bounds.lock()) {
+    b->setSize(engine::viewWidth, kRowPitch);
+    b->setPosition(cx, y);
+  }
   row.packageButton = engine::createButtonWithOptions(
       {.defaultImage = STORE_RADIO_IMAGE, .x = left + 50, .y = y, .group = group, .action = select, .layer = layer});
 

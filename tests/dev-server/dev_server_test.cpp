@@ -378,6 +378,23 @@ TEST_F(DevServer, AnswersMalformedRequestsWithAnErrorAndKeepsTheRecord) {
   EXPECT_EQ(after["profile"], before["profile"]);
 }
 
+TEST_F(DevServer, RefusesBodiesNestedTooDeepOrTooLargeAndStaysUp) {
+  Player p = newPlayer();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& token : {std::string(), p.token}) {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace(HEADER_KEY_SESSION, token);
+    auto r = client->Post(gameDataPath(p).c_str(), h, deep, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_LT(r->status, 500);
+  }
+  auto big = client->Post(gameDataPath(p).c_str(), httplib::Headers{{HEADER_KEY_SESSION, p.token}},
+                          std::string(17u << 20, ' '), "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(fetch(p)["user_id"], p.id);
+}
+
 TEST_F(DevServer, ServesTheOlderFormCalls) {
   Player p = newPlayer();
   auto form = [&](const std::string& call, const Json& q, const std::string& session) {

@@ -24,7 +24,7 @@ FormCall readForm(const httplib::Request& req) {
     for (auto& [k, v] : req.params) call.fields[k] = v;
   }
   if (call.fields.count("q")) {
-    Json q = Json::parse(call.fields["q"], nullptr, false);
+    Json q = parseJsonText(call.fields["q"]);
     if (q.is_object()) call.q = std::move(q);
   }
   call.token = req.has_header("Session") && !req.get_header_value("Session").empty() ? req.get_header_value("Session")

@@ -59,7 +59,7 @@ std::string tokenHash(const std::string& token) {
 Json loadBonus(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT bonus FROM users WHERE user_id = ?");
   st.bind(userId);
-  return st.step() ? Json::parse(st.getText(0), nullptr, false) : Json::object();
+  return st.step() ? parseJsonText(st.getText(0)) : Json::object();
 }
 
 void saveBonus(State& s, std::int64_t userId, const Json& bonus) {
@@ -193,7 +193,7 @@ Json loadRecord(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT record FROM users WHERE user_id = ?");
   st.bind(userId);
   if (!st.step()) return Json::object();
-  Json j = Json::parse(st.getText(0), nullptr, false);
+  Json j = parseJsonText(st.getText(0));
   return j.is_object() ? j : Json::object();
 }
 

@@ -173,7 +173,7 @@ void registerPlayers(State& s) {
     Json gifts = Json::array();
     auto q = st.db.prepare("SELECT body FROM gifts WHERE to_user_id = ? ORDER BY gift_id DESC");
     q.bind(*to);
-    while (q.step()) gifts.push_back(Json::parse(q.getText(0), nullptr, false));
+    while (q.step()) gifts.push_back(parseJsonText(q.getText(0)));
     return Reply{200, {{"gifts", gifts}}};
   });
 

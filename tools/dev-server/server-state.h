@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include "dev-server.h"
+#include "platform/core/json-depth.h"
 #include "game-engine/korvanel-api.h"
 #include "storage.h"
 
@@ -22,6 +23,7 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::int64_t kDay = 86400;
 inline constexpr std::int64_t kWeek = 7 * kDay;
+inline constexpr std::size_t kMaxRequestBytes = 16u << 20;
 
 struct Reply {
   Reply() = default;
@@ -51,6 +53,13 @@ void eraseIf(Json& array, Pred pred) {
 }
 
 Reply errorReply(int status, const std::string& message);
+
+// Every JSON text the server reads: a discarded value when it is not JSON or nests
+// deeper than the client accepts.
+inline Json parseJsonText(const std::string& text) {
+  if (!platform::jsonDepthWithin(text)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
 
 struct DevServer::State {
   explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}

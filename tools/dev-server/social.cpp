@@ -13,7 +13,7 @@ std::optional<Json> getObject(State& s, const std::string& kind, std::int64_t id
   auto st = s.db.prepare("SELECT body FROM objects WHERE kind = ? AND id = ?");
   st.bind(kind).bind(id);
   if (!st.step()) return std::nullopt;
-  return Json::parse(st.getText(0), nullptr, false);
+  return parseJsonText(st.getText(0));
 }
 
 void updateObject(State& s, std::int64_t id, const Json& body) {
@@ -27,7 +27,7 @@ std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<s
   if (owner) st.bind(*owner);
   std::vector<Json> out;
   while (st.step()) {
-    Json j = Json::parse(st.getText(1), nullptr, false);
+    Json j = parseJsonText(st.getText(1));
     if (!j.is_object()) continue;
     j["id"] = st.getInt(0);
     out.push_back(std::move(j));

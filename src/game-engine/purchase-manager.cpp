@@ -115,19 +115,14 @@ void PurchaseManager::reset() {
   waiting_.clear();
 }
 
-// The ledger rides in the record's "saved_state", which "user.dat" holds and no save to
-// the server sends.
 PurchaseLedger PurchaseManager::ledger() {
-  if (!globalAppUser) return {};
-  return PurchaseLedger::fromJson(member(member(globalAppUser->user, "saved_state"), PURCHASE_LEDGER_SECTION));
+  return PurchaseLedger::fromJson(PlayerSaves::savedSection(PURCHASE_LEDGER_SECTION));
 }
 
+// The ledger is a saved section: it lands in the same atomic write as the record.
 void PurchaseManager::saveLedger(const PurchaseLedger& l) {
-  if (!globalAppUser) return;
-  Value& saved = globalAppUser->user["saved_state"];
-  if (!saved.is_object()) saved = Value::object();
-  saved[PURCHASE_LEDGER_SECTION] = l.toJson();
-  PlayerSaves::saveUserToDisk(globalAppUser.get());
+  PlayerSaves::setSavedSection(PURCHASE_LEDGER_SECTION, l.toJson());
+  if (globalAppUser) PlayerSaves::saveUserToDisk(globalAppUser.get());
 }
 
 std::string PurchaseManager::storeProductId(const Value& pack) {

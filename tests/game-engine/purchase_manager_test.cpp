@@ -54,7 +54,7 @@ class PurchaseManager : public enginetest::FreshStart {
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     engine::track = std::make_unique<engine::Track>();
     engine::globalAppUser = std::make_unique<engine::User>();
-    if (auto stored = engine::readFromFile(engine::USER_DATA_FILENAME); stored && stored->is_object())
+    if (auto stored = engine::PlayerSaves::loadRecord(); stored && stored->is_object())
       engine::globalAppUser->user = *stored;
     engine::globalAppUser->setUserId("7");
     engine::PurchaseManager::coinPackages = [this] { return packs; };
@@ -227,8 +227,8 @@ TEST_F(PurchaseManager, DeliveriesBeforeThePlayerIsKnownWaitForTheSettlement) {
   store()->failFinish = true;
   buy("coins_big", 1);
   start(kSystems[0]);
-  engine::globalAppUser->user["game_data"]["premium_currency"] = 0;  // a record not yet saved
-  engine::globalAppUser->user.erase("saved_state");
+  engine::globalAppUser->user["game_data"]["premium_currency"] = 0;  // a record and ledger not yet saved
+  engine::PlayerSaves::setSavedSection(engine::PURCHASE_LEDGER_SECTION, Value());
   engine::PurchaseManager::initBilling();
   platform::loop().advance(20);
   EXPECT_EQ(coins(), 0) << "the player is not known yet";

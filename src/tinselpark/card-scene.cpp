@@ -132,7 +132,8 @@ void CardScene::onCreate(const platform::Value&) {
                 AREA_Y_POSITION, engine::viewHeight);
   drawFooter();
   checkFreeScratchMode();
-  if (CurrencyStore) itemStoreInstance = CurrencyStore();
+  itemStoreInstance = CurrencyStore ? CurrencyStore() : nullptr;
+  if (itemStoreInstance) itemStoreInstance->show(group(), [this] { purchaseClose(); });
   promoButton = engine::createButtonWithOptions(
       {.defaultImage = MORE_APPS_IMAGE, .x = engine::viewWidth - 40, .y = 40.0, .group = group(),
        .action = [](engine::Button&, const platform::TouchEvent&) { engine::newPromoScreenWithOptions(); },
@@ -398,7 +399,11 @@ void CardScene::purchaseButtonOnTouchUp() {
 
 void CardScene::openCoinStore() {
   popupVisible = true;
-  // Until the coin store can slide in, it closes at once so that play goes on.
+  if (itemStoreInstance && itemStoreInstance->hasView()) {
+    itemStoreInstance->moveIn();
+    return;
+  }
+  // A store that could not be built closes at once, so that play goes on.
   platform::loop().post([this] { purchaseClose(); }, owner());
 }
 

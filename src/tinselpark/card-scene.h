@@ -119,7 +119,7 @@ class CardScene : public platform::Scene {
   platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
   std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
   std::unique_ptr<engine::ProgressBar> progressBar;
-  std::unique_ptr<ScratchCoinStore> itemStoreInstance;
+  std::shared_ptr<ScratchCoinStore> itemStoreInstance;
   ScratchSurface surface;
   std::string currentMusic;
 

@@ -10,16 +10,22 @@
 #include "platform/display/display-api.h"
 #include "platform/scene/scene-manager.h"
 #include "tinselpark/card-factory.h"
+#include "services/ads.h"
+#include "services/registry.h"
+#include "tinselpark/purchase-scene.h"
 #include "tinselpark/quintarels-application.h"
 
 namespace tinselpark {
 
 namespace {
 
+const std::string LOBBY_COINS_BUTTON_IMAGE = "assets/quintarels/buttons/btn_yellow_medium_short.png";
+
 // The coin counter of the lobby on screen, if any, and the popups it opened; they go
 // with the scene.
 platform::Handle<platform::Text> coinText;
 LobbyPopups popups;
+std::shared_ptr<ScratchCoinStore> store;
 
 constexpr char CARD_BUTTON_IMAGE[] = "assets/quintarels/buttons/btn_green_medium.png";
 
@@ -75,6 +81,7 @@ class LobbyScene : public platform::Scene {
     label(group(), "Level " + std::to_string(level), 30, 28);
     coinText = label(group(), coinsLabel(), 80, 28);
     addCardButtons(level);
+    buildStore();
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {
@@ -90,12 +97,31 @@ class LobbyScene : public platform::Scene {
   void onEnd() override {
     coinText = {};
     popups = {};
+    store.reset();
+  }
+
+ private:
+  // The coin store waits below the screen; the coins button slides it in.
+  void buildStore() {
+    store = CurrencyStore ? CurrencyStore() : nullptr;
+    if (!store) return;
+    store->show(group(), &claimDailyBonus);
+    if (auto* ads = services::get<services::AdNetwork>()) ads->cacheRewardedVideo(IAP_STORE_LOCATION);
+    engine::createButtonWithOptions({.defaultImage = LOBBY_COINS_BUTTON_IMAGE,
+                                     .x = engine::viewWidth / 2,
+                                     .y = 150,
+                                     .group = group(),
+                                     .action = [](engine::Button&, const platform::TouchEvent&) { openStore(); },
+                                     .text = "Coins",
+                                     .font = engine::APP_SHADOW_FONT,
+                                     .fontSize = 24});
   }
 };
 
 void load() {
   coinText = {};
   popups = {};
+  store.reset();
   platform::SceneRegistry::add("tinselpark/lobby-scene", [] { return std::make_unique<LobbyScene>(); });
 }
 
@@ -107,7 +133,16 @@ void claimDailyBonus() {
 
 const LobbyPopups& lobbyPopups() { return popups; }
 
+void openStore() {
+  if (auto* ads = services::get<services::AdNetwork>()) ads->cacheRewardedVideo(IAP_STORE_LOCATION);
+  if (store) store->moveIn();
+}
+
+const std::shared_ptr<ScratchCoinStore>& lobbyStore() { return store; }
+
 constinit const engine::Module kLobbySceneModule{
-    "tinselpark/lobby-scene", {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kButtonModule}, &load};
+    "tinselpark/lobby-scene",
+    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kButtonModule, &kPurchaseSceneModule},
+    &load};
 
 }  // namespace tinselpark

@@ -4,6 +4,7 @@
 
 #include "card-scene-fixture.h"
 #include "game-engine/config-manager.h"
+#include "tinselpark/quintarels-application.h"
 
 using gametest::CardSceneTest;
 using gametest::CountingCardScene;
@@ -430,4 +431,32 @@ TEST_F(CardPlay, CollectionItemIsGrantedAtLayoutAndKeptWhenLeavingUnbought) {
   setPayTable(Value::array({gametest::cardRow(2)}));
   CardScene& win = show();
   EXPECT_FALSE(win.currentCollectionItem.alive());
+}
+
+TEST_F(CardPlay, CoinStoreSlidesInFromTheFooterAndTheDialogAndItsCloseLetsScratchingResume) {
+  tinselpark::coinPurchaseData = Value::array({{{"product_id", "coins_1"}, {"price", "$0.99"}, {"quantity", 100}}});
+  tinselpark::CurrencyStore = [] { return std::make_shared<tinselpark::ScratchCoinStore>(); };
+  CardScene& s = show();
+  ASSERT_TRUE(s.itemStoreInstance && s.itemStoreInstance->hasView());
+  tap(s.coinButton->x, s.coinButton->y);
+  EXPECT_TRUE(s.popupVisible);
+  EXPECT_EQ(logged(engine::QUINTARELS_CARD_SCENE_PURCHASE_PRESSED), 1);
+  platform::loop().advance(500);
+  tap(500, 300);
+  EXPECT_FALSE(s.cardBought) << "the open store takes the touches";
+  s.itemStoreInstance->hide();
+  EXPECT_FALSE(s.popupVisible);
+  tap(500, 300);
+  EXPECT_TRUE(s.cardBought);
+
+  // The out-of-coins dialog's "OK" opens it too.
+  engine::globalAppUser->subtractPremiumCurrency(coins());
+  s.changeBetButton->enable();
+  s.cardBought = false;
+  tap(500, 300);
+  ASSERT_TRUE(platform::dialogs::answer(2));
+  platform::loop().advance(100);
+  EXPECT_TRUE(s.popupVisible);
+  tinselpark::CurrencyStore = nullptr;
+  tinselpark::coinPurchaseData = Value();
 }

@@ -324,13 +324,15 @@ void ScratchCoinStore::moveIn() {
   platform::TweenOptions slide;
   slide.timeMs = kSlideMs;
   slide.onComplete = &engine::finishTransition;
-  display::tweenTo(group, {.y = 0}, slide);
+  slide_ = display::tweenTo(group, {.y = 0}, slide);
 }
 
 void ScratchCoinStore::hide() {
   saveThePlayer();
   engine::transitionInProgress = false;
-  if (auto g = group.lock()) g->setY(g->y() + engine::viewHeight);
+  // A close during the slide stops it: the store goes down whole.
+  display::cancelTween(slide_);
+  if (auto g = group.lock()) g->setY(engine::viewHeight);
   if (callback) callback();
   logStoreEvent("PURCHASE_CLOSE");
 }

@@ -78,6 +78,7 @@ class ScratchCoinStore : public CoinStoreBase {
   void buildFreeCoinsRow(double top);
   std::weak_ptr<ScratchCoinStore> self();
   double backgroundWidth_ = 0, backgroundHeight_ = 0;
+  platform::TweenId slide_ = 0;
 };
 
 // The reward listeners of the two video networks: the amount goes to the player's coins

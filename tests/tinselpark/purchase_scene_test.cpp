@@ -34,6 +34,7 @@ class ScratchCoinStore : public enginetest::RewardTest {
     RewardTest::SetUp();
     engine::requireModule(kAppConfigModule);
     engine::requireModule(tinselpark::kQuintarelsApplicationModule);
+    engine::ConfigManager::reset();
     engine::globalAppUser = std::make_unique<engine::User>();  // the module loads above dropped the fixture's
     engine::globalAppUser->user = Value::object();
     engine::application = std::make_unique<engine::Application>();
@@ -55,6 +56,7 @@ class ScratchCoinStore : public enginetest::RewardTest {
     store.reset();
     engine::application.reset();
     engine::track.reset();
+    engine::ConfigManager::reset();
     engine::PurchaseManager::coinPackages = nullptr;
     RewardTest::TearDown();
   }
@@ -205,6 +207,16 @@ TEST_F(ScratchCoinStore, CloseSavesDropsTheStoreAndCallsBackEveryTime) {
     EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the selection stays";
   }
   EXPECT_EQ(events("PURCHASE_OPEN"), 1);
+  // Closed while it slides in, it stays down.
+  tap(1024 - 40, 40);
+  store->moveIn();
+  loop().advance(250);
+  double y = store->group.lock()->y();
+  ASSERT_GT(y, 0);
+  tap(1024 - 40, 40 + y);
+  loop().advance(300);
+  EXPECT_EQ(store->group.lock()->y(), 768);
+  EXPECT_FALSE(engine::transitionInProgress);
 }
 
 TEST_F(ScratchCoinStore, FreeCoinsButtonsShowFromTheUnlockLevel) {
@@ -223,6 +235,7 @@ TEST_F(ScratchCoinStore, FreeCoinsButtonsShowFromTheUnlockLevel) {
 TEST_F(ScratchCoinStore, WatchVideosTriesTheAdNetworkThenTheVideoNetworkThenTheOfferWall) {
   open();
   slideIn();
+  ASSERT_TRUE(store->watchVideosButton && store->specialOffersButton);
   double watchX = store->watchVideosButton->x, offersX = store->specialOffersButton->x, y = store->watchVideosButton->y;
   tap(watchX, y);  // the switch is off: straight to the offer wall
   EXPECT_EQ(wall->count("show"), 1);
@@ -255,6 +268,7 @@ TEST_F(ScratchCoinStore, AVideoRewardIsCreditedOnceAndSavedAtOnce) {
   loop().advance(1100);
   open();
   slideIn();
+  ASSERT_TRUE(store->watchVideosButton);
   tap(store->watchVideosButton->x, store->watchVideosButton->y);
   EXPECT_EQ(user().getPremiumCurrency(), 0);
   loop().advance(3100);

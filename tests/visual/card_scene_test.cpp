@@ -51,7 +51,8 @@ class CardSceneScreens : public ::testing::Test {
     server.reset();
   }
 
-  // A new player's run: the lobby's first card button at 4.5 s, then the script's touches.
+  // A new player's run: the lobby's first card button (Lucky Fruit; two cards are open at
+  // level 1) at 4.5 s, then the script's touches.
   platform::ImageBuffer run(const std::string& name, const std::vector<Value>& touches, double seconds) {
     gametest::endGameRun();
     platform::loop().reset();
@@ -65,7 +66,7 @@ class CardSceneScreens : public ::testing::Test {
     {
       std::ofstream out(script);
       for (const char* phase : {"began", "ended"})
-        out << Value{{"t", 4.5}, {"phase", phase}, {"x", 480}, {"y", 260}}.dump() << "\n";
+        out << Value{{"t", 4.5}, {"phase", phase}, {"x", 355}, {"y", 260}}.dump() << "\n";
       for (const auto& t : touches) out << t.dump() << "\n";
     }
     std::string shot = (artefacts() / (name + ".png")).string();

@@ -436,7 +436,8 @@ ImageBuffer lobbyCard(const Asset& a, Rgb c) {
 ImageBuffer button(const Asset& a, const std::string& lower) {
   ImageBuffer img(a.width, a.height);
   auto is = [&](std::initializer_list<const char*> w) { return has(lower, w); };
-  Rgb c = is({"green", "next", "instascratch"}) ? (is({"next"}) ? Rgb{60, 180, 70} : Rgb{240, 130, 30})
+  Rgb c = is({"green", "next"}) ? Rgb{60, 180, 70}
+          : is({"instascratch"}) ? Rgb{240, 130, 30}
           : is({"lobby", "blue", "facebook"}) ? Rgb{50, 110, 210}
           : is({"coins", "yellow", "gold"}) ? Rgb{235, 180, 40}
           : is({"bet"}) ? Rgb{150, 70, 190}

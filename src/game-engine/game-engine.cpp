@@ -14,6 +14,7 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/gift-catalog.h"
 #include "game-engine/helpers.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/mastery-manager.h"
 #include "game-engine/notification-manager.h"
@@ -48,7 +49,6 @@ ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
@@ -67,7 +67,7 @@ constinit const Module kGameEngineModule{
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalogModule,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfileModule,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,

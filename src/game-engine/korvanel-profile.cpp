@@ -611,6 +611,7 @@ void KorvanelProfileView::facebookLoginButtonTouch() {
     me->markWritten(Section::GameData, kConnectRewardPaidKey);
   }
   logEvent(PLAYERS_CLUB_FACEBOOOK_BUTTON_PRESSED_EVENT);
+  FacebookManager::login(true);
 }
 
 void KorvanelProfileView::showGamecenter() {

@@ -367,6 +367,7 @@ void KorvanelProfileView::drawFacebookButton(double x, double y) {
 }
 
 void KorvanelProfileView::close() {
+  if (!group.alive()) return;  // closed already, or gone with its scene
   cancelOwnWork();
   doClose();
   if (ownProfile())

@@ -56,6 +56,7 @@ TEST_F(KorvanelProfileViewTest, TheLobbysProfileShowsTheOwnPlayerWithProfileAndS
   EXPECT_TRUE(shown(view->profileGroup));
   press(view->closeButton);
   EXPECT_FALSE(view->group.alive());
+  view->close();  // a second close is no second closing
   EXPECT_EQ(eventCount(engine::PROFILE_PLAYER_CLOSE_EVENT), 1);
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "fresh-start.h"
+#include "social-world.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
@@ -27,59 +28,26 @@ using FB = engine::FacebookManager;
 
 namespace {
 
-const std::string kHost = "https://api.maker.test/v1/";
+const std::string kHost = enginetest::kMakerHost;
 const std::string kGraph = "http://127.0.0.2:9";
-
-class TestApp : public engine::Application {
- public:
-  std::string lobbyScenePath() const override { return "test/lobby"; }
-  std::string loadingImage() const override { return "loading.png"; }
-};
 
 class FacebookManager : public enginetest::FreshStart {
  public:
   void SetUp() override {
     FreshStart::SetUp();
-    dialogs::reset();
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", kGraph + "/");
-    sdk = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
-    analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
-    for (const engine::Module* m : {&engine::kFacebookManagerModule, &engine::kUiModule, &engine::kApiManagerModule,
-                                    &engine::kPlayerSavesModule, &engine::kTrackModule})
-      engine::requireModule(*m);
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    auto fake = std::make_unique<http::FakeTransport>();
-    transport = fake.get();
-    http::setTransport(std::move(fake));
-    engine::RequestManager::serverRoot = [](std::string_view name) {
-      if (name == "HOST_NAME") return kHost;
-      if (name == "SERVER_ROOT") return std::string("https://game.maker.test");
-      return std::string();
-    };
-    engine::UserDefaults::setValue(engine::UserDefaults::SESSION_TOKEN_KEY, "MY-SESSION");
-    engine::globalAppUser = std::make_unique<engine::User>();
-    engine::globalAppUser->setUserId("7");
+    world.setUp();
+    sdk = world.sdk;
+    analytics = world.analytics;
+    transport = world.transport;
     engine::globalAppUser->getGameData()["level_number"] = 3;
-    engine::apiManager = std::make_unique<engine::ApiManager>();
     engine::track = std::make_unique<engine::Track>();
-    engine::application = std::make_unique<TestApp>();
-    platform::SceneRegistry::add("test/scene", [] { return std::make_unique<platform::Scene>(); });
-    platform::SceneRegistry::add("test/lobby", [] { return std::make_unique<platform::Scene>(); });
-    engine::sceneManager = std::make_unique<platform::SceneManager>(0);
     engine::sceneManager->show("test/scene");
     settle();
     FB::init();
   }
   void TearDown() override {
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::apiManager.reset();
-    engine::track.reset();
-    engine::globalAppUser.reset();
-    http::setTransport(nullptr);
-    dialogs::reset();
-    engine::loadRequestManagerModule();
+    world.tearDown();
     FreshStart::TearDown();
   }
   void settle() {
@@ -127,6 +95,7 @@ class FacebookManager : public enginetest::FreshStart {
   bool coverShown() const { return FB::loadingScreen && FB::loadingScreen->group.alive(); }
   std::string sessionToken() const { return platform::scalarText(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY)); }
 
+  enginetest::SocialWorld world;
   services::FakeSocialNetwork* sdk = nullptr;
   services::FakeAnalytics* analytics = nullptr;
   http::FakeTransport* transport = nullptr;

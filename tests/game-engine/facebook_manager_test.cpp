@@ -514,8 +514,12 @@ TEST_F(FacebookManager, AnAcceptedRequestIsAcceptedOnceAcrossAFailedDeleteAndARe
   FB::retrieveAppRequests([](bool) {}, {});
   settle();
   const Value& data = (*FB::getReceivedAppRequests())["data"];
-  EXPECT_EQ(data[0]["accepted"], true);
-  EXPECT_FALSE(data[1].contains("accepted"));
+  engine::AppRequest gift{data[0]}, other{data[1]};
+  EXPECT_TRUE(gift.accepted());
+  EXPECT_EQ(gift.id(), "r/1");
+  EXPECT_EQ(gift.fromName(), "Ann");
+  EXPECT_FALSE(other.accepted());
+  EXPECT_EQ(other.fromId(), "");
   EXPECT_EQ(sentTo(kGraph + "/r%2F1?").size(), 2u);
   // Deleted now: the id is forgotten, and the record on disk says so.
   EXPECT_EQ(fileText("user.dat").find("r/1"), std::string::npos);

@@ -109,4 +109,12 @@ TEST_F(SocialNetworkStandIn, FriendsRequestsAndTheirDelete) {
   EXPECT_EQ(json(get("/100003?fields=name,picture"))["name"], "zoë Fischer");
 }
 
+TEST_F(SocialNetworkStandIn, TheServersFaultsReachItsPathsToo) {
+  server->setFault({devserver::FaultKind::Error500Json, "/dialog/oauth", "POST", 0, 0, "", 1});
+  auto refused = client->Post("/dialog/oauth", "account_id=100001", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_FALSE(login("100001").empty());  // the fault was for one request
+}
+
 }  // namespace

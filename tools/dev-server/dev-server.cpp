@@ -267,7 +267,13 @@ bool DevServer::start() {
   }
   s_->port = port;
   s_->social = std::make_unique<SocialNetworkStandIn>([&s] { return s.now(); }, s_->opt.socialTokenSeconds);
-  if (!s_->social->load(s_->opt.socialFixturePath) || !s_->social->start(s_->opt.socialPort)) {
+  // The injected faults reach the social stand-in's paths too ("/me/friends", "/dialog/oauth").
+  auto faults = [&s](const httplib::Request& req, httplib::Response& res) {
+    answeredByFault = false;
+    auto f = takeFault(s, req);
+    return f ? applyFault(*f, req, res) : httplib::Server::HandlerResponse::Unhandled;
+  };
+  if (!s_->social->load(s_->opt.socialFixturePath) || !s_->social->start(s_->opt.socialPort, faults)) {
     s_->social.reset();
     return false;
   }

@@ -340,16 +340,15 @@ void SocialNetworkStandIn::registerRoutes() {
   });
 }
 
-bool SocialNetworkStandIn::start(int port) {
+bool SocialNetworkStandIn::start(int port, httplib::Server::HandlerWithResponse preRouting) {
   if (thread_.joinable()) return true;
-  http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (req.remote_addr.rfind("127.", 0) == 0) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.set_content("{\"error\":{\"message\":\"loopback only\"}}", "application/json");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  http_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) res.set_content("{\"error\":{\"message\":\"Unknown path.\"}}", "application/json");
+  http_.set_pre_routing_handler([preRouting](const httplib::Request& req, httplib::Response& res) {
+    if (req.remote_addr.rfind("127.", 0) != 0) {
+      res.status = 403;
+      res.set_content("{\"error\":{\"message\":\"loopback only\"}}", "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return preRouting ? preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
   });
   registerRoutes();
   // The pictures are bytes, not JSON.

@@ -33,8 +33,9 @@ class SocialNetworkStandIn {
   // The fixture: {"accounts": [{id, name, email, gender, installed, chooser, friends}],
   // "requests": [{id, to, from, message, data}]}. An empty path: no accounts.
   bool load(const std::string& fixturePath);
-  // Binds 127.0.0.2 (port 0: a free one) and serves on a thread of its own.
-  bool start(int port);
+  // Binds 127.0.0.2 (port 0: a free one) and serves on a thread of its own. The
+  // pre-routing handler, when given, sees every request first (the server's faults).
+  bool start(int port, httplib::Server::HandlerWithResponse preRouting = nullptr);
   int port() const { return port_; }
   void stop();
 

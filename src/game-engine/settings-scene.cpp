@@ -17,6 +17,7 @@
 #include "platform/system/device.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
+#include "platform/system/keyboard.h"
 #include "services/analytics.h"
 #include "services/registry.h"
 
@@ -25,6 +26,8 @@ namespace engine {
 namespace display = platform::display;
 
 AccountEditFields accountEditFields;
+platform::Handle<platform::Text> textToEdit;
+bool editedPassword = false;
 
 namespace {
 
@@ -144,6 +147,8 @@ class SettingsScene : public platform::Scene {
 void load() {
   state = {};
   accountEditFields = {};
+  textToEdit = {};
+  editedPassword = false;
   platform::SceneRegistry::add("game-engine/settings-scene", [] { return std::make_unique<SettingsScene>(); });
 }
 
@@ -208,6 +213,45 @@ void resetUser() {
   FacebookManager::logoutFacebook();
   showScene(application ? application->loadingScenePath() : std::string());
 }
+
+namespace {
+void editField(const platform::Handle<platform::Text>& field, const platform::Handle<platform::Text>& next,
+               void (*nextTouch)()) {
+  if (!platform::device::isIOS() && !platform::device::isAndroid()) return;
+  platform::keyboard::show("");
+  if (auto f = field.lock()) {
+    f->setText("");
+    f->setColor(50, 50, 50);
+  }
+  textToEdit = field;
+  platform::keyboard::setInputListener([](const platform::keyboard::InputEvent& e) {
+    if (auto f = textToEdit.lock()) f->setText(e.text);
+  });
+  platform::keyboard::setReturnListener([next, nextTouch] {
+    if (nextTouch && next.alive())
+      nextTouch();
+    else
+      platform::keyboard::hide();
+  });
+}
+}  // namespace
+
+void usernameInputTouch() {
+  editField(accountEditFields.usernameText, accountEditFields.passwordText, &passwordInputTouch);
+}
+void passwordInputTouch() {
+  editedPassword = true;
+  editField(accountEditFields.passwordText, accountEditFields.retypePasswordText, &retypePasswordInputTouch);
+}
+void retypePasswordInputTouch() {
+  editedPassword = true;
+  editField(accountEditFields.retypePasswordText, {}, nullptr);
+}
+void emailInputTouch() {
+  if (platform::device::isIOS() || platform::device::isAndroid()) platform::keyboard::show("");
+}
+
+void loginButtonTouch() { showScene(application ? application->loadingScenePath() : std::string()); }
 
 void updateButtonTouch() {
   std::string username = fieldText(accountEditFields.usernameText);

@@ -32,6 +32,17 @@ struct AccountEditFields {
   platform::Handle<platform::Text> usernameText, passwordText, retypePasswordText;
 };
 extern AccountEditFields accountEditFields;
+// Touching a field opens the keyboard into it (emptied, dark text); its return key moves
+// on to the next field. The e-mail field only opens the keyboard.
+void usernameInputTouch();
+void passwordInputTouch();
+void retypePasswordInputTouch();
+void emailInputTouch();
+// The field being edited, and whether a password field was edited.
+extern platform::Handle<platform::Text> textToEdit;
+extern bool editedPassword;
+// The welcome scene of this action is not part of this game: it shows the loading scene.
+void loginButtonTouch();
 void updateButtonTouch();
 void updateUsername(const std::string& username);
 void updatePasswordOnServer(const std::string& password);

@@ -15,6 +15,7 @@
 #include "platform/scene/scene-manager.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/http.h"
+#include "platform/system/keyboard.h"
 #include "services/analytics.h"
 #include "services/social-network.h"
 #include "social-world.h"
@@ -214,6 +215,34 @@ TEST_F(SettingsScene, TheOlderAccountEditChecksItsFieldsBeforeSending) {
     }
   }
   engine::accountEditFields = {};
+}
+
+TEST_F(SettingsScene, TheOlderAccountFieldsTakeTheKeyboardInTurn) {
+  platform::keyboard::reset();
+  auto field = [&](const char* t) {
+    platform::display::TextOptions o;
+    o.text = t;
+    o.group = scene;
+    return platform::display::newText(o);
+  };
+  engine::accountEditFields = {field("old name"), field("x"), field("y")};
+  engine::usernameInputTouch();
+  EXPECT_TRUE(platform::keyboard::visible());
+  EXPECT_EQ(engine::accountEditFields.usernameText->text(), "");
+  platform::keyboard::type("anna");
+  EXPECT_EQ(engine::accountEditFields.usernameText->text(), "anna");
+  EXPECT_FALSE(engine::editedPassword);
+  platform::keyboard::pressReturn();  // on to the password
+  EXPECT_TRUE(engine::editedPassword);
+  platform::keyboard::type("pw");
+  platform::keyboard::pressReturn();  // on to the retyped one
+  platform::keyboard::type("pw");
+  platform::keyboard::pressReturn();  // the last: the keyboard goes
+  EXPECT_FALSE(platform::keyboard::visible());
+  EXPECT_EQ(engine::accountEditFields.passwordText->text(), "pw");
+  EXPECT_EQ(engine::accountEditFields.retypePasswordText->text(), "pw");
+  engine::accountEditFields = {};
+  platform::keyboard::reset();
 }
 
 // ---------------------------------------------------------------- the ratings prompt

@@ -510,6 +510,12 @@ TEST_F(FacebookManager, AnAcceptedRequestIsAcceptedOnceAcrossAFailedDeleteAndARe
   engine::globalAppUser = std::make_unique<engine::User>();
   engine::globalAppUser->user = platform::parseJson(fileText("user.dat"));
   FB::reset();
+  // A reply without a list forgets nothing.
+  transport->queue(json({{"summary", 0}}));
+  FB::retrieveAppRequests([](bool) {}, {});
+  settle();
+  EXPECT_NE(fileText("user.dat").find("r/1"), std::string::npos);
+  FB::reset();
   transport->answer(kGraph + "/r%2F1?", json(true));
   FB::retrieveAppRequests([](bool) {}, {});
   settle();

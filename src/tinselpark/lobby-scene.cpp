@@ -80,10 +80,8 @@ class LobbyScene : public platform::Scene {
     std::int64_t level = engine::globalAppUser ? engine::globalAppUser->getLevelNumber() : 1;
     label(group(), "Level " + std::to_string(level), 30, 28);
     coinText = label(group(), coinsLabel(), 80, 28);
-<<<<<<< HEAD
     addCardButtons(level);
     buildStore();
-=======
     auto profile = engine::createButtonWithOptions({.defaultImage = engine::GREEN_BUTTON_BACKGROUND_LONG,
                                                     .x = 160,
                                                     .y = engine::viewHeight - 50,
@@ -91,7 +89,6 @@ class LobbyScene : public platform::Scene {
                                                     .text = std::string("Profile"),
                                                     .textSize = 24.0});
     profile->setAction([](engine::Button&, const platform::TouchEvent&) { showPlayerProfile(); });
->>>>>>> main
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {
@@ -161,11 +158,8 @@ const std::shared_ptr<ScratchCoinStore>& lobbyStore() { return store; }
 
 constinit const engine::Module kLobbySceneModule{
     "tinselpark/lobby-scene",
-<<<<<<< HEAD
-    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kButtonModule, &kPurchaseSceneModule},
-=======
-    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kKorvanelProfileModule},
->>>>>>> main
+    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kButtonModule, &kPurchaseSceneModule,
+     &engine::kKorvanelProfileModule},
     &load};
 
 }  // namespace tinselpark

@@ -16,6 +16,7 @@
 #include "game-engine/ui/button.h"
 #include "game-engine/ui/countdown-timer.h"
 #include "game-engine/ui/effect.h"
+#include "game-engine/ui/popup.h"
 #include "game-engine/ui/progress-bar.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
@@ -173,6 +174,9 @@ class CardScene : public platform::Scene {
   platform::ListenerId touchListener = 0;
   platform::Handle<platform::Text> frenzyText;
 };
+
+// The message popup of the last frenzy result.
+extern std::shared_ptr<engine::Popup> FrenzyPopup;
 
 // The card scene on screen, or nullptr.
 CardScene* currentCardScene();

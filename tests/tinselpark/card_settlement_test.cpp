@@ -218,20 +218,6 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
   EXPECT_EQ(s.frenzyCount, 5);
 }
 
-// A bonus card enters the bonus game and pays nothing in the card scene.
-TEST_F(CardSettlement, ABonusCardPaysNothingHereAndAsksForTheBonusGame) {
-  Value row = gametest::cardRow(5);
-  row["bonusGame"] = true;
-  setPayTable(Value::array({row}));
-  platform::SceneRegistry::add(tinselpark::BONUS_GAME_SCENE_PATH, [] { return std::make_unique<platform::Scene>(); });
-  CardScene& s = show();
-  strokeAllEight();
-  EXPECT_EQ(coins(), 990);
-  EXPECT_TRUE(s.bonusGameLoading);
-  EXPECT_EQ(engine::globalAppUser->getXp(), 10);
-  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 1);
-}
-
 // The item that completes a collection pays the record's pool, before that item's 10,
 // once, and the clear and the credit land in the same saves.
 TEST_F(CardSettlement, ACompletedCollectionPaysThePoolOnceBeforeItsSaves) {

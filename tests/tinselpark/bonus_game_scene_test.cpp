@@ -17,13 +17,6 @@ using tinselpark::CardScene;
 
 namespace {
 
-void strokeAllEight() {
-  CardSceneTest::touch(TouchPhase::Began, 400, 195);
-  CardSceneTest::drag(400, 195, 830, 195);
-  CardSceneTest::drag(830, 195, 830, 375, 4);
-  CardSceneTest::drag(830, 375, 400, 375);
-  CardSceneTest::touch(TouchPhase::Ended, 400, 375);
-}
 
 // Three spots left to right; prizes 5, 10 and 0.
 Value bonusRecord(int id = 3) {
@@ -59,7 +52,7 @@ class BonusGame : public CardSceneTest {
   }
   BonusGameScene* enter() {
     show();
-    strokeAllEight();
+    settleByHand();
     platform::loop().advance(50);
     return tinselpark::currentBonusGameScene();
   }
@@ -128,7 +121,7 @@ TEST_F(BonusGame, ABrokenConfigurationIsRefusedInTheCardSceneAndPlayGoesOn) {
     engine::betManager->setBonusPayTable(c.table);
     double before = coins();
     CardScene& s = show();
-    strokeAllEight();
+    settleByHand();
     platform::loop().advance(50);
     EXPECT_EQ(tinselpark::currentBonusGameScene(), nullptr);
     ASSERT_EQ(tinselpark::currentCardScene(), &s);

@@ -18,15 +18,6 @@ using tinselpark::CardScene;
 
 namespace {
 
-// A finger stroke through all eight symbols, ending with the release: settles the card.
-void strokeAllEight() {
-  CardSceneTest::touch(TouchPhase::Began, 400, 195);
-  CardSceneTest::drag(400, 195, 830, 195);
-  CardSceneTest::drag(830, 195, 830, 375, 4);
-  CardSceneTest::drag(830, 375, 400, 375);
-  CardSceneTest::touch(TouchPhase::Ended, 400, 375);
-}
-
 class CardSettlement : public CardSceneTest {
  protected:
   void SetUp() override {
@@ -71,7 +62,7 @@ class CardSettlement : public CardSceneTest {
 // the float, and is saved.
 TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(CountingCardScene::settlements, 1);
   EXPECT_EQ(coins(), 990);
   EXPECT_EQ(engine::globalAppUser->getXp(), 10);
@@ -82,7 +73,7 @@ TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
   EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_COINS"), 0);
   EXPECT_TRUE(engine::globalAppUser->getMastery("1").is_object());
   // The message bar goes after 2 s; a second release settles nothing.
-  strokeAllEight();
+  settleByHand();
   platform::loop().advance(2100);
   EXPECT_FALSE(s.needMorePointsText.alive());
   EXPECT_FALSE(s.messageTab.alive());
@@ -102,7 +93,7 @@ TEST_F(CardSettlement, AWinPaysOnceAndTheBannerComparesTheMultiplierWithTheBet) 
     setPayTable(Value::array({gametest::cardRow(c.multiplier)}));
     double before = coins(), wonBefore = engine::globalAppUser->getQuintarelsCoinsWon();
     CardScene& s = show();
-    strokeAllEight();
+    settleByHand();
     EXPECT_EQ(coins(), before - 10 + c.multiplier * 10);
     EXPECT_EQ(engine::globalAppUser->getQuintarelsCoinsWon(), wonBefore + c.multiplier * 10);
     EXPECT_FALSE(s.needMorePointsText.alive()) << "no try again on a win";
@@ -143,7 +134,7 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
                                          {{"cumlativeXP", 100000}, {"name", "Six"}, {"gameCurrencyAward", 0}}}));
   engine::betManager->getNextBetAmount();  // bet 20: past both thresholds of levels 4 and 5
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 4);
   EXPECT_EQ(coins(), 1000 - 20 + 40 + 500);
   EXPECT_EQ(s.levelCountText.lock()->text(), "Level 4");
@@ -168,7 +159,7 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
   // The next card raises the level once more, with its own popup and award; no card unlocks.
   s.scratchButtonTouchUp();  // Next
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 5);
   EXPECT_EQ(coins(), 1000 - 20 + 40 + 500 - 20 + 50 + 40);
   EXPECT_FALSE(popupOf<tinselpark::UnlockCardPopup>(s));
@@ -179,12 +170,12 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
 TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss) {
   setPayTable(Value::array({gametest::cardRow(tinselpark::FIVE_FREE_CARDS)}));
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 5);
   EXPECT_FALSE(s.needMorePointsText.alive());
   s.scratchButtonTouchUp();  // Next (beneath the popup): 4 left
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 4);
   EXPECT_FALSE(s.needMorePointsText.alive());
   EXPECT_EQ(coins(), 990);
@@ -195,7 +186,7 @@ TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss)
 TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) {
   setPayTable(Value::array({gametest::cardRow(tinselpark::FRENZY_MODE)}));
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_TRUE(s.frenzyMode);
   EXPECT_EQ(s.frenzyCount, 5);
   ASSERT_TRUE(tinselpark::FrenzyPopup);
@@ -207,12 +198,12 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
   for (int i = 0; i < 4; ++i) {
     next();
     platform::loop().advance(1300);
-    strokeAllEight();
+    settleByHand();
     EXPECT_EQ(s.frenzyCount, 4 - i);
   }
   next();
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(CountingCardScene::settlements, 6);
   EXPECT_TRUE(s.frenzyMode);
   EXPECT_EQ(s.frenzyCount, 5);
@@ -222,17 +213,11 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
 // once, and the clear and the credit land in the same saves.
 TEST_F(CardSettlement, ACompletedCollectionPaysThePoolOnceBeforeItsSaves) {
   engine::collectionManager = std::make_unique<engine::CollectionManager>();
-  engine::collectionManager->setCollections(Value::array(
-      {{{"id", "fruit"},
-        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
-                    {"dropRate", 100}}}},
-        {"collectionDropRate", 100},
-        {"timeLimit", 3600},
-        {"initialBonusPool", 130}}}));
+  engine::collectionManager->setCollections(gametest::fruitCollection(130));
   engine::globalAppUser->addCardScratched();
   CardScene& s = show();
   ASSERT_TRUE(s.currentCollectionItem.alive());
-  strokeAllEight();
+  settleByHand();
   auto complete = popupOf<tinselpark::CollectionCompletePopup>(s);
   ASSERT_TRUE(complete);
   EXPECT_EQ(coins(), 990 + 130);

@@ -80,8 +80,6 @@ class LobbyScene : public platform::Scene {
     std::int64_t level = engine::globalAppUser ? engine::globalAppUser->getLevelNumber() : 1;
     label(group(), "Level " + std::to_string(level), 30, 28);
     coinText = label(group(), coinsLabel(), 80, 28);
-    addCardButtons(level);
-    buildStore();
     auto profile = engine::createButtonWithOptions({.defaultImage = engine::GREEN_BUTTON_BACKGROUND_LONG,
                                                     .x = 160,
                                                     .y = engine::viewHeight - 50,
@@ -89,6 +87,8 @@ class LobbyScene : public platform::Scene {
                                                     .text = std::string("Profile"),
                                                     .textSize = 24.0});
     profile->setAction([](engine::Button&, const platform::TouchEvent&) { showPlayerProfile(); });
+    addCardButtons(level);
+    buildStore();
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {

@@ -51,7 +51,12 @@ void blend(ImageBuffer& img, int x, int y, Rgb c, double alpha) {
   p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
 }
 
-
+// A border of thickness t along the picture's edges.
+void frame(ImageBuffer& img, int t, Rgb c) {
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (x < t || y < t || x >= img.width - t || y >= img.height - t) blend(img, x, y, c, 1);
+}
 
 // A border of thickness t on every edge.
 void frame(ImageBuffer& img, int t, Rgb c) {

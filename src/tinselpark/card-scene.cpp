@@ -700,6 +700,7 @@ void CardScene::settleAutoStroke() {
 namespace {
 void load() {
   current = nullptr;
+  FrenzyPopup.reset();
   lastBestAmount = 0;
   currentBonusGame = platform::Value();
   loadingNewScene = false;

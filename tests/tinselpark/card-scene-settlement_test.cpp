@@ -259,3 +259,24 @@ TEST_F(CardSettlement, AnExpiredCollectionEndsAtEntryWithItsFailPopup) {
   tap(fail->button->x, fail->button->y);
   EXPECT_FALSE(fail->shown());
 }
+
+// Whatever the order of opening, a touch acts on the topmost popup only: level-up over
+// unlock over a collection popup, and none lets a touch through to the footer.
+TEST_F(CardSettlement, StackedPopupsAnswerOnlyTheTopOne) {
+  CardScene& s = show();
+  auto levelUp = std::make_shared<tinselpark::LevelUpPopup>();
+  levelUp->show("Level Up!!", 3, tinselpark::LEVEL_UP_PANEL_IMAGE, tinselpark::POPUP_YELLOW_BUTTON_IMAGE, s.group());
+  auto start = std::make_shared<tinselpark::CollectionStartPopup>();
+  start->show("", engine::currentCard, tinselpark::LEVEL_UP_PANEL_IMAGE, tinselpark::POPUP_GREEN_BUTTON_IMAGE,
+              s.group());
+  EXPECT_GT(levelUp->group.lock()->level(), start->group.lock()->level());
+  tap(start->button->x, start->button->y);  // beneath the level-up popup's cover
+  EXPECT_TRUE(start->shown());
+  tap(s.lobbyButton->x, s.lobbyButton->y);
+  platform::loop().advance(300);
+  EXPECT_EQ(tinselpark::currentCardScene(), &s) << "the footer is covered";
+  tap(levelUp->closeButton->x, levelUp->closeButton->y);
+  EXPECT_FALSE(levelUp->shown());
+  tap(start->button->x, start->button->y);
+  EXPECT_FALSE(start->shown());
+}

@@ -5,6 +5,7 @@
 #include "game-engine/application.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/facebook-manager.h"
+#include "game-engine/friend-manager.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
@@ -210,6 +211,11 @@ void resetUser() {
   // A fresh player: no user id, no token, no kept keys of the old one.
   PlayerSaves::removeSyncFile();
   UserDefaults::remove(UserDefaults::SESSION_TOKEN_KEY);
+  // Nor the old player's social run: cached requests, friends, the log-in state.
+  FacebookManager::reset();
+  FriendManager::friendList.reset();
+  playerLoginComplete = false;
+  playerLoadCanceled = false;
   if (application) globalAppUser = application->restoreUser();
   PlayerSaves::saveUserToServer(globalAppUser.get());
   FacebookManager::logoutFacebook();

@@ -170,6 +170,7 @@ TEST_F(SettingsScene, LogOutEndsOnlyTheSocialSessionAndKeepsThePlayer) {
 
 TEST_F(SettingsScene, TheDebugResetMakesAFreshPlayerAndShowsTheLoadingScene) {
   APP_DEBUG_ENABLED = true;
+  engine::FacebookManager::appRequests = Value{{"data", Value::array()}};
   engine::PlayerSaves::saveUserToDisk(engine::globalAppUser.get());
   engine::UserDefaults::sync();
   open();
@@ -181,6 +182,7 @@ TEST_F(SettingsScene, TheDebugResetMakesAFreshPlayerAndShowsTheLoadingScene) {
   EXPECT_FALSE(engine::globalAppUser->getUserId().has_value());
   EXPECT_FALSE(vault(engine::UserDefaults::SESSION_TOKEN_KEY).has_value());
   EXPECT_FALSE(platform::parseJson(fileText("user.dat")).contains("user_id"));
+  EXPECT_EQ(engine::FacebookManager::getReceivedAppRequests(), nullptr);
 }
 
 TEST_F(SettingsScene, TheOlderAccountEditChecksItsFieldsBeforeSending) {

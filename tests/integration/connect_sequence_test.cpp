@@ -465,41 +465,6 @@ TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
 
 namespace {
 
-void tap(double x, double y) {
-  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
-  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
-}
-
-TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
-  simulatedStore = true;
-  firstStart();
-  double before = coins();
-  tap(480, 150);  // the lobby's coins button
-  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
-  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
-  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
-  // action stands for its touch), with the configuration's default pack of 14000 coins.
-  auto buy = tinselpark::lobbyStore()->buyButton;
-  buy->touchupAction(*buy, platform::TouchEvent{});
-  ASSERT_TRUE(reachDialog());
-  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
-  ASSERT_TRUE(platform::dialogs::answer(1));
-  ASSERT_TRUE(runUntil([] {
-    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
-           platform::http::transport().inFlight() == 0;
-  }));
-  EXPECT_EQ(coins(), before + 14000);
-  std::string record = "POST /v1/users/" + userId() + "/purchases";
-  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
-  EXPECT_EQ(serverCoins(), before + 14000);
-  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
-
-  start();  // the next run credits nothing more
-  ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(coins(), before + 14000);
-  EXPECT_EQ(serverCoins(), before + 14000);
-}
-
 // The settings scene's social button, log-in through the SDK simulator's account
 // chooser, the link at the server and the social stand-in, then the log-out; the next
 // start fetches the same player and restores no social session.
@@ -546,6 +511,41 @@ TEST_F(ConnectSequence, ASocialLogInAndLogOutInTheSettingsKeepThePlayer) {
   EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
   EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
   EXPECT_FALSE(engine::FacebookManager::sessionValid());
+}
+
+void tap(double x, double y) {
+  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
+  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
+}
+
+TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
+  simulatedStore = true;
+  firstStart();
+  double before = coins();
+  tap(480, 150);  // the lobby's coins button
+  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
+  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
+  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
+  // action stands for its touch), with the configuration's default pack of 14000 coins.
+  auto buy = tinselpark::lobbyStore()->buyButton;
+  buy->touchupAction(*buy, platform::TouchEvent{});
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([] {
+    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
+           platform::http::transport().inFlight() == 0;
+  }));
+  EXPECT_EQ(coins(), before + 14000);
+  std::string record = "POST /v1/users/" + userId() + "/purchases";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
+  EXPECT_EQ(serverCoins(), before + 14000);
+  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
+
+  start();  // the next run credits nothing more
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 14000);
+  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace

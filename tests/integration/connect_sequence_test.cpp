@@ -526,14 +526,16 @@ TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
 // A damaged or missing record with the player and token kept: that player is fetched,
 // as a second start does, and no new one replaces him.
 TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
-  for (const char* damage : {"", "{\"user_id\": ", R"({"user_id": ["1"], "game_data": {}})"}) {
-    SCOPED_TRACE(damage);
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& damage : {std::string(), std::string("{\"user_id\": "),
+                                    std::string(R"({"user_id": ["1"], "game_data": {}})"), deep}) {
+    SCOPED_TRACE(damage.substr(0, 40));
     platform::dialogs::reset();
     firstStart();
     std::string id = userId();
     ASSERT_EQ(vault("KORVANEL_USER_ID"), id);
     ASSERT_TRUE(engine::PlayerSaves::savedSection("sync").is_object());
-    if (*damage) {
+    if (!damage.empty()) {
       platform::files::write("", "user.dat", damage);
     } else {
       std::filesystem::remove(dir / "user.dat");
@@ -543,7 +545,7 @@ TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
     ASSERT_TRUE(reachLobby());
     EXPECT_EQ(userId(), id);
     EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), "POST /v1/users"), 0);
-    if (*damage) {
+    if (!damage.empty()) {
       EXPECT_TRUE(log.contains("damaged file; not read\tuser.dat"));
     }
     std::filesystem::remove_all(dir);

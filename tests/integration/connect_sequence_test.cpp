@@ -3,15 +3,23 @@
 // and progress kept across a killed process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <vector>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
 #include "dev-server-client.h"
 #include "entry.h"
 #include "game-run.h"
+#include "temp-folder.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/player-saves.h"
@@ -489,30 +497,55 @@ TEST_F(ConnectSequence, ADamagedProtectedStorageIsLoggedAndTheRefusalShown) {
   EXPECT_TRUE(log.contains("protected storage unreadable\t" + vaultFile));
 }
 
-// Runs killed at every point of their writes, with an offer-wall grant whenever the
-// server holds none: every coin granted is credited, once.
+// Runs of the program killed at every point of their writes (kill -9 from the files
+// layer), with an offer-wall grant whenever the server holds none: every coin granted
+// is credited, once. The runs are processes of their own, on this documents folder.
 TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
   firstStart();
   const std::string id = userId();
   const double start0 = coins();
-  // A run writes about ten times; past its last write it is killed once its requests end.
-  const int kWrites = 16, kRuns = 2 * kWrites;
+  endRun();
+  Value runSettings = gametest::developmentSettings(server->port());
+  runSettings["protected_storage"] = (dir / "vault.json").string();
+  runSettings["app_version"] = "1.1";
+  TempFolder settingsDir("kill-loop");
+  std::filesystem::create_directories(settingsDir.path);
+  const std::string settingsFile = settingsDir / "settings.json";
+  ASSERT_TRUE(platform::files::writeAtomic(settingsFile, runSettings.dump()));
+  auto run = [&](const std::string& at) {
+    std::vector<std::string> args = {TP_PROGRAM,  "--headless", "--settings", settingsFile,
+                                     "--documents", dir.string(), "--run-for", "30"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0) env.emplace_back(*e);
+    env.push_back("TINSELPARK_KILL_AT=" + at);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, TP_PROGRAM, &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  };
+  // A run writes about ten times; past its last write it ends by itself.
+  const int kWrites = 16;
   double granted = 0;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < 2 * kWrites; ++i) {
     if (server->heldTapjoyAward(id) == 0) {
       ASSERT_TRUE(server->grantTapjoyAward(id, 250));
       granted += 250;
     }
     std::string at = std::string(i % 2 ? "write-after:" : "write-before:") + std::to_string(1 + (i / 2) % kWrites);
     SCOPED_TRACE(at);
-    EXPECT_EXIT(
-        {
-          ::setenv("TINSELPARK_KILL_AT", at.c_str(), 1);
-          start();
-          reachLobby();
-          std::raise(SIGKILL);
-        },
-        testing::KilledBySignal(SIGKILL), "");
+    run(at);
   }
   platform::dialogs::reset();
   start();

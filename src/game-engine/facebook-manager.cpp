@@ -336,6 +336,10 @@ void FacebookManager::storeFacebookData(const Value& reply) {
   // A record of another player replaces ours whole, its unsent keys dropped; our own
   // keeps what is not yet sent.
   PlayerSaves::mergeStartupFetch(reply["user"]);
+  // The player the token now belongs to is kept with it.
+  const Value& id = platform::member(platform::member(reply, "user"), "user_id");
+  if (session.is_string() && !session.get<std::string>().empty() && (id.is_string() || id.is_number_integer()))
+    UserDefaults::setValue(UserDefaults::USER_ID_KEY, platform::scalarText(id));
   if (auto* s = sdk()) {
     UserDefaults::setValue(UserDefaults::FACEBOOK_TOKEN_KEY, s->accessToken());
     UserDefaults::setValue(kExpiryKey, s->expirationDate());

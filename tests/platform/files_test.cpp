@@ -35,6 +35,8 @@ TEST_F(Files, WriteReadListDeleteInFolders) {
 }
 
 TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
+  // The documents folder one level down, so that its parent is the test's own.
+  files::setDocumentsFolder((dir / "docs").string());
   LogCapture cap;
   LogCapture::setQuiet(true);
   for (const char* bad : {"../x", "a/b", "..", "", "a\\b", "x..y"}) {
@@ -45,7 +47,7 @@ TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
   EXPECT_FALSE(files::write("a/b", "ok.txt", "x"));
   LogCapture::setQuiet(false);
   EXPECT_TRUE(cap.contains("refused file name"));
-  EXPECT_FALSE(fs::exists(dir.parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
 TEST_F(Files, FailingWriteLeavesTheOldFileWhole) {

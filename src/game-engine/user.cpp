@@ -685,6 +685,8 @@ double User::getTapjoyAward() {
   return award;
 }
 void User::resetTapjoyAward() { erase(Section::GameData, "tapjoy_award"); }
+double User::getTapjoyAwardsCredited() { return numberOf(read(Section::GameData, TAPJOY_AWARDS_CREDITED_KEY)); }
+void User::setTapjoyAwardsCredited(double count) { write(Section::GameData, TAPJOY_AWARDS_CREDITED_KEY, numberValue(count)); }
 
 Value User::seenRatingsPrompt() { return read(Section::GameData, "seen_ratings_prompt"); }
 void User::acceptRatingsPrompt() { write(Section::GameData, "seen_ratings_prompt", 1); }

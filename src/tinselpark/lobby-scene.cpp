@@ -57,6 +57,13 @@ class LobbyScene : public platform::Scene {
     std::int64_t level = engine::globalAppUser ? engine::globalAppUser->getLevelNumber() : 1;
     label(group(), "Level " + std::to_string(level), 30, 28);
     coinText = label(group(), coinsLabel(), 80, 28);
+    auto profile = engine::createButtonWithOptions({.defaultImage = engine::GREEN_BUTTON_BACKGROUND_LONG,
+                                                    .x = 160,
+                                                    .y = engine::viewHeight - 50,
+                                                    .group = group(),
+                                                    .text = std::string("Profile"),
+                                                    .textSize = 24.0});
+    profile->setAction([](engine::Button&, const platform::TouchEvent&) { showPlayerProfile(); });
     buildStore();
 
     engine::User* user = engine::globalAppUser.get();
@@ -103,6 +110,15 @@ void load() {
 
 }  // namespace
 
+void showPlayerProfile() {
+  engine::CardPlayer me;
+  me.initLocalPlayer();
+  auto view = std::make_shared<engine::KorvanelProfileView>();
+  view->init(me);
+  view->display(nullptr, true);
+  popups.profile = view;
+}
+
 void claimDailyBonus() {
   if (auto t = coinText.lock()) t->setText(coinsLabel());
 }
@@ -117,7 +133,9 @@ void openStore() {
 const std::shared_ptr<ScratchCoinStore>& lobbyStore() { return store; }
 
 constinit const engine::Module kLobbySceneModule{
-    "tinselpark/lobby-scene", {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &kPurchaseSceneModule},
+    "tinselpark/lobby-scene",
+    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kKorvanelProfileModule,
+     &kPurchaseSceneModule},
     &load};
 
 }  // namespace tinselpark

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
@@ -488,6 +490,40 @@ TEST_F(ConnectSequence, ADamagedProtectedStorageIsLoggedAndTheRefusalShown) {
   ASSERT_TRUE(reachDialog());
   expectDialog("Connection Error", "invalid session", "Retry");
   EXPECT_TRUE(log.contains("protected storage unreadable\t" + vaultFile));
+}
+
+// Runs killed at every point of their writes, with an offer-wall grant whenever the
+// server holds none: every coin granted is credited, once.
+TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
+  firstStart();
+  const std::string id = userId();
+  const double start0 = coins();
+  // A run writes about ten times; past its last write it is killed once its requests end.
+  const int kWrites = 16, kRuns = 2 * kWrites;
+  double granted = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    if (server->heldTapjoyAward(id) == 0) {
+      ASSERT_TRUE(server->grantTapjoyAward(id, 250));
+      granted += 250;
+    }
+    std::string at = std::string(i % 2 ? "write-after:" : "write-before:") + std::to_string(1 + (i / 2) % kWrites);
+    SCOPED_TRACE(at);
+    EXPECT_EXIT(
+        {
+          ::setenv("TINSELPARK_KILL_AT", at.c_str(), 1);
+          start();
+          reachLobby();
+          std::raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+  }
+  platform::dialogs::reset();
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(coins(), start0 + granted);
+  EXPECT_EQ(server->coinsOf(id), start0 + granted);
+  EXPECT_EQ(server->heldTapjoyAward(id), 0);
 }
 
 // A damaged or missing record with the player and token kept: that player is fetched,

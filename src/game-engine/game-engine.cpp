@@ -5,14 +5,18 @@
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
+#include "game-engine/category-manager.h"
+#include "game-engine/clan-manager.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
+#include "game-engine/game-factory.h"
 #include "game-engine/helpers.h"
 #include "game-engine/level-manager.h"
+#include "game-engine/list.h"
 #include "game-engine/mastery-manager.h"
 #include "game-engine/notification-manager.h"
 #include "game-engine/picture-manager.h"
@@ -38,19 +42,14 @@ namespace engine {
 namespace {
 // Modules that hold no state of their own yet: their place in the order, and what they
 // ask for first.
-constinit const Module kGame{"game-engine/game", {}, nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
 ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
-ENGINE_MODULE(kList, "game-engine/list")
-ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
-ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
-ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
 ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
@@ -63,14 +62,14 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
-     &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
-     &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
+     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kListModule,
+     &kAchievementManagerModule,    &kCategoryManagerModule,      &kCollectionManagerModule,   &kConfigManagerModule,
+     &kFacebookManagerModule,       &kGameFactoryModule,          &kGameModule,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
-     &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
+     &kChatWindow,            &kClanManagerModule,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
      &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};

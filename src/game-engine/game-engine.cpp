@@ -7,6 +7,7 @@
 #include "game-engine/bet-manager.h"
 #include "game-engine/category-manager.h"
 #include "game-engine/clan-manager.h"
+#include "game-engine/clan-view.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
@@ -50,8 +51,6 @@ ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
-ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
-ENGINE_MODULE(kClanView, "game-engine/clan-view")
 ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
 ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
@@ -69,7 +68,7 @@ constinit const Module kGameEngineModule{
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
-     &kChatWindow,            &kClanManagerModule,          &kClanDetailView,      &kClanView,
+     &kChatWindow,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
      &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};

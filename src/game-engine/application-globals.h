@@ -90,6 +90,8 @@ extern std::string KORVANEL_CLAN_RIGHT_SELECT_BUTTON, KORVANEL_CLAN_LEFT_SELECT_
 extern RgbColor KORVANEL_CLAN_VIEW_TEXT_COLOR;
 extern std::string KORVANEL_CLAN_SEARCH_BUTTON, KORVANEL_CLAN_BACK_BUTTON, KORVANEL_CLAN_JOIN_BUTTON,
     KORVANEL_CLAN_LEAVE_BUTTON;
+// The background of the log-in wait scene, set by a game that shows it.
+extern std::string SLOTS_BACKGROUND_IMAGE;
 // The crew and profile views' title and tab fonts.
 extern std::optional<std::string> KORVANEL_PROFILE_FONT, KORVANEL_PROFILE_TAB_FONT;
 extern std::string KORVANEL_GIFT_CANCEL_BUTTON;

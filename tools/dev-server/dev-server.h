@@ -74,6 +74,8 @@ class DevServer {
   void setMinAppVersion(std::string version);
   // Offer-wall coins granted to a player, delivered with the next user reply.
   bool grantTapjoyAward(const std::string& userId, std::int64_t amount);
+  // A featured puzzle's picture, served at "/api/ID/get_file".
+  void addFeaturedPicture(const std::string& id, const std::string& bytes);
 
   struct State;
 

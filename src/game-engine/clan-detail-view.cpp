@@ -52,6 +52,23 @@ platform::Handle<platform::Text> label(const PopupBase& view, const platform::Ha
   return display::newText(t);
 }
 
+ButtonOptions labelled(const std::string& image, const std::string& text, double x, double y,
+                       const platform::Handle<platform::Group>& group, const platform::LayerRef& layer) {
+  const RgbColor& c = KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR;
+  return {.defaultImage = image,
+          .over = image,
+          .x = x,
+          .y = y,
+          .group = group,
+          .layer = layer,
+          .text = text,
+          .font = KORVANEL_PROFILE_TAB_FONT,
+          .textSize = static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE),
+          .textColor = colourOf(c),
+          // The label's box starts at the button's top: centre it on the 64-unit buttons.
+          .textYOffset = (64 - KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE * 1.2) / 2};
+}
+
 void alert(const std::string& title, const std::string& message) {
   platform::dialogs::show(title, message, {"OK"}, false, nullptr);
 }
@@ -171,15 +188,7 @@ void ClanDetailView::showClanDetails(const Value& clan) {
   std::weak_ptr<ClanDetailView> self = std::static_pointer_cast<ClanDetailView>(shared_from_this());
   Value mine = globalAppUser ? globalAppUser->getClanId() : Value();
   bool own = !mine.is_null() && platform::scalarText(mine) == platform::scalarText(platform::member(clan, "clan_id"));
-  ButtonOptions action{.x = left + p.w - 110,
-                       .y = symbolY,
-                       .group = group,
-                       .layer = layer,
-                       .font = KORVANEL_PROFILE_TAB_FONT,
-                       .textSize = static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE),
-                       .textColor = platform::Color{static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR.r),
-                                                    static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR.g),
-                                                    static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR.b), 255}};
+  ButtonOptions action = crew::labelled(KORVANEL_CLAN_JOIN_BUTTON, "Join", left + p.w - 110, symbolY, group, layer);
   if (own) {
     action.defaultImage = KORVANEL_CLAN_LEAVE_BUTTON;
     action.over = KORVANEL_CLAN_LEAVE_BUTTON;
@@ -194,9 +203,6 @@ void ClanDetailView::showClanDetails(const Value& clan) {
                                 if (auto view = self.lock()) view->close();
                               },
                               false, layer);
-    action.defaultImage = KORVANEL_CLAN_JOIN_BUTTON;
-    action.over = KORVANEL_CLAN_JOIN_BUTTON;
-    action.text = "Join";
     action.action = [self, clan](Button&, const platform::TouchEvent&) {
       if (auto view = self.lock()) view->joinClanButtonUp(clan);
     };

@@ -23,6 +23,9 @@ platform::Handle<platform::Text> label(const PopupBase& view, const platform::Ha
                                        const std::string& text, double size, double left, double top, double width,
                                        platform::TextAlign align = platform::TextAlign::Left,
                                        const std::optional<std::string>& font = std::nullopt);
+// A button with a label in the tab buttons' style.
+ButtonOptions labelled(const std::string& image, const std::string& text, double x, double y,
+                       const platform::Handle<platform::Group>& group, const platform::LayerRef& layer);
 void alert(const std::string& title, const std::string& message);
 // The reply's error text, as a dialog shows it.
 std::string errorOf(const platform::Value& reply);

@@ -39,25 +39,10 @@ double crewCost() {
   return v.is_number() ? v.get<double>() : kDefaultCost;
 }
 
-// The first entry of a configured list of labels, or nothing.
-std::string firstOf(const char* key) {
+// The first entry of a configured list of labels; without one, what the request sends.
+std::string firstOf(const char* key, const char* sent) {
   Value list = ConfigManager::getValue(key, Value::array());
-  return list.is_array() && !list.empty() ? platform::scalarText(list[0]) : std::string();
-}
-
-ButtonOptions labelled(const std::string& image, const std::string& text, double x, double y,
-                       const platform::Handle<platform::Group>& group, const platform::LayerRef& layer) {
-  const RgbColor& c = KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR;
-  return {.defaultImage = image,
-          .over = image,
-          .x = x,
-          .y = y,
-          .group = group,
-          .layer = layer,
-          .text = text,
-          .font = KORVANEL_PROFILE_TAB_FONT,
-          .textSize = static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE),
-          .textColor = platform::Color{static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b), 255}};
+  return list.is_array() && !list.empty() ? platform::scalarText(list[0]) : std::string(sent);
 }
 
 }  // namespace
@@ -135,7 +120,7 @@ void ClanView::onGetClansSuccess(const Value& reply) {
   if (auto t = loadingText.lock()) t->remove();
   crew::Panel p = crew::panelOf(*this);
   std::weak_ptr<ClanView> self = std::static_pointer_cast<ClanView>(shared_from_this());
-  ButtonOptions o = labelled(KORVANEL_PROFILE_PROFILE_TAB_FILE, "List", p.cx - 210, p.top() + 90, group, layer);
+  ButtonOptions o = crew::labelled(KORVANEL_PROFILE_PROFILE_TAB_FILE, "List", p.cx - 210, p.top() + 90, group, layer);
   auto make = [&](const char* text, double x, int which) {
     o.text = text;
     o.x = x;
@@ -169,10 +154,14 @@ void ClanView::toggleTab(int tab) {
       {CLAN_LIST_TAB, listTabButton}, {CLAN_CREATE_TAB, createTabButton}, {CLAN_SEARCH_TAB, searchTabButton}};
   for (const auto& [which, b] : buttons) {
     if (!b) continue;
-    if (which == tab)
+    // The tab shown looks pressed: darker, and deaf to touches.
+    if (which == tab) {
       b->disable();
-    else
+      b->setPenColor(150, 150, 150);
+    } else {
       b->enable();
+      b->setPenColor(255, 255, 255);
+    }
   }
 }
 
@@ -199,7 +188,7 @@ void ClanView::drawCreateClanGroup() {
   symbol = CLAN_SYMBOLS[static_cast<std::size_t>(drawn)];
   symbolImage = display::newImageRect(symbol, 70, 70, {g, layer});
   if (auto img = symbolImage.lock()) img->setPosition(left + 310, top + 235);
-  symbolButton = createButtonWithOptions(labelled(KORVANEL_CLAN_ICON_CHANGE_BUTTON, "Change", left + 480, top + 235, g, layer));
+  symbolButton = createButtonWithOptions(crew::labelled(KORVANEL_CLAN_ICON_CHANGE_BUTTON, "Change", left + 480, top + 235, g, layer));
   symbolButton->setAction([self](Button&, const platform::TouchEvent&) {
     if (auto view = self.lock()) view->showSymbolSelector();
   });
@@ -211,18 +200,19 @@ void ClanView::drawCreateClanGroup() {
   double arrowsY[] = {top + 385, top + 435};
   const char* labels[] = {"Type", "Min Level"};
   const char* keys[] = {CLAN_TYPE_OPTIONS_CONFIG, CLAN_REQUIREMENTS_CONFIG};
+  const char* sent[] = {"public", "12"};
   for (int i = 0; i < 2; ++i) {
     crew::label(*this, g, labels[i], 20, labelLeft, arrowsY[i] - 12, 150);
     createButton(KORVANEL_CLAN_LEFT_SELECT_BUTTON, KORVANEL_CLAN_LEFT_SELECT_BUTTON, left + 250, arrowsY[i], g, {},
                  false, layer);
-    crew::label(*this, g, firstOf(keys[i]), 20, left + 280, arrowsY[i] - 12, 200, platform::TextAlign::Center);
+    crew::label(*this, g, firstOf(keys[i], sent[i]), 20, left + 280, arrowsY[i] - 12, 200, platform::TextAlign::Center);
     createButton(KORVANEL_CLAN_RIGHT_SELECT_BUTTON, KORVANEL_CLAN_RIGHT_SELECT_BUTTON, left + 510, arrowsY[i], g, {},
                  false, layer);
   }
 
   crew::label(*this, g, "$" + platform::scalarText(platform::normalized(Value(crewCost()))), 24, left + p.w - 420,
               top + p.h - 62, 160, platform::TextAlign::Right);
-  createFormButton = createButtonWithOptions(labelled(KORVANEL_CLAN_CREATE_BUTTON, "Create", left + p.w - 140,
+  createFormButton = createButtonWithOptions(crew::labelled(KORVANEL_CLAN_CREATE_BUTTON, "Create", left + p.w - 140,
                                                       top + p.h - 50, g, layer));
   createFormButton->setAction([self](Button&, const platform::TouchEvent&) {
     if (auto view = self.lock()) view->createClan();
@@ -238,7 +228,7 @@ void ClanView::drawSearchClanGroup() {
   crew::label(*this, g, "Search Crews", 20, p.left() + 50, p.top() + 142, 200);
   searchField = createInputCell(g, KORVANEL_CLAN_LONG_EMPTY_CELL, std::nullopt, DEFAULT_APP_FONT, 20, {},
                                 p.left() + 420, p.top() + 155, layer, true);
-  searchButton = createButtonWithOptions(labelled(KORVANEL_CLAN_SEARCH_BUTTON, "Search", p.cx, p.top() + p.h - 50, g, layer));
+  searchButton = createButtonWithOptions(crew::labelled(KORVANEL_CLAN_SEARCH_BUTTON, "Search", p.cx, p.top() + p.h - 50, g, layer));
   searchButton->setAction([self](Button&, const platform::TouchEvent&) {
     if (auto view = self.lock()) view->searchForClan(view->searchField);
   });

@@ -20,7 +20,8 @@ namespace display = platform::display;
 using platform::Value;
 
 constinit const Module kClanDetailViewModule{"game-engine/clan-detail-view",
-                                             {&kPopupBaseModule, &kApiManagerModule, &kPlayerSavesModule}, nullptr};
+                                             {&kPopupBaseModule, &kApiManagerModule, &kPlayerSavesModule},
+                                             [] { ClanDetailView::openView.reset(); }};
 
 // ---------------------------------------------------------------- shared by the crew views
 
@@ -121,9 +122,24 @@ std::function<void(const Value&)> ClanDetailView::bound(void (ClanDetailView::*h
   };
 }
 
+std::function<void(const Value&)> ClanDetailView::settled(void (ClanDetailView::*handler)(const Value&),
+                                                          bool (*store)(const Value&)) {
+  std::weak_ptr<ClanDetailView> self = std::static_pointer_cast<ClanDetailView>(shared_from_this());
+  return [self, handler, store](const Value& reply) {
+    auto view = self.lock();
+    if (view && view->showing())
+      ((*view).*handler)(reply);
+    else
+      store(reply);
+  };
+}
+
 void ClanDetailView::init(const Value& clanId) {
-  if (ClanView::loaded) return;
+  // A flag left set by a view that went with its scene does not block the next one.
+  auto open = openView.lock();
+  if (ClanView::loaded && open && open->showing()) return;
   ClanView::loaded = true;
+  openView = std::static_pointer_cast<ClanDetailView>(shared_from_this());
   opened = true;
   initBase(KORVANEL_CLAN_BACKGROUND_FILE);
   drawInitialElements();
@@ -241,40 +257,50 @@ void ClanDetailView::showClanDetails(const Value& clan) {
 
 void ClanDetailView::joinClanButtonUp(const Value& clan) {
   if (apiManager)
-    apiManager->joinClan(platform::member(clan, "clan_id"), bound(&ClanDetailView::onJoinClanSuccess),
+    apiManager->joinClan(platform::member(clan, "clan_id"), settled(&ClanDetailView::onJoinClanSuccess, &storeJoinedCrew),
                          bound(&ClanDetailView::onJoinClanFailure));
 }
 
 void ClanDetailView::leaveClanButtonUp(const Value& clan) {
   if (apiManager)
-    apiManager->leaveClan(platform::member(clan, "clan_id"), bound(&ClanDetailView::onLeaveClanSuccess),
+    apiManager->leaveClan(platform::member(clan, "clan_id"), settled(&ClanDetailView::onLeaveClanSuccess, &storeLeftCrew),
                           bound(&ClanDetailView::onLeaveClanFailure));
 }
 
-void ClanDetailView::onJoinClanSuccess(const Value& reply) {
+bool ClanDetailView::storeJoinedCrew(const Value& reply) {
   const Value& clan = platform::member(reply, "clan");
-  // Without the crew there is nothing to store: not a join the player can see.
-  if (!clan.is_object()) return crew::alert("Error Joining Crew", "no crew returned");
-  crew::alert(StringManager::getString("CLAN_JOIN_DIALOG_TITLE", "Joined a crew"),
-              StringManager::getString("CLAN_JOIN_DIALOG_MESSAGE", "Now bring down the house"));
+  if (!clan.is_object()) return false;
   if (globalAppUser) {
     globalAppUser->setClan(clan);
     PlayerSaves::saveUserToDisk(globalAppUser.get());
   }
   ClanView::loaded = false;
-  crew::showLobby();
+  return true;
 }
 
-void ClanDetailView::onJoinClanFailure(const Value& reply) { crew::alert("Error Joining Crew", crew::errorOf(reply)); }
-
-void ClanDetailView::onLeaveClanSuccess(const Value&) {
-  crew::alert(StringManager::getString("CLAN_LEAVE_DIALOG_TITLE", "Crew Left"),
-              StringManager::getString("CLAN_LEAVE_DIALOG_MESSAGE", "You are outta that crew"));
+bool ClanDetailView::storeLeftCrew(const Value&) {
   if (globalAppUser) {
     globalAppUser->clearClan();
     PlayerSaves::saveUserToDisk(globalAppUser.get());
   }
   ClanView::loaded = false;
+  return true;
+}
+
+void ClanDetailView::onJoinClanSuccess(const Value& reply) {
+  // Without the crew there is nothing to store: not a join the player can see.
+  if (!storeJoinedCrew(reply)) return crew::alert("Error Joining Crew", "no crew returned");
+  crew::alert(StringManager::getString("CLAN_JOIN_DIALOG_TITLE", "Joined a crew"),
+              StringManager::getString("CLAN_JOIN_DIALOG_MESSAGE", "Now bring down the house"));
+  crew::showLobby();
+}
+
+void ClanDetailView::onJoinClanFailure(const Value& reply) { crew::alert("Error Joining Crew", crew::errorOf(reply)); }
+
+void ClanDetailView::onLeaveClanSuccess(const Value& reply) {
+  storeLeftCrew(reply);
+  crew::alert(StringManager::getString("CLAN_LEAVE_DIALOG_TITLE", "Crew Left"),
+              StringManager::getString("CLAN_LEAVE_DIALOG_MESSAGE", "You are outta that crew"));
   crew::showLobby();
 }
 

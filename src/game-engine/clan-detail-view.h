@@ -61,17 +61,26 @@ class ClanDetailView : public PopupBase {
   void onJoinClanFailure(const platform::Value& reply);
   void onLeaveClanSuccess(const platform::Value& reply);
   void onLeaveClanFailure(const platform::Value& reply);
+  // The record's part of a join or a leave, done also when the view has gone meanwhile.
+  static bool storeJoinedCrew(const platform::Value& reply);
+  static bool storeLeftCrew(const platform::Value& reply);
 
   platform::Handle<platform::Text> loadingText;
   std::shared_ptr<Button> closeButton, backButton, joinButton, leaveButton;
   std::shared_ptr<platform::ListView> memberList;
   bool opened = false;
+  // The detail view last opened, while it lives.
+  static inline std::weak_ptr<ClanDetailView> openView;
 
  private:
   // The view while it is on screen: a late reply must not draw into a closed one.
   bool showing() const { return opened && group.alive(); }
   // Callbacks that reach this view only while it is shown.
   std::function<void(const platform::Value&)> bound(void (ClanDetailView::*handler)(const platform::Value&));
+  // As bound, and without a shown view the record's part still runs.
+  std::function<void(const platform::Value&)> settled(void (ClanDetailView::*handler)(const platform::Value&),
+                                                      bool (*store)(const platform::Value&));
+
 };
 
 }  // namespace engine

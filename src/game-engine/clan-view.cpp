@@ -276,6 +276,8 @@ void ClanView::hideSymbolSelector() {
 }
 
 void ClanView::createClan() {
+  // One creation at a time: a second touch must not found and pay for a second crew.
+  if (creating) return;
   double cost = crewCost();
   double coins = globalAppUser ? globalAppUser->getPremiumCurrency() : 0;
   if (coins - cost <= 0) return crew::alert("Error", "Not enough currency to create clan");
@@ -283,24 +285,47 @@ void ClanView::createClan() {
   if (name.empty() || description.empty()) return crew::alert("Error", "Please fill out all fields");
   Value fields{{"name", trim(name)}, {"description", trim(description)}, {"type", "public"}, {"image", symbol},
                {"min_level", 12}};
-  if (apiManager) apiManager->createClan(fields, bound(&ClanView::onCreateClanSuccess), bound(&ClanView::onCreateClanFailure));
+  if (!apiManager) return;
+  creating = true;
+  std::weak_ptr<ClanView> self = std::static_pointer_cast<ClanView>(shared_from_this());
+  // A crew paid for is stored also when the view has closed meanwhile.
+  apiManager->createClan(
+      fields,
+      [self](const Value& reply) {
+        auto view = self.lock();
+        if (view) view->creating = false;
+        if (view && view->showing())
+          view->onCreateClanSuccess(reply);
+        else
+          storeCreatedCrew(reply);
+      },
+      [self](const Value& reply) {
+        auto view = self.lock();
+        if (view) view->creating = false;
+        if (view && view->showing()) view->onCreateClanFailure(reply);
+      });
 }
 
-void ClanView::onCreateClanSuccess(const Value& reply) {
+bool ClanView::storeCreatedCrew(const Value& reply) {
   const Value& clan = platform::member(reply, "clan");
   if (!clan.is_object()) {
-    // Not a crew the player could see: no word of success, no charge.
     printError("no clan returned from create call");
-    return crew::alert("Error Creating Clan", "no crew returned");
+    return false;
   }
-  crew::alert(StringManager::getString("CLAN_CREATE_DIALOG_TITLE", "New Crew"),
-              StringManager::getString("CLAN_CREATE_DIALOG_MESSAGE", "Your crew is born"));
   if (globalAppUser) {
     // Charged and stored in one save, so that a kill cannot leave a paid crew unstored.
     globalAppUser->subtractPremiumCurrency(crewCost());
     globalAppUser->setClan(clan);
     PlayerSaves::saveUserToDisk(globalAppUser.get());
   }
+  return true;
+}
+
+void ClanView::onCreateClanSuccess(const Value& reply) {
+  // Without the crew it is no success: no word of one, and no charge.
+  if (!storeCreatedCrew(reply)) return crew::alert("Error Creating Clan", "no crew returned");
+  crew::alert(StringManager::getString("CLAN_CREATE_DIALOG_TITLE", "New Crew"),
+              StringManager::getString("CLAN_CREATE_DIALOG_MESSAGE", "Your crew is born"));
   crew::showLobby();
 }
 

@@ -49,11 +49,15 @@ class ClanView : public PopupBase {
   void createClan();
   void onCreateClanSuccess(const platform::Value& reply);
   void onCreateClanFailure(const platform::Value& reply);
+  // The record's part of a creation: the crew stored and paid for, once. False (and
+  // nothing changed) for a reply without the crew.
+  static bool storeCreatedCrew(const platform::Value& reply);
   void searchForClan(const std::shared_ptr<InputCell>& field);
   void onSearchClansSuccess(const platform::Value& reply);
   void onSearchClansFailure(const platform::Value& reply);
 
   int tabSelected = CLAN_LIST_TAB;
+  bool creating = false;  // a create request under way
   platform::Handle<platform::Group> listGroup, createGroup, searchGroup;
   platform::Handle<platform::Text> loadingText;
   std::shared_ptr<Button> listTabButton, createTabButton, searchTabButton, closeButton;

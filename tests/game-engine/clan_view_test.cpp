@@ -239,6 +239,22 @@ TEST_F(ClanView, SearchRefusesOneByteEncodesTheTextAndReplacesResults) {
   EXPECT_EQ(dialogMessage(), "no index");
 }
 
+TEST_F(ClanView, ACrewIsFoundedOnceAndStoredAlsoWhenTheViewClosedMeanwhile) {
+  auto view = open();
+  user().addPremiumCurrency(3000);
+  view->nameField->setText("N");
+  view->descriptionField->setText("D");
+  press(view->createTabButton);
+  press(view->createFormButton);
+  press(view->createFormButton);  // a second touch while the first is under way
+  ASSERT_EQ(transport->sent().size(), 2u);
+  press(view->closeButton);
+  answer(1, 200, {{"clan", crewRecord("40", "N", 1)}});
+  EXPECT_EQ(user().getPremiumCurrency(), 2000);
+  EXPECT_EQ(savedRecord()["game_data"]["clan"]["clan_id"], "40");
+  EXPECT_EQ(lobbyShown, 0);
+}
+
 TEST_F(ClanView, RepliesAfterTheViewClosedAreDropped) {
   auto view = std::make_shared<engine::ClanView>();
   view->init();
@@ -275,6 +291,17 @@ TEST_F(ClanDetailView, OneViewAtATime) {
   second->init("12");
   EXPECT_TRUE(second->group.alive());
   EXPECT_EQ(request(1).url, kHost + "clans/quintarels/12?user_id=7&session=tok");
+}
+
+TEST_F(ClanDetailView, AViewGoneWithItsSceneDoesNotBlockTheNext) {
+  auto first = std::make_shared<engine::ClanDetailView>();
+  first->init("11");
+  if (auto g = first->group.lock()) g->remove();  // its scene went, and it never closed
+  ASSERT_TRUE(engine::ClanView::loaded);
+  auto second = std::make_shared<engine::ClanDetailView>();
+  second->init("12");
+  EXPECT_TRUE(second->group.alive());
+  EXPECT_EQ(transport->sent().size(), 2u);
 }
 
 TEST_F(ClanDetailView, AnotherCrewShowsBackAndJoinAndAJoinReplacesTheStoredCrew) {

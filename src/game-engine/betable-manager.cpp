@@ -57,7 +57,8 @@ void BetableManager::read(const std::string& path, ReplyCallback success, ReplyC
   if (token.empty()) return failLater(std::move(failure), "not authorised");
   // The token rides in the query, so it goes only over https or to a loopback host.
   if (!RequestManager::isSafeForCredentials(url)) return failLater(std::move(failure), NO_CONNECTION_ERROR);
-  platform::log("BetableManager:read", http::withoutQuery(url));
+  // The partner's root is a deployment setting: only the resource goes to the log.
+  platform::log("BetableManager:read", path);
   http::Request req;
   req.url = url + "?access_token=" + RequestManager::formEncode(token);
   http::transport().send(std::move(req), [success = std::move(success), failure = std::move(failure)](

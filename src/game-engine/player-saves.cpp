@@ -143,6 +143,12 @@ std::optional<Value> PlayerSaves::loadRecord() {
       if (it->is_object()) sections_ = std::move(*it);
       stored->erase(it);
     }
+    // An id that is no plain id would be fetched with a 404 for ever.
+    const Value& id = member(*stored, "user_id");
+    if (!id.is_null() && !id.is_string() && !id.is_number_integer() && !id.is_number_unsigned()) {
+      platform::log("damaged file; not read", USER_DATA_FILENAME);
+      stored.reset();
+    }
   } else {
     stored.reset();
   }

@@ -25,8 +25,10 @@
 #include "game-engine/popup-manager.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/reachability.h"
+#include "game-engine/ratings-prompt.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
+#include "game-engine/settings-scene.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
@@ -45,7 +47,6 @@ namespace {
 // ask for first.
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
-ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
@@ -61,7 +62,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kListModule,
+     &kUiModule,              &kRatingsPromptModule,        &kTrackModule,         &kListModule,
      &kAchievementManagerModule,    &kCategoryManagerModule,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactoryModule,          &kGameModule,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
@@ -70,7 +71,7 @@ constinit const Module kGameEngineModule{
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule, &kSettingsSceneModule},
     nullptr};
 
 }  // namespace engine

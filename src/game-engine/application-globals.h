@@ -92,8 +92,6 @@ extern std::string KORVANEL_CLAN_SEARCH_BUTTON, KORVANEL_CLAN_BACK_BUTTON, KORVA
     KORVANEL_CLAN_LEAVE_BUTTON;
 // The background of the log-in wait scene, set by a game that shows it.
 extern std::string SLOTS_BACKGROUND_IMAGE;
-// The crew and profile views' title and tab fonts.
-extern std::optional<std::string> KORVANEL_PROFILE_FONT, KORVANEL_PROFILE_TAB_FONT;
 extern std::string KORVANEL_GIFT_CANCEL_BUTTON;
 extern std::string KORVANEL_DAILY_BONUS_QUESTION, KORVANEL_DAILY_BONUS_UNOPENED, KORVANEL_DAILY_BONUS_OPENED;
 extern std::string KORVANEL_DAILY_BONUS_LINE_BIG, KORVANEL_DAILY_BONUS_LINE_SMALL;

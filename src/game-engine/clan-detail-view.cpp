@@ -5,6 +5,7 @@
 #include "game-engine/application.h"
 #include "game-engine/clan-view.h"
 #include "game-engine/device-helpers.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/display-helpers.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/string-manager.h"

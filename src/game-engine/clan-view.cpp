@@ -5,6 +5,7 @@
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/helpers.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/string-manager.h"

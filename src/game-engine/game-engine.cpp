@@ -5,6 +5,7 @@
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
+#include "game-engine/casino/card-player.h"
 #include "game-engine/category-manager.h"
 #include "game-engine/clan-manager.h"
 #include "game-engine/clan-view.h"
@@ -15,7 +16,9 @@
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/game-factory.h"
+#include "game-engine/gift-catalog.h"
 #include "game-engine/helpers.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/list.h"
 #include "game-engine/mastery-manager.h"
@@ -47,12 +50,9 @@ namespace {
 // ask for first.
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
-ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
-ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
 ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
 ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
@@ -64,13 +64,13 @@ constinit const Module kGameEngineModule{
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
      &kUiModule,              &kRatingsPromptModule,        &kTrackModule,         &kListModule,
      &kAchievementManagerModule,    &kCategoryManagerModule,      &kCollectionManagerModule,   &kConfigManagerModule,
-     &kFacebookManagerModule,       &kGameFactoryModule,          &kGameModule,                &kGiftCatalog,
+     &kFacebookManagerModule,       &kGameFactoryModule,          &kGameModule,                &kGiftCatalogModule,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfileModule,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
-     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
+     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopup,
      &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule, &kSettingsSceneModule},
     nullptr};
 

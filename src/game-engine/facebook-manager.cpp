@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "game-engine/api-manager.h"
+#include "game-engine/loading-player-scene.h"
 #include "game-engine/application.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/friend-manager.h"
@@ -42,7 +43,6 @@ double FacebookManager::bridgeStartedMs_ = 0;
 
 namespace {
 // Loaded first; it holds no state of its own yet.
-constinit const Module kLoadingPlayerScene{"game-engine/loading-player-scene", {}, nullptr};
 
 constexpr char kExpiryKey[] = "FACEBOOK_EXPIRATION_DATE";
 // The player record's ids of requests accepted whose delete is not yet known done.
@@ -111,7 +111,7 @@ Value& acceptedIds() {
 }  // namespace
 
 constinit const Module kFacebookManagerModule{"game-engine/facebook-manager",
-                                              {&kLoadingPlayerScene, &kFriendManagerModule, &kApplicationModule,
+                                              {&kLoadingPlayerSceneModule, &kFriendManagerModule, &kApplicationModule,
                                                &kUserDefaultsModule},
                                               &load};
 

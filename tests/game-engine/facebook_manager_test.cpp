@@ -10,6 +10,7 @@
 #include "game-engine/application.h"
 #include "game-engine/friend-manager.h"
 #include "game-engine/helpers.h"
+#include "game-engine/loading-player-scene.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/track.h"
@@ -600,6 +601,80 @@ TEST_F(FacebookManager, TheFriendManagersListsAndCsv) {
   settle();
   EXPECT_EQ(engine::FriendManager::getFriendCsv(), "5,u7");
   EXPECT_NE(sentTo("https://game.maker.test/api/get_friends")[0]->url.find("user_id"), std::string::npos);
+}
+
+// The log-in wait scene over the same bridge, transport and scenes.
+class LoadingPlayerScene : public FacebookManager {
+ public:
+  void SetUp() override {
+    FacebookManager::SetUp();
+    for (const char* path : {"test/lobby", "test/welcome"})
+      platform::SceneRegistry::add(path, [this, path] {
+        ++shown[path];
+        return std::make_unique<platform::Scene>();
+      });
+    sdk->token = "SOCIAL-TOKEN";
+    sdk->valid = true;  // logged in on the welcome scene before
+  }
+  void showWait() {
+    engine::sceneManager->show(engine::LOADING_PLAYER_SCENE);
+    platform::loop().runFrame(16);
+  }
+  std::string current() const { return engine::sceneManager->currentPath(); }
+  std::map<std::string, int> shown;
+};
+
+TEST_F(LoadingPlayerScene, AStoredLinkShowsTheLobbyOnce) {
+  answerProfile();
+  answerLink(sameUser());
+  showWait();
+  ASSERT_EQ(current(), engine::LOADING_PLAYER_SCENE);
+  bool waiting = false;
+  for (auto& c : engine::sceneManager->currentGroup()->children())
+    if (c->kind() == platform::ObjectKind::Text && static_cast<platform::Text&>(*c).text() == "Logging in...") waiting = true;
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(sentTo(kGraph + "/me?").size(), 1u);
+  settle();
+  for (int i = 0; i < 20; ++i) platform::loop().runFrame(16);
+  EXPECT_TRUE(engine::playerLoginComplete);
+  EXPECT_EQ(current(), "test/lobby");
+  EXPECT_EQ(shown["test/lobby"], 1);
+}
+
+TEST_F(LoadingPlayerScene, ALinkThatShowsTheLobbyItselfIsNotFollowedByASecond) {
+  FB::login(true);  // returnToLobby: the link shows the lobby on its own
+  answerProfile();
+  answerLink(sameUser());
+  showWait();
+  for (int i = 0; i < 30; ++i) platform::loop().runFrame(16);
+  EXPECT_EQ(current(), "test/lobby");
+  EXPECT_EQ(shown["test/lobby"], 1);
+}
+
+TEST_F(LoadingPlayerScene, ACancelLeftFromBeforeEndsTheSessionAndShowsTheWelcomeScene) {
+  engine::playerLoadCanceled = true;
+  showWait();
+  platform::loop().advance(100);
+  platform::loop().runFrame(16);
+  EXPECT_EQ(current(), "test/welcome");
+  EXPECT_EQ(sdk->token, "");
+  EXPECT_EQ(shown["test/lobby"], 0);
+}
+
+TEST_F(LoadingPlayerScene, ACompletedLinkWinsOverACancelAndNoFlagKeepsWaiting) {
+  transport->hold(true);  // the profile fetch stays under way
+  showWait();
+  for (int i = 0; i < 100; ++i) platform::loop().runFrame(100);
+  EXPECT_EQ(current(), engine::LOADING_PLAYER_SCENE);
+  // The spinner's cover still takes every touch.
+  EXPECT_TRUE(platform::Display::instance().hitTest(10, 10).alive());
+  engine::playerLoadCanceled = true;
+  engine::playerLoginComplete = true;
+  platform::loop().advance(100);
+  platform::loop().runFrame(16);
+  EXPECT_EQ(current(), "test/lobby");
+  EXPECT_EQ(shown["test/welcome"], 0);
+  transport->releaseAll();
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ class DevServerClient : public ::testing::Test {
     platform::settings::reset();
   }
 
+  // One reply of a call, noted by the pair of callbacks note() gives.
+  struct Result {
+    bool done = false;
+    bool success = false;
+    engine::Value value;
+  };
+  std::pair<engine::ReplyCallback, engine::ReplyCallback> note(Result& r) {
+    return {[&r](const engine::Value& v) { r = {true, true, v}; }, [&r](const engine::Value& v) { r = {true, false, v}; }};
+  }
+  void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
+
   static inline std::unique_ptr<devserver::DevServer> server;
   std::string root;
   std::string socialRoot;

@@ -23,17 +23,6 @@ class ServerCommunication : public integrationtest::DevServerClient {
  protected:
   ServerCommunication() : DevServerClient("integration-record") {}
 
-  struct Result {
-    bool done = false;
-    bool success = false;
-    Value value;
-  };
-  // Callbacks that note the one reply.
-  std::pair<engine::ReplyCallback, engine::ReplyCallback> note(Result& r) {
-    return {[&r](const Value& v) { r = {true, true, v}; }, [&r](const Value& v) { r = {true, false, v}; }};
-  }
-  void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
-
   // Creates the player on the server and merges it, as the connect sequence does.
   void createPlayer() {
     Result r;

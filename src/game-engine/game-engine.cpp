@@ -2,6 +2,7 @@
 
 #include "app-config.h"
 #include "game-engine/achievement-manager.h"
+#include "game-engine/achievement-view.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
@@ -25,6 +26,8 @@
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
+#include "game-engine/tournament-award-popup.h"
+#include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
@@ -48,15 +51,12 @@ ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &k
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
 ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
-ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
-ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 #undef ENGINE_MODULE
 }  // namespace
 
@@ -68,11 +68,11 @@ constinit const Module kGameEngineModule{
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
-     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
+     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManagerModule,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
+     &kTournamentAwardPopupModule,  &kAchievementViewModule,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 
 }  // namespace engine

@@ -128,6 +128,10 @@ TEST_F(StartUp, StepsRunInTheirOrder) {
   EXPECT_LT(pos("game-engine/popup-manager"), pos("game-engine/sound-manager"));
   EXPECT_LT(pos("game-engine/ui/ui"), pos("game-engine/track"));
   EXPECT_LT(pos("game-engine/game-engine"), pos("tinselpark/quintarels-application"));
+  // Modules that only the maker's other games load.
+  for (const char* off : {"game-engine/ui/remote-image", "tinselpark/manifest-manager", "tinselpark/card-mastery",
+                          "game-engine/ui/friend-requests-popup", "game-engine/chip-gift-scene"})
+    EXPECT_FALSE(engine::isModuleLoaded(off)) << off;
 }
 
 TEST_F(StartUp, FirstSessionMarkerAcrossTwoRuns) {

@@ -7,6 +7,7 @@
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/betable-manager.h"
+#include "game-engine/chat-window.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
@@ -51,7 +52,6 @@ ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &k
 ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
-ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
@@ -70,7 +70,7 @@ constinit const Module kGameEngineModule{
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManagerModule,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
-     &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
+     &kChatWindowModule,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
      &kTournamentAwardPopupModule,  &kAchievementViewModule,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};

@@ -65,26 +65,23 @@ void ChatWindow::show(const platform::Handle<platform::Group>& sceneGroup, const
 
   // Canned lines: a scrolling column down the right edge.
   std::vector<platform::Handle<platform::Group>> rows;
-  double columnWidth = 0;
+  double columnWidth = imageSize(KORVANEL_CHAT_BUTTON_FILE).w;
   for (const std::string& text : cannedLines()) {
     auto row = display::newGroup();
-    auto b = createButtonWithOptions({.defaultImage = KORVANEL_CHAT_BUTTON_FILE,
-                                      .x = 0,
-                                      .y = kCannedRowHeight / 2,
-                                      .group = row,
-                                      .action =
-                                          [self, text](Button&, const platform::TouchEvent&) {
-                                            if (auto w = self.lock()) w->chatButtonPressed(text);
-                                          },
-                                      .layer = popupLayer,
-                                      .inList = true,
-                                      .text = text,
-                                      .textSize = 14});
-    columnWidth = std::max(columnWidth, b->originalWidth);
-    chatButtons.push_back(b);
+    chatButtons.push_back(createButtonWithOptions({.defaultImage = KORVANEL_CHAT_BUTTON_FILE,
+                                                   .x = columnWidth / 2,
+                                                   .y = kCannedRowHeight / 2,
+                                                   .group = row,
+                                                   .action =
+                                                       [self, text](Button&, const platform::TouchEvent&) {
+                                                         if (auto w = self.lock()) w->chatButtonPressed(text);
+                                                       },
+                                                   .layer = popupLayer,
+                                                   .inList = true,
+                                                   .text = text,
+                                                   .textSize = 14}));
     rows.push_back(row);
   }
-  for (auto& b : chatButtons) b->setX(columnWidth / 2);
   double left = viewWidth - columnWidth - 10;
   double rowsHeight = kCannedRowHeight * static_cast<double>(rows.size());
   platform::RectF strip{left, 0, columnWidth, viewHeight};

@@ -57,6 +57,14 @@ std::size_t keptWidgetCount() {
   return kept().size();
 }
 
+ImageSize imageSize(const std::string& path) {
+  auto holder = display::newGroup();
+  auto probe = display::newImage(path, {holder, nullptr});
+  ImageSize size = probe ? ImageSize{probe->contentWidth(), probe->contentHeight()} : ImageSize{};
+  if (auto h = holder.lock()) h->remove();
+  return size;
+}
+
 platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName) {
   if (!layerName) return layer;
   if (auto l = display::layer(*layerName)) return l;

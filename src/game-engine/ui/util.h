@@ -25,6 +25,13 @@ struct TranslucentBackgroundOptions {
 // main layer that eats every touch. Returns the catcher.
 platform::Handle<platform::Rect> newTranslucentBackground(const TranslucentBackgroundOptions& options);
 
+// The size a picture draws at by itself (a placeholder's when it is missing), for
+// placing what is built around it before it is made.
+struct ImageSize {
+  double w = 0, h = 0;
+};
+ImageSize imageSize(const std::string& path);
+
 // `layerName`, when given, wins over `layer`: the screen's layer of that name, made (at
 // the top, on the screen's viewport) when there is none.
 platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName);

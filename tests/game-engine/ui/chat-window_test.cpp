@@ -86,8 +86,11 @@ TEST_F(ChatWindowTest, ACannedLineGoesOutOnceAndReachesTheCallbackOnce) {
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0], (std::pair<Value, std::string>{"u7", expected}));
   EXPECT_EQ(events(engine::CHAT_WINDOW_CANNED_MESSAGE), 1);
-  for (auto& c : analytics->calls())
-    if (c.args[0] == engine::CHAT_WINDOW_CANNED_MESSAGE) EXPECT_EQ(c.args[1], Value({{"param", "You're Hot"}}));
+  for (auto& c : analytics->calls()) {
+    if (c.args[0] == engine::CHAT_WINDOW_CANNED_MESSAGE) {
+      EXPECT_EQ(c.args[1], Value({{"param", "You're Hot"}}));
+    }
+  }
   EXPECT_FALSE(w->group.alive());
   EXPECT_FALSE(platform::keyboard::visible());
 }

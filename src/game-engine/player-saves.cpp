@@ -59,6 +59,16 @@ bool isAwardKey(Section s, const std::string& key) { return s == Section::GameDa
 
 const Value& replyAward(const Value& reply) { return member(member(reply, "game_data"), "tapjoy_award"); }
 
+// A save's reply is merged only while the player it was sent for is still the player:
+// a social link may have switched to another account meanwhile.
+bool samePlayer(const Value& sentFor) {
+  if (!globalAppUser) return false;
+  const Value& now = userIdOf(globalAppUser->user);
+  if (sameId(now, sentFor) || (now.is_null() && sentFor.is_null())) return true;
+  platform::log("PlayerSaves: a save reply for another player; dropped");
+  return false;
+}
+
 }  // namespace
 
 constinit const Module kPlayerSavesModule{"game-engine/player-saves", {}, &load};
@@ -274,9 +284,10 @@ void PlayerSaves::saveUserToServer(User* user) {
   Value& gd = globalAppUser->getGameData();
   bool inject = creditedAward_ && !gd.contains("tapjoy_award");
   if (inject) gd["tapjoy_award"] = 0;
+  Value sentFor = userIdOf(globalAppUser->user);
   apiManager->updateGameData(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "game_data")) return;
+      [sentAt, seq, sentFor](const Value& reply) {
+        if (!isPresent(reply, "game_data") || !samePlayer(sentFor)) return;
         mergeSaveReply(reply, Section::GameData, sentAt, seq);
         saveUserToDisk(globalAppUser.get());
       },
@@ -288,9 +299,10 @@ void PlayerSaves::saveProfileToServer() {
   if (!apiManager) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  Value sentFor = globalAppUser ? userIdOf(globalAppUser->user) : Value();
   apiManager->updateProfile(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "profile")) return;
+      [sentAt, seq, sentFor](const Value& reply) {
+        if (!isPresent(reply, "profile") || !samePlayer(sentFor)) return;
         mergeSaveReply(reply, Section::Profile, sentAt, seq);
         saveUserToDisk(globalAppUser.get());
       },

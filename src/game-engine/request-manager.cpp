@@ -68,25 +68,6 @@ std::optional<std::string> storedToken() {
   return t;
 }
 
-bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-
-std::string percentEncode(std::string_view text, bool spaceAsPlus) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (isUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else if (c == ' ' && spaceAsPlus) {
-      out += '+';
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string valueText(const Value& v) { return v.is_structured() ? v.dump() : platform::scalarText(v); }
 
@@ -98,8 +79,8 @@ void callOnce(const ReplyCallback& cb, const Value& v) {
 
 // ---------------------------------------------------------------- encodings
 
-std::string RequestManager::formEncode(std::string_view text) { return percentEncode(text, true); }
-std::string RequestManager::pathSegment(std::string_view text) { return percentEncode(text, false); }
+std::string RequestManager::formEncode(std::string_view text) { return platform::http::percentEncode(text, true); }
+std::string RequestManager::pathSegment(std::string_view text) { return platform::http::percentEncode(text, false); }
 
 std::string RequestManager::queryString(const Value& params, bool dropFalse) {
   std::string out;

@@ -51,6 +51,13 @@ class LobbyScene : public platform::Scene {
     std::int64_t level = engine::globalAppUser ? engine::globalAppUser->getLevelNumber() : 1;
     label(group(), "Level " + std::to_string(level), 30, 28);
     coinText = label(group(), coinsLabel(), 80, 28);
+    auto profile = engine::createButtonWithOptions({.defaultImage = engine::GREEN_BUTTON_BACKGROUND_LONG,
+                                                    .x = 160,
+                                                    .y = engine::viewHeight - 50,
+                                                    .group = group(),
+                                                    .text = std::string("Profile"),
+                                                    .textSize = 24.0});
+    profile->setAction([](engine::Button&, const platform::TouchEvent&) { showPlayerProfile(); });
 
     engine::User* user = engine::globalAppUser.get();
     if (user && user->hasDailyBonus()) {
@@ -77,6 +84,15 @@ void load() {
 
 }  // namespace
 
+void showPlayerProfile() {
+  engine::CardPlayer me;
+  me.initLocalPlayer();
+  auto view = std::make_shared<engine::KorvanelProfileView>();
+  view->init(me);
+  view->display(nullptr, true);
+  popups.profile = view;
+}
+
 void claimDailyBonus() {
   if (auto t = coinText.lock()) t->setText(coinsLabel());
 }
@@ -84,6 +100,8 @@ void claimDailyBonus() {
 const LobbyPopups& lobbyPopups() { return popups; }
 
 constinit const engine::Module kLobbySceneModule{
-    "tinselpark/lobby-scene", {&engine::kDailyBonusModule, &engine::kTournamentResultModule}, &load};
+    "tinselpark/lobby-scene",
+    {&engine::kDailyBonusModule, &engine::kTournamentResultModule, &engine::kKorvanelProfileModule},
+    &load};
 
 }  // namespace tinselpark

@@ -5,6 +5,7 @@
 // shows the player's coins and level. The full lobby replaces it.
 #include <memory>
 
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/modules.h"
 #include "game-engine/ui/daily-bonus.h"
 #include "game-engine/ui/tournament-result.h"
@@ -20,7 +21,11 @@ void claimDailyBonus();
 struct LobbyPopups {
   std::shared_ptr<engine::DailyBonus> dailyBonus;
   std::shared_ptr<engine::TournamentResult> tournamentResult;
+  std::weak_ptr<engine::KorvanelProfileView> profile;  // the last one the profile button opened
 };
+
+// The footer's profile button: the local player's profile, with no table and no gifts.
+void showPlayerProfile();
 const LobbyPopups& lobbyPopups();
 
 }  // namespace tinselpark

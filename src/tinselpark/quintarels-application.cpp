@@ -225,4 +225,8 @@ void QuintarelsApplication::initLayers() {
     platform::keyboard::hide();
 }
 
+std::string QuintarelsApplication::loadingScenePath() const { return LOADING_SCENE_PATH; }
+std::string QuintarelsApplication::loadingImage() const { return LOADING_IMAGE; }
+std::string QuintarelsApplication::backgroundImage() const { return BACKGROUND_IMAGE; }
+
 }  // namespace tinselpark

@@ -36,6 +36,9 @@ class QuintarelsApplication : public engine::Application {
   void initLayers() override;
   std::string lobbyScenePath() const override { return LOBBY_SCENE_PATH; }
   std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }
+  std::string loadingScenePath() const override;
+  std::string loadingImage() const override;
+  std::string backgroundImage() const override;
 };
 
 // Device-specific pictures.

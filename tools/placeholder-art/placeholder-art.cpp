@@ -155,8 +155,8 @@ bool isSafeAssetPath(std::string_view path) {
 }
 
 std::vector<Asset> parseAssetList(std::string_view text, std::vector<std::string>& errors) {
-  static const std::set<std::string> kinds = {"coin",   "card", "cover",   "symbol", "button",
-                                              "background", "icon", "picture", "effect"};
+  static const std::set<std::string> kinds = {"coin",    "card",   "cover",  "symbol", "button", "background",
+                                              "icon",    "picture", "effect", "frame",  "plain"};
   std::vector<Asset> out;
   std::istringstream in{std::string(text)};
   std::string line;
@@ -270,6 +270,16 @@ ImageBuffer draw(const Asset& a) {
     return img;
   }
   if (a.kind == "effect") return particle(a);
+  if (a.kind == "frame") {
+    // Laid over a picture: only the border is drawn.
+    frame(img, std::max(2, std::min(a.width, a.height) / 14), {235, 215, 150});
+    return img;
+  }
+  if (a.kind == "plain") {
+    // A surface that text is written on (fields, speech bubbles): light and unlabelled.
+    img.fill(245, 245, 240, 255);
+    return img;
+  }
   if (a.kind == "symbol" || a.kind == "icon") {
     disc(img, c, 1.5);
   } else if (a.kind == "cover") {

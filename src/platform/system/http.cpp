@@ -64,6 +64,24 @@ const char* methodName(Method m) {
 
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
+std::string percentEncode(std::string_view text, bool spaceAsPlus) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ' && spaceAsPlus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool isHttpUrl(const std::string& url) {
   std::size_t rest;
   if (url.size() > 7 && iequals(std::string_view(url).substr(0, 7), "http://")) rest = 7;

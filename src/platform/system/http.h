@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ using RequestId = std::uint64_t;
 
 // The URL without its query or fragment, for log lines.
 std::string withoutQuery(const std::string& url);
+// Unreserved bytes stay, the rest %XX (a space as "+" in form encoding).
+std::string percentEncode(std::string_view text, bool spaceAsPlus);
 // True for an http:// or https:// URL with a host.
 bool isHttpUrl(const std::string& url);
 

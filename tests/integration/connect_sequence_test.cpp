@@ -77,7 +77,7 @@ class ConnectSequence : public enginetest::FreshStart {
   void settings(const Value& extra) {
     platform::settings::reset();
     platform::settings::set("protected_storage", (dir / "vault.json").string());
-    platform::settings::merge(gametest::developmentSettings(server->port()));
+    platform::settings::merge(gametest::developmentSettings(server->port(), server->socialPort()));
     platform::settings::set("app_version", "1.1");
     platform::settings::merge(extra);
     platform::device::reload();

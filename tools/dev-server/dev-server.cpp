@@ -266,6 +266,11 @@ bool DevServer::start() {
     return false;
   }
   s_->port = port;
+  s_->social = std::make_unique<SocialNetworkStandIn>([&s] { return s.now(); }, s_->opt.socialTokenSeconds);
+  if (!s_->social->load(s_->opt.socialFixturePath) || !s_->social->start(s_->opt.socialPort)) {
+    s_->social.reset();
+    return false;
+  }
   auto ended = std::make_shared<std::atomic<bool>>(false);
   s_->thread = std::thread([&http, ended] {
     http.listen_after_bind();
@@ -277,8 +282,14 @@ bool DevServer::start() {
 }
 
 int DevServer::port() const { return s_->port; }
+int DevServer::socialPort() const { return s_->social ? s_->social->port() : 0; }
+
+std::optional<std::string> DevServer::socialLogin(const std::string& accountId) {
+  return s_->social ? s_->social->issueToken(accountId) : std::nullopt;
+}
 
 void DevServer::stop() {
+  if (s_->social) s_->social->stop();
   if (!s_->thread.joinable()) return;
   s_->http.stop();
   s_->thread.join();

@@ -67,20 +67,9 @@ void AchievementView::showAchievementList() {
   // Below the close button, so that the list's touch area leaves it its touches.
   double inner = 20, top = 60;
   platform::RectF clip{panel.x + inner, panel.y + top, panel.w - 2 * inner, panel.h - top - inner};
-  double rowsHeight = kRowHeight * static_cast<double>(achievements.size());
-  double lowest = clip.y - std::max(0.0, rowsHeight - clip.h);
-  list = platform::ListView::create({.x = panel.x,
-                                     .y = clip.y,
-                                     .rowHeight = kRowHeight,
-                                     .minY = lowest,
-                                     .maxY = clip.y,
-                                     .maxForce = static_cast<double>(MAX_SCROLLING_FORCE),
-                                     .touchArea = clip,
-                                     .clip = clip,
-                                     .group = group,
-                                     .layer = layer});
-  for (const Value& a : achievements) list->insertRow(achievementRow(a, panel, layer));
-  keepWhile(list->group(), list);
+  std::vector<platform::Handle<platform::Group>> rows;
+  for (const Value& a : achievements) rows.push_back(achievementRow(a, panel, layer));
+  list = newRowList(rows, kRowHeight, clip, panel.x, group, layer);
 }
 
 }  // namespace engine

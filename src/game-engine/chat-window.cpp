@@ -83,20 +83,7 @@ void ChatWindow::show(const platform::Handle<platform::Group>& sceneGroup, const
     rows.push_back(row);
   }
   double left = viewWidth - columnWidth - 10;
-  double rowsHeight = kCannedRowHeight * static_cast<double>(rows.size());
-  platform::RectF strip{left, 0, columnWidth, viewHeight};
-  cannedList = platform::ListView::create({.x = left,
-                                           .y = 0,
-                                           .rowHeight = kCannedRowHeight,
-                                           .minY = -std::max(0.0, rowsHeight - viewHeight),
-                                           .maxY = 0,
-                                           .maxForce = static_cast<double>(MAX_SCROLLING_FORCE),
-                                           .touchArea = strip,
-                                           .clip = strip,
-                                           .group = g,
-                                           .layer = popupLayer});
-  for (auto& row : rows) cannedList->insertRow(row);
-  keepWhile(cannedList->group(), cannedList);
+  cannedList = newRowList(rows, kCannedRowHeight, {left, 0, columnWidth, viewHeight}, left, g, popupLayer);
 
   // Earlier lines: the last four take rows 1 to 4, older ones lie above the screen.
   std::size_t n = lines.size();

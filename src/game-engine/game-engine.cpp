@@ -15,6 +15,7 @@
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/gift-catalog.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
@@ -52,7 +53,6 @@ ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
-ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
@@ -66,7 +66,7 @@ constinit const Module kGameEngineModule{
      &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalogModule,
-     &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
+     &kGiftStoreModule,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfileModule,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManagerModule,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,

@@ -13,6 +13,7 @@
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/gift-catalog.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/level-manager.h"
@@ -91,7 +92,7 @@ void setShown(const Handle<platform::Group>& g, bool shown) {
 }  // namespace
 
 constinit const Module kKorvanelProfileModule{"game-engine/korvanel-profile",
-                                              {&kCardPlayerModule, &kGiftCatalogModule, &kUiModule,
+                                              {&kCardPlayerModule, &kGiftCatalogModule, &kGiftStoreModule, &kUiModule,
                                                &kFacebookManagerModule, &kTransactionManagerModule},
                                               &load};
 
@@ -570,8 +571,9 @@ void KorvanelProfileView::report() {
 }
 
 void KorvanelProfileView::giftButtonPress() {
-  // The gift store is not part of this engine build; nothing of this game enables gifts.
-  platform::log("KorvanelProfileView: the gift store is not available");
+  auto store = std::make_shared<GiftStoreView>();
+  store->init(weak_from_this());
+  store->display(player.getUserId(), cardTable);
 }
 
 void KorvanelProfileView::join() {

@@ -11,6 +11,7 @@
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/modules.h"
 #include "game-engine/ui/promo-screen.h"
@@ -43,6 +44,7 @@ class DormantViewsDrawn : public ::testing::Test {
     engine::resetModules();
     engine::requireModule(engine::kUiModule);
     engine::requireModule(engine::kChatWindowModule);
+    engine::requireModule(engine::kGiftStoreModule);
     engine::resetApplicationGlobals();
     engine::initGlobalsTable();
     engine::initImageDefaultsTable();
@@ -90,6 +92,12 @@ class DormantViewsDrawn : public ::testing::Test {
     return {p[0], p[1], p[2]};
   }
 
+  static Value sampleConfig(const char* key) {
+    Value config =
+        platform::parseJson(platform::files::readPath(std::string(TP_SOURCE_DIR) + "/data/config.json").value_or(""));
+    return config[key];
+  }
+
   fs::path root;
   platform::Handle<platform::Group> scene;
   std::unique_ptr<platform::sdl::Window> window;
@@ -115,12 +123,26 @@ TEST_F(DormantViewsDrawn, ChatWindow) {
 }
 
 TEST_F(DormantViewsDrawn, PromoScreen) {
-  Value config = platform::parseJson(platform::files::readPath(std::string(TP_SOURCE_DIR) + "/data/config.json").value_or(""));
-  engine::ConfigManager::setValue(MORE_GAMES_CONFIG, config[MORE_GAMES_CONFIG]);
+  engine::ConfigManager::setValue(MORE_GAMES_CONFIG, sampleConfig(MORE_GAMES_CONFIG));
   engine::PromoScreen promo;
   promo.init();
   ASSERT_TRUE(promo.list);
   EXPECT_EQ(promo.list->rowCount(), 3u);  // the Android rows of the sample configuration
   shot("promo-screen.png");
   promo.close();
+}
+
+TEST_F(DormantViewsDrawn, GiftStore) {
+  engine::ConfigManager::setValue(GIFTS_CONFIG, sampleConfig(GIFTS_CONFIG));
+  engine::globalAppUser->setUserId("7");
+  engine::globalAppUser->getGameData()["premium_currency"] = 1250;
+  auto store = std::make_shared<engine::GiftStoreView>();
+  store->init();
+  store->display("8");
+  ASSERT_GE(store->giftCells.size(), 3u);
+  store->selectGift(store->giftCells[1].giftId);
+  platform::loop().advance(20);
+  shot("gift-store.png");
+  EXPECT_EQ(store->premiumCurrencyLabel->text(), "1250");
+  store->close();
 }

@@ -153,19 +153,7 @@ void PromoScreen::drawPromoTable(const Value& promos) {
     rowButtons.push_back(button);
     rows.push_back(row);
   }
-  double total = rowHeight * static_cast<double>(rows.size());
-  list = platform::ListView::create({.x = 0,
-                                     .y = inner.y,
-                                     .rowHeight = rowHeight,
-                                     .minY = inner.y - std::max(0.0, total - inner.h),
-                                     .maxY = inner.y,
-                                     .maxForce = static_cast<double>(MAX_SCROLLING_FORCE),
-                                     .touchArea = inner,
-                                     .clip = inner,
-                                     .group = group,
-                                     .layer = layer});
-  for (auto& row : rows) list->insertRow(row);
-  keepWhile(list->group(), list);
+  list = newRowList(rows, rowHeight, inner, 0, group, layer);
 }
 
 void PromoScreen::close() {

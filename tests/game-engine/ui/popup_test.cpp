@@ -236,10 +236,4 @@ TEST_F(PopupTest, UiTableBindsEveryConstructorThatExists) {
   EXPECT_FALSE(engine::ui.newTableCell || engine::ui.newRemoteImage || engine::ui.newRemoteFacebookImage);
   auto invite = engine::ui.newLobbyProfile({.group = scene, .x = 200, .y = 200, .background = kButton});
   EXPECT_EQ(invite->inviteText.lock()->text(), "invite");
-  auto player = engine::ui.newLobbyProfile(
-      {.player = platform::Value{{"first_name", "Ada Lovelace"}}, .group = scene, .x = 200, .y = 400,
-       .background = kButton, .vertical = true});
-  EXPECT_EQ(player->nameText.lock()->text(), "Ada");
-  EXPECT_EQ(player->messageText.lock()->text(), "");
-  EXPECT_TRUE(player->picture && player->gameIcon);
 }

@@ -24,6 +24,8 @@ std::uint64_t PlayerSaves::clearSeq_ = 0;
 Value PlayerSaves::claimedBonuses_ = Value::array();
 Value PlayerSaves::collectedResults_ = Value::array();
 std::optional<Value> PlayerSaves::seenOffer_;
+Value PlayerSaves::sections_ = Value::object();
+bool PlayerSaves::migrateSyncFile_ = false;
 
 namespace {
 
@@ -31,6 +33,8 @@ void load() { PlayerSaves::reset(); }
 
 // Enough history to outlast any reply that could still bring an old offer back.
 constexpr std::size_t kKeptOffers = 32;
+
+constexpr char kSyncSection[] = "sync";
 
 int slot(Section s) { return s == Section::Profile ? 0 : 1; }
 const char* sectionName(Section s) { return s == Section::Profile ? "profile" : "game_data"; }
@@ -74,6 +78,12 @@ bool samePlayer(const Value& sentFor) {
 constinit const Module kPlayerSavesModule{"game-engine/player-saves", {}, &load};
 
 void PlayerSaves::reset() {
+  clearSyncState();
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+}
+
+void PlayerSaves::clearSyncState() {
   tapjoyAwarded.reset();
   acked_[0] = acked_[1] = 0;
   inherited_.clear();
@@ -109,39 +119,74 @@ Value PlayerSaves::syncState() {
   return state;
 }
 
-void PlayerSaves::writeSyncFile() { writeToFile(SYNC_DATA_FILENAME, storedForm(syncState())); }
-
 void PlayerSaves::removeSyncFile() {
   platform::files::remove("", SYNC_DATA_FILENAME);
-  reset();
+  migrateSyncFile_ = false;
+  sections_.erase(kSyncSection);
+  clearSyncState();
+}
+
+void PlayerSaves::setSavedSection(const std::string& name, Value value) {
+  if (value.is_null()) sections_.erase(name);
+  else sections_[name] = std::move(value);
+}
+
+const Value& PlayerSaves::savedSection(const std::string& name) { return member(sections_, name); }
+
+std::optional<Value> PlayerSaves::loadRecord() {
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+  std::optional<Value> stored;
+  if (platform::files::exists("", USER_DATA_FILENAME)) stored = readFromFile(USER_DATA_FILENAME);
+  if (stored && stored->is_object()) {
+    if (auto it = stored->find(SAVED_STATE_KEY); it != stored->end()) {
+      if (it->is_object()) sections_ = std::move(*it);
+      stored->erase(it);
+    }
+    // An id that is no plain id would be fetched with a 404 for ever.
+    const Value& id = member(*stored, "user_id");
+    if (!id.is_null() && !id.is_string() && !id.is_number_integer() && !id.is_number_unsigned()) {
+      platform::log("damaged file; not read", USER_DATA_FILENAME);
+      stored.reset();
+    }
+  } else {
+    stored.reset();
+  }
+  if (stored && !sections_.contains(kSyncSection) && platform::files::exists("", SYNC_DATA_FILENAME)) {
+    if (auto old = readFromFile(SYNC_DATA_FILENAME); old && old->is_object()) sections_[kSyncSection] = std::move(*old);
+    migrateSyncFile_ = true;
+  }
+  if (stored && stored->empty()) stored.reset();
+  return stored;
 }
 
 void PlayerSaves::restore() {
-  reset();
+  clearSyncState();
   if (!platform::files::exists("", USER_DATA_FILENAME)) {
     // Kept keys of a record that is gone would be applied to the next one.
     platform::files::remove("", SYNC_DATA_FILENAME);
+    migrateSyncFile_ = false;
+    sections_.erase(kSyncSection);
     return;
   }
-  if (!platform::files::exists("", SYNC_DATA_FILENAME)) return;
-  auto stored = readFromFile(SYNC_DATA_FILENAME);
-  if (!stored || !stored->is_object() || !globalAppUser) return;
+  const Value& stored = savedSection(kSyncSection);
+  if (!stored.is_object() || !globalAppUser) return;
   Value id = userIdOf(globalAppUser->user);
-  if (!(sameId(member(*stored, "user_id"), id) || (id.is_null() && member(*stored, "user_id").is_null()))) {
+  if (!(sameId(member(stored, "user_id"), id) || (id.is_null() && member(stored, "user_id").is_null()))) {
     platform::log("PlayerSaves: kept keys belong to another player; ignored");
     return;
   }
   for (Section s : {Section::Profile, Section::GameData}) {
-    const Value& keys = member(*stored, sectionName(s));
+    const Value& keys = member(stored, sectionName(s));
     if (keys.is_array())
       for (const Value& k : keys)
         if (k.is_string()) inherited_.insert({s, k.get<std::string>()});
   }
-  const Value& award = member(*stored, "credited_award");
+  const Value& award = member(stored, "credited_award");
   if (award.is_number()) creditedAward_ = award.get<double>();
-  if (member(*stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = (*stored)["claimed_daily_bonus"];
-  if (member(*stored, "collected_tournament_results").is_array())
-    collectedResults_ = (*stored)["collected_tournament_results"];
+  if (member(stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = stored["claimed_daily_bonus"];
+  if (member(stored, "collected_tournament_results").is_array())
+    collectedResults_ = stored["collected_tournament_results"];
 }
 
 // ---------------------------------------------------------------- offers
@@ -245,9 +290,14 @@ void PlayerSaves::saveUserToDisk(User* user) {
     platform::log("Application:saveUserToDisk", keys);
     noteClaimedOffer();
     if (globalAppUser && globalAppUser->daily_bonus) seenOffer_ = globalAppUser->daily_bonus;
-    // The kept keys first: a run cut between the two writes keeps too many, never too few.
-    writeSyncFile();
-    writeToFile(USER_DATA_FILENAME, storedForm(user->user));
+    // One file write holds the record and the sections: a run cut anywhere keeps both.
+    sections_[kSyncSection] = syncState();
+    Value stored = user->user;
+    stored[SAVED_STATE_KEY] = sections_;
+    if (writeToFile(USER_DATA_FILENAME, storedForm(stored)) && migrateSyncFile_) {
+      platform::files::remove("", SYNC_DATA_FILENAME);
+      migrateSyncFile_ = false;
+    }
   }
   platform::log("Application:saveUserToDisk: done");
 }

@@ -1,5 +1,8 @@
 #include "game-engine/request-manager.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -55,8 +58,13 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
   return p;
 }
 
+// Decided on the parsed host: a name that merely starts with "127." is any host.
 bool isLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (host == "localhost") return true;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 std::string appIdentifier() { return RequestManager::appId ? RequestManager::appId() : std::string(); }

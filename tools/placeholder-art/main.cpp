@@ -34,7 +34,7 @@ bool writeAsset(const placeholder::Asset& a, const fs::path& out, const std::opt
   std::error_code ec;
   if (a.kind == "effect") {
     fs::create_directories(target, ec);
-    return platform::files::writeAtomic((target / "effect.pex").string(), pex ? *pex : placeholder::effectFile(a)) &&
+    return platform::files::writeAtomic((target / "effect.pex").string(), pex ? *pex : placeholder::effectFile(a), 0644) &&
            platform::writePng(placeholder::draw(a), (target / "particleTexture.png").string());
   }
   fs::create_directories(target.parent_path(), ec);
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   fs::create_directories(outDir, ec);
-  platform::files::writeAtomic(manifestPath.string(), manifest);
+  platform::files::writeAtomic(manifestPath.string(), manifest, 0644);
   platform::sdl::fonts::closeAll();
   if (drawn) std::cout << "placeholder-art: drew " << drawn << " of " << assets.size() << " assets\n";
   return failed ? 1 : 0;

@@ -42,7 +42,9 @@ void postCompletion(Completion done, Response r, OwnerId owner) {
 }
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* sink = static_cast<std::string*>(user);
+  if (sink->size() + size * n > kMaxReplyBytes) return 0;  // curl ends the transfer
+  sink->append(data, size * n);
   return size * n;
 }
 
@@ -138,6 +140,7 @@ struct CurlTransport::Impl {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (!r.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, r.userAgent.c_str());
     switch (r.method) {
       case Method::Get:
@@ -181,6 +184,8 @@ struct CurlTransport::Impl {
       resp.status = static_cast<int>(code);
       resp.noReply = code == 0;
       resp.body = std::move(body);
+    } else if (res == CURLE_WRITE_ERROR || res == CURLE_FILESIZE_EXCEEDED) {
+      resp.error = "reply too large";
     } else {
       resp.error = curl_easy_strerror(res);
       resp.timedOut = res == CURLE_OPERATION_TIMEDOUT;

@@ -17,6 +17,10 @@
 
 namespace platform::http {
 
+// A reply body beyond this ends the request as no reply ("reply too large"), before
+// it is buffered whole: nothing the game fetches comes near it.
+inline constexpr std::size_t kMaxReplyBytes = 32u << 20;
+
 enum class Method { Get, Post, Delete };
 const char* methodName(Method m);
 

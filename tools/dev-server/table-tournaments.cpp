@@ -36,8 +36,8 @@ Reply tournamentCall(State& s, const httplib::Request& req) {
   if (token.empty()) token = fields["session"];
   auto me = sessionUser(s, token);
   if (!me) return errorReply(401, "invalid session");
-  if (!fields["user_id"].empty() && fields["user_id"] != userIdText(*me))
-    return errorReply(403, "session does not belong to this user");
+  if (!fields["user_id"].empty())
+    if (auto refused = refuseForeignActor(Json(fields["user_id"]), *me)) return *refused;
 
   const std::string& action = fields["action"];
   if (action == "getAll") return Reply{200, {{"tournaments", tableTournaments()}}};

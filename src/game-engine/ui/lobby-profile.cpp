@@ -56,10 +56,8 @@ platform::Handle<platform::Text> text(const std::string& content, double size, d
 }
 
 ButtonAction pressFor(const std::shared_ptr<CardPlayer>& player) {
-  std::weak_ptr<CardPlayer> weak = player;
-  return [weak](Button&, const platform::TouchEvent&) {
-    auto p = weak.lock();
-    if (!p) return;
+  // The cell keeps its player: a caller may hand one over and keep none.
+  return [p = player](Button&, const platform::TouchEvent&) {
     if (profileTouch)
       profileTouch(p);
     else

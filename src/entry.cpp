@@ -6,6 +6,7 @@
 #include "game-engine/player-saves.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
+#include "services/registry.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
@@ -28,6 +29,11 @@ void entryMain() {
   engine::PlayerSaves::restore();
   engine::sceneManager->show(LOADING_SCENE_PATH);
   platform::log("load initial view");
+}
+
+void entryEnd() {
+  engine::resetAll();
+  services::resetAll();
 }
 
 }  // namespace tinselpark

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/system/files.h"
 #include "platform/system/protected-storage.h"
+#include "services/registry.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
@@ -35,6 +36,11 @@ void entryMain() {
   engine::PlayerSaves::restore();
   engine::sceneManager->show(LOADING_SCENE_PATH);
   platform::log("load initial view");
+}
+
+void entryEnd() {
+  engine::resetAll();
+  services::resetAll();
 }
 
 }  // namespace tinselpark

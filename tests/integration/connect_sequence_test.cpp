@@ -68,9 +68,6 @@ class ConnectSequence : public enginetest::FreshStart {
   }
   void TearDown() override {
     endRun();
-    platform::reachability::setOverride(std::nullopt);
-    platform::dialogs::reset();
-    platform::http::setTransport(nullptr);
     FreshStart::TearDown();
   }
 
@@ -86,15 +83,12 @@ class ConnectSequence : public enginetest::FreshStart {
 
   // One run of the program, from its entry; the services are fresh fakes each time.
   void start() {
-    endRun();
+    gametest::newGameProcess();
     transport->sent.clear();
-    platform::loop().reset();
-    platform::Display::instance().reset();
     services::resetAll();
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
     billing->ownedAnswer = owned;
-    engine::resetModules();
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
   }

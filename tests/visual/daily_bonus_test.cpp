@@ -23,6 +23,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
+#include "process-state.h"
 
 namespace fs = std::filesystem;
 using platform::ImageBuffer;
@@ -38,15 +39,13 @@ class DailyBonusDrawn : public ::testing::Test {
   void SetUp() override {
     root = fs::temp_directory_path() / ("tp-daily-bonus-" + std::to_string(::getpid()));
     fs::remove_all(root);
-    platform::loop().reset();
+    testsupport::resetProcessState();
     platform::files::setDocumentsFolder((root / "documents").string());
-    engine::resetModules();
     engine::requireModule(engine::kUiModule);
     engine::resetApplicationGlobals();
     engine::initImageDefaultsTable();  // the popups' pictures have their names
     engine::viewWidth = 1024, engine::viewHeight = 768;
     platform::Display& d = platform::Display::instance();
-    d.reset();
     d.setScreen(1024, 768, 1024, 768);
     d.setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
     d.setTextMeasurer(std::make_shared<platform::TtfTextMeasurer>());
@@ -68,7 +67,8 @@ class DailyBonusDrawn : public ::testing::Test {
       ASSERT_TRUE(platform::files::writeAtomic((root / "assets" / path).string(), *platform::encodePng(img)));
     }
     platform::display::createLayer(engine::POPUP_LAYER);
-    engine::PlayerSaves::reset();
+    engine::requireModule(engine::kUserModule);
+    engine::requireModule(engine::kPlayerSavesModule);
     engine::globalAppUser = std::make_unique<engine::User>();
     engine::globalAppUser->server_time = 10'060;
     engine::globalAppUser->daily_bonus = platform::Value{{"streak", 2}, {"amount", 100}, {"next_award_time", 10'000}};
@@ -80,12 +80,7 @@ class DailyBonusDrawn : public ::testing::Test {
   void TearDown() override {
     renderer.reset();
     window.reset();
-    engine::globalAppUser.reset();
-    engine::PlayerSaves::reset();
-    platform::Display::instance().reset();
-    platform::Display::instance().setImageDecoder(nullptr);
-    platform::Display::instance().setAssetRoot(".");
-    platform::LogCapture::setQuiet(false);
+    testsupport::resetProcessState();
     fs::remove_all(root);
   }
   ImageBuffer frame() {

@@ -7,6 +7,7 @@
 #include "dev-server.h"
 #include "entry.h"
 #include "game-run.h"
+#include "process-state.h"
 #include "game-engine/application.h"
 #include "game-engine/modules.h"
 #include "game-engine/user.h"
@@ -46,34 +47,34 @@ class StartUpScreens : public ::testing::Test {
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
   }
   void TearDown() override {
-    endRun();
+    testsupport::resetProcessState();
     server.reset();
   }
 
   // One run of the program in its window for `seconds` of play; the last frame goes to `shot`.
   std::string run(const std::string& documents, const std::string& seconds, const std::string& shot) {
-    endRun();
-    platform::loop().reset();
-    platform::Display::instance().reset();
-    platform::dialogs::reset();
-    platform::settings::reset();
-    platform::http::setTransport(nullptr);
-    services::resetAll();
-    engine::resetModules();
+    testsupport::resetProcessState();  // the program reads its settings file afresh
     std::string path = (artefacts() / shot).string();
     int rc = platform::runProgram({"--run-for", seconds, "--settings", folder / "settings.json", "--documents",
                                    folder / documents, "--screenshot", path},
                                   [](const platform::ProgramOptions&) {
                                     tinselpark::loadEntryModule();
                                     tinselpark::entryMain();
+                                  },
+                                  [this] {
+                                    // What the run ended on, before the end lets go of it.
+                                    scenePath = engine::sceneManager->currentPath();
+                                    dialogOpen = platform::dialogs::top() != nullptr;
+                                    tinselpark::entryEnd();
                                   });
     EXPECT_EQ(rc, 0);
     return path;
   }
-  void endRun() { gametest::endGameRun(); }
 
   TempFolder folder{"start-up-screens"};
   std::unique_ptr<devserver::DevServer> server;
+  std::string scenePath;
+  bool dialogOpen = false;
 };
 
 }  // namespace
@@ -81,15 +82,15 @@ class StartUpScreens : public ::testing::Test {
 TEST_F(StartUpScreens, TheLoadingSceneAndThenTheLobbyAreDrawn) {
   // The lobby: the whole road, then a frame once the scene has faded in.
   auto lobby = run("lobby", "4", "lobby-scene.png");
-  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+  EXPECT_EQ(scenePath, "tinselpark/lobby-scene");
   auto lobbyShot = platform::loadImageFile(lobby);
   ASSERT_TRUE(lobbyShot);
 
   // The loading scene, held there while the configuration is on its way.
   server->setFault({devserver::FaultKind::Delay, "/v1/configs/*", "GET", 4000, 0, "", -1});
   auto loading = run("loading", "2", "loading-scene.png");
-  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/loading-scene");
-  EXPECT_EQ(platform::dialogs::top(), nullptr);
+  EXPECT_EQ(scenePath, "tinselpark/loading-scene");
+  EXPECT_FALSE(dialogOpen);
   auto loadingShot = platform::loadImageFile(loading);
   ASSERT_TRUE(loadingShot);
   EXPECT_EQ(loadingShot->width, lobbyShot->width);

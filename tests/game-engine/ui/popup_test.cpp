@@ -16,13 +16,13 @@ constexpr char kButton[] = "btn_200x100.png";
 constexpr char kClose[] = "close_48x48.png";
 
 class EmptyScene : public platform::Scene {};
-platform::SceneRegistration reg("test/empty-scene", [] { return std::make_unique<EmptyScene>(); });
 }  // namespace
 
 class PopupTest : public enginetest::WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
+    platform::SceneRegistry::add("test/empty-scene", [] { return std::make_unique<EmptyScene>(); });
     engine::application = std::make_unique<engine::Application>();
     engine::application->popupManager = std::make_unique<engine::PopupManager>();
     engine::sceneManager = std::make_unique<platform::SceneManager>(0);

@@ -125,35 +125,43 @@ void KorvanelProfileEditView::close() {
   if (closed_) return;
   closed_ = true;
   if (auto cell = currentlySelectedCell.lock()) cell->endInput();
+  // Read first: the fields go with the view's group.
+  struct Field {
+    bool touched;
+    Value value;
+  };
+  Field location{textOf(locationField) != initialLocation_, valueOf(locationField)};
+  Field status{textOf(statusField) != initialStatus_, valueOf(statusField)};
+  Field name{textOf(nameField) != initialName_, valueOf(nameField)};
+  Value gender = genderDropdown ? genderDropdown->getValue() : Value();
   cancelOwnWork();
   doClose();
   bool changed = false;
   if (User* me = globalAppUser.get()) {
-    if (textOf(locationField) != initialLocation_) {
-      Value v = valueOf(locationField);
+    if (location.touched) {
+      const Value& v = location.value;
       if (v != me->getLocation()) {
         me->setLocation(v.is_null() ? Value(locationDefault()) : v);
         changed = true;
       }
     }
-    if (textOf(statusField) != initialStatus_) {
-      Value v = valueOf(statusField);
+    if (status.touched) {
+      const Value& v = status.value;
       if (v != me->getStatus()) {
         me->setStatus(v.is_null() ? Value(statusDefault()) : v);
         changed = true;
       }
     }
-    if (textOf(nameField) != initialName_) {
-      Value v = valueOf(nameField);
+    if (name.touched) {
+      const Value& v = name.value;
       if (!v.is_null() && v != me->getDisplayName()) {
         me->setDisplayName(v);
         changed = true;
       }
     }
-    if (genderChosen_ && genderDropdown) {
-      const Value& v = genderDropdown->getValue();
-      if (v != me->getGender()) {
-        me->setGender(v);
+    if (genderChosen_) {
+      if (gender != me->getGender()) {
+        me->setGender(gender);
         changed = true;
       }
     }

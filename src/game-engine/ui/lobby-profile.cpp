@@ -27,9 +27,9 @@ constinit const Module kLobbyProfileModule{"game-engine/ui/lobby-profile", {&kBu
 
 const std::map<std::string, std::string>& lobbyGameIcons() {
   static const std::map<std::string, std::string> icons = {
-      {"com.korvanel.lucky-reels", "engine-images/engine/profile/lucky-reels-icon.png"},
-      {"com.korvanel.high-card", "engine-images/engine/profile/high-card-icon.png"},
-      {"com.korvanel.bingo-park", "engine-images/engine/profile/bingo-park-icon.png"},
+      {"blackjack", "engine-images/engine/profile/blackjack-icon.png"},
+      {"poker", "engine-images/engine/profile/poker-icon.png"},
+      {"roulette", "engine-images/engine/profile/roulette-icon.png"},
   };
   return icons;
 }

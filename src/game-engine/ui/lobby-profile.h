@@ -23,7 +23,7 @@ extern const Module kLobbyProfileModule;
 inline constexpr char LOBBY_GAME_ICON_IMAGE[] = "engine-images/engine/profile/casino-icon.png";
 inline constexpr char LOBBY_PROFILE_BACKGROUND_IMAGE[] = "assets/casino/lobby/players_club_back_large.png";
 inline constexpr char LOBBY_PROFILE_VERTICAL_IMAGE[] = "engine-images/engine/profile/lobby-cell-vertical.png";
-// The maker's games by application id, each with its icon.
+// The maker's table games by application id, each with its icon (the profile's too).
 const std::map<std::string, std::string>& lobbyGameIcons();
 std::string lobbyGameIcon(const platform::Value& appId);
 

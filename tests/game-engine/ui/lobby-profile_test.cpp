@@ -35,7 +35,7 @@ TEST_F(LobbyProfileTest, PlayerCellsShowFirstNameIconAndAMessageLine) {
     const char* first;
     const char* icon;
   } cases[] = {
-      {"Ada  Lovelace", "com.korvanel.high-card", false, "Ada", "engine-images/engine/profile/high-card-icon.png"},
+      {"Ada  Lovelace", "poker", false, "Ada", "engine-images/engine/profile/poker-icon.png"},
       {Value(), Value(), true, "Guest", engine::LOBBY_GAME_ICON_IMAGE},
       {"Bo", "quintarels", false, "Bo", engine::LOBBY_GAME_ICON_IMAGE},  // this game's own id
   };

@@ -35,6 +35,8 @@ TEST_F(Files, WriteReadListDeleteInFolders) {
 }
 
 TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
+  // The folder above is shared with other programs: only what this test would write counts.
+  bool outsideBefore = fs::exists(dir.parent_path() / "x");
   LogCapture cap;
   LogCapture::setQuiet(true);
   for (const char* bad : {"../x", "a/b", "..", "", "a\\b", "x..y"}) {
@@ -45,7 +47,7 @@ TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
   EXPECT_FALSE(files::write("a/b", "ok.txt", "x"));
   LogCapture::setQuiet(false);
   EXPECT_TRUE(cap.contains("refused file name"));
-  EXPECT_FALSE(fs::exists(dir.parent_path() / "x"));
+  EXPECT_EQ(fs::exists(dir.parent_path() / "x"), outsideBefore);
 }
 
 TEST_F(Files, FailingWriteLeavesTheOldFileWhole) {

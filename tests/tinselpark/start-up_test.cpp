@@ -279,6 +279,8 @@ TEST_F(StartUp, ASecondStartInTheSameProcessIsAsFreshAsTheFirst) {
       // A new install draws a new id of its own.
       if (line.find(" identifier") != std::string::npos || line.find("hardware address") != std::string::npos)
         line = line.substr(line.find(' '));
+      // The protected storage's file is named after the documents folder.
+      line = replaced(line, platform::protected_storage::path(), "VAULT");
       s.log.push_back(replaced(line, docs.string(), "DOCUMENTS"));
     }
     for (auto& l : platform::Display::instance().layers()) s.layers.push_back(l->name());

@@ -11,6 +11,7 @@
 #include "platform/system/files.h"
 #include "platform/system/protected-storage.h"
 #include "services/registry.h"
+#include "tinselpark/card-scene.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
@@ -19,7 +20,8 @@
 namespace tinselpark {
 
 constinit const engine::Module kEntryModule{
-    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule},
+    "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule,
+             &kCardSceneModule},
     nullptr};
 
 void loadEntryModule() { engine::requireModule(kEntryModule); }

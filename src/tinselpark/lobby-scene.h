@@ -9,13 +9,19 @@
 #include "game-engine/modules.h"
 #include "game-engine/ui/daily-bonus.h"
 #include "game-engine/ui/tournament-result.h"
+#include "tinselpark/purchase-scene.h"
 
 namespace tinselpark {
 
 extern const engine::Module kLobbySceneModule;
 
-// The lobby's award callback for the daily bonus: the coin counter shows the coins.
+// The lobby's award callback for the daily bonus and the coin store's close callback:
+// the coin counter shows the coins.
 void claimDailyBonus();
+
+// The coins button: slides the lobby's coin store in.
+void openStore();
+const std::shared_ptr<ScratchCoinStore>& lobbyStore();
 
 // The entry popups the current lobby opened (none when nothing was due).
 struct LobbyPopups {

@@ -54,7 +54,7 @@ void QuintarelsApplication::initialize() {
   initDeviceSpecificImages();
   initProfileOverrides();
   initScenePaths();
-  CurrencyStore = [] { return std::make_unique<ScratchCoinStore>(); };
+  CurrencyStore = [] { return std::make_shared<ScratchCoinStore>(); };
   engine::PurchaseManager::coinPackages = [] { return coinPurchaseData; };
 }
 

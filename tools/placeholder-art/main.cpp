@@ -19,8 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Raised whenever the drawings change, so that every picture is drawn again.
+constexpr int kDrawingVersion = 4;
+
 std::string manifestLine(const placeholder::Asset& a) {
-  return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind;
+  return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind + " v" +
+         std::to_string(kDrawingVersion);
 }
 
 // The committed Particle Designer file of an effect, when there is one.

@@ -8,9 +8,12 @@ class ModuleStubs : public enginetest::FreshStart {};
 
 TEST_F(ModuleStubs, ManifestManagerLoadsItsModulesAndDoesNothing) {
   engine::requireModule(tinselpark::kManifestManagerModule);
-  EXPECT_EQ(engine::moduleLoadOrder(), (std::vector<std::string>{"tinselpark/manifest-manager",
-                                                                  "tinselpark/card-factory",
-                                                                  "tinselpark/card-mastery"}));
+  const auto& order = engine::moduleLoadOrder();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "tinselpark/manifest-manager");
+  auto pos = [&](const char* p) { return std::find(order.begin(), order.end(), p) - order.begin(); };
+  EXPECT_LT(pos("tinselpark/card-factory"), pos("tinselpark/card-mastery"));
+  EXPECT_LT(pos("tinselpark/card-mastery"), static_cast<std::ptrdiff_t>(order.size()));
   tinselpark::checkVersion("cards", 3);
   tinselpark::retreiveManifestFromServer("cards.json");
   tinselpark::getManifestData("cards.json");

@@ -4,8 +4,11 @@
 #include "platform/backend/sdl/program.h"
 
 int main(int argc, char** argv) {
-  return platform::runProgram(argc, argv, [](const platform::ProgramOptions&) {
-    tinselpark::loadEntryModule();
-    tinselpark::entryMain();
-  });
+  return platform::runProgram(
+      argc, argv,
+      [](const platform::ProgramOptions&) {
+        tinselpark::loadEntryModule();
+        tinselpark::entryMain();
+      },
+      &tinselpark::entryEnd);
 }

@@ -37,9 +37,16 @@ std::string upgradeUrl;
 namespace {
 std::vector<platform::ListenerId> sessionListeners, memoryListeners;
 
-void load() {
-  application.reset();
+// The end of a run: the scene ends while everything it may use is still there.
+void endRun() {
+  if (sceneManager) sceneManager->endCurrent();
   sceneManager.reset();
+  application.reset();
+}
+
+void load() {
+  endRun();
+  addReset(&endRun);
   firstSessionComplete = false;
   realViewWidth = realViewHeight = 0;
   upgradeUrl.clear();

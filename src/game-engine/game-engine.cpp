@@ -2,6 +2,7 @@
 
 #include "app-config.h"
 #include "game-engine/achievement-manager.h"
+#include "game-engine/achievement-view.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
@@ -10,6 +11,7 @@
 #include "game-engine/clan-manager.h"
 #include "game-engine/clan-view.h"
 #include "game-engine/betable-manager.h"
+#include "game-engine/chat-window.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
@@ -17,6 +19,7 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/game-factory.h"
 #include "game-engine/gift-catalog.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
@@ -35,6 +38,8 @@
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
+#include "game-engine/tournament-award-popup.h"
+#include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/loading-screen.h"
 #include "game-engine/ui/progress-bar.h"
@@ -50,12 +55,7 @@ namespace {
 // ask for first.
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
-ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
-ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
-ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
-ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 #undef ENGINE_MODULE
 }  // namespace
 
@@ -65,13 +65,14 @@ constinit const Module kGameEngineModule{
      &kUiModule,              &kRatingsPromptModule,        &kTrackModule,         &kListModule,
      &kAchievementManagerModule,    &kCategoryManagerModule,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactoryModule,          &kGameModule,                &kGiftCatalogModule,
-     &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
+     &kGiftStoreModule,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
      &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfileModule,     &kPurchaseManagerModule,
-     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
+     &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManagerModule,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
-     &kChatWindow,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
+     &kChatWindowModule,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule, &kSettingsSceneModule},
+     &kTournamentAwardPopupModule,  &kAchievementViewModule,      &kDeviceHelpersModule, &kPlayerSavesModule,
+     &kSettingsSceneModule},
     nullptr};
 
 }  // namespace engine

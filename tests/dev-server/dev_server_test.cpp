@@ -537,6 +537,22 @@ TEST_F(DevServer, ServesTheOlderFormCalls) {
   EXPECT_EQ(ping->status, 200);
 }
 
+TEST_F(DevServer, TableTournamentsListFetchAndJoin) {
+  Player p = newPlayer(), other = newPlayer();
+  auto list = json(get("/tournament.php?action=getAll&user_id=" + p.id, p.token));
+  ASSERT_GE(list["tournaments"].size(), 1u);
+  std::string id = list["tournaments"][0]["id"];
+  EXPECT_EQ(json(get("/tournament.php?action=get&id=" + id, p.token))["tournament"]["id"], id);
+  EXPECT_EQ(get("/tournament.php?action=get&id=nope", p.token)->status, 404);
+  auto join = client->Post("/tournament.php",
+                           httplib::Params{{"action", "join"}, {"id", id}, {"user_id", p.id}, {"session", p.token}});
+  ASSERT_EQ(join->status, 200) << join->body;
+  EXPECT_EQ(json(join)["success"], true);
+  // Only for the session's own player, and only with a session.
+  EXPECT_EQ(get("/tournament.php?action=getAll&user_id=" + other.id, p.token)->status, 403);
+  EXPECT_EQ(get("/tournament.php?action=getAll")->status, 401);
+}
+
 }  // namespace
 
 namespace {

@@ -80,9 +80,6 @@ class ConnectSequence : public enginetest::FreshStart {
   }
   void TearDown() override {
     endRun();
-    platform::reachability::setOverride(std::nullopt);
-    platform::dialogs::reset();
-    platform::http::setTransport(nullptr);
     FreshStart::TearDown();
   }
 
@@ -98,10 +95,8 @@ class ConnectSequence : public enginetest::FreshStart {
 
   // One run of the program, from its entry; the services are fresh fakes each time.
   void start() {
-    endRun();
+    gametest::newGameProcess();
     transport->sent.clear();
-    platform::loop().reset();
-    platform::Display::instance().reset();
     services::resetAll();
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     if (!simulatedStore) {

@@ -2,21 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 #include "platform/display/display-api.h"
 
-// A fresh loop and display for each test: virtual clock at 0, empty stage, main layer only.
+// A fresh platform for each test: virtual clock at 0, empty stage of 960 x 640, main layer
+// only, no decoder.
 class DisplayFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    loop.reset();
-    disp.reset();
-    disp.setImageDecoder(nullptr);
-    disp.setScreen(960, 640, 960, 640);
-  }
-  void TearDown() override {
-    disp.reset();
-    loop.reset();
-  }
+  void SetUp() override { platform::resetAll(); }
+  void TearDown() override { platform::resetAll(); }
   platform::Loop& loop = platform::Loop::instance();
   platform::Display& disp = platform::Display::instance();
 };

@@ -41,14 +41,14 @@ class QuietScene : public Scene {
   void onEnd() override { gEvents.push_back("end " + path()); }
 };
 
-SceneRegistration busy("test/busy-scene", [] { return std::make_unique<BusyScene>(); });
-SceneRegistration quiet("test/quiet-scene", [] { return std::make_unique<QuietScene>(); });
 }  // namespace
 
 class SceneManagerTest : public DisplayFixture {
  protected:
   void SetUp() override {
     DisplayFixture::SetUp();
+    SceneRegistry::add("test/busy-scene", [] { return std::make_unique<BusyScene>(); });
+    SceneRegistry::add("test/quiet-scene", [] { return std::make_unique<QuietScene>(); });
     gEvents.clear();
     gOwnedTimer = gOwnedListener = gSaves = 0;
   }

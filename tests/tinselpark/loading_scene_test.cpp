@@ -15,8 +15,6 @@ namespace {
 class LoadingScene : public enginetest::FreshStart {
  protected:
   void TearDown() override {
-    gametest::endGameRun();
-    platform::http::setTransport(nullptr);
     FreshStart::TearDown();
   }
   // The start-up up to the loading scene, with the configuration request held.

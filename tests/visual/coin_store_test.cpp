@@ -57,20 +57,27 @@ TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   services::resetAll();
   engine::resetModules();
   std::string shot = (artefacts() / "coin-store.png").string();
+  auto checkEnd = [] {
+    ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+    auto store = tinselpark::lobbyStore();
+    ASSERT_TRUE(store && store->hasView());
+    EXPECT_EQ(store->packages.size(), 6u);
+    EXPECT_EQ(store->group.lock()->y(), 0) << "slid in";
+    EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the configuration's default pack";
+  };
   int rc = platform::runProgram({"--run-for", "5", "--settings", folder / "settings.json", "--documents",
                                  folder / "documents", "--touch-script", folder / "touches.jsonl", "--screenshot",
                                  shot},
                                 [](const platform::ProgramOptions&) {
                                   tinselpark::loadEntryModule();
                                   tinselpark::entryMain();
+                                },
+                                [&] {
+                                  // The run's end lets go of the program: read it first.
+                                  checkEnd();
+                                  tinselpark::entryEnd();
                                 });
   EXPECT_EQ(rc, 0);
-  ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
-  auto store = tinselpark::lobbyStore();
-  ASSERT_TRUE(store && store->hasView());
-  EXPECT_EQ(store->packages.size(), 6u);
-  EXPECT_EQ(store->group.lock()->y(), 0) << "slid in";
-  EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the configuration's default pack";
   auto image = platform::loadImageFile(shot);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 960);

@@ -13,15 +13,15 @@ class StartUpScreens : public visualtest::ProgramRun {};
 TEST_F(StartUpScreens, TheLoadingSceneAndThenTheLobbyAreDrawn) {
   // The lobby: the whole road, then a frame once the scene has faded in.
   auto lobby = run("lobby", "4", "lobby-scene.png");
-  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+  EXPECT_EQ(scenePath, "tinselpark/lobby-scene");
   auto lobbyShot = platform::loadImageFile(lobby);
   ASSERT_TRUE(lobbyShot);
 
   // The loading scene, held there while the configuration is on its way.
   server->setFault({devserver::FaultKind::Delay, "/v1/configs/*", "GET", 4000, 0, "", -1});
   auto loading = run("loading", "2", "loading-scene.png");
-  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/loading-scene");
-  EXPECT_EQ(platform::dialogs::top(), nullptr);
+  EXPECT_EQ(scenePath, "tinselpark/loading-scene");
+  EXPECT_FALSE(dialogOpen);
   auto loadingShot = platform::loadImageFile(loading);
   ASSERT_TRUE(loadingShot);
   EXPECT_EQ(loadingShot->width, lobbyShot->width);

@@ -1,6 +1,6 @@
 // The game server's older calls: POST "/api/" + call name with the form fields `q`
 // (JSON text) and `session`; the few GET reads; the level board "/leaderboard.php";
-// the older tournament calls "/tournament.php"; "/ping"; the player pictures.
+// "/ping"; the player pictures. The older tournament calls are in table-tournaments.cpp.
 #include <cmath>
 #include <map>
 
@@ -274,17 +274,7 @@ void registerFormRoutes(State& s) {
     });
   });
 
-  // The older tournament scheme of the table games: no tournaments run here.
-  for (const char* method : {"POST", "GET"}) {
-    addRoute(s, method, "/tournament.php", [](State& st, const httplib::Request& req, const Json&) {
-      return authenticatedForm(st, req, [](State&, std::int64_t, FormCall& call) {
-        const std::string& action = call.fields["action"];
-        if (action == "list") return Reply{200, {{"tournaments", Json::array()}}};
-        if (action == "join") return Reply{200, {{"success", true}}};
-        return errorReply(404, "no such tournament");
-      });
-    });
-  }
+  registerTableTournamentRoutes(s);
 }
 
 }  // namespace devserver

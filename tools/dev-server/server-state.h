@@ -93,6 +93,8 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
 
 void registerRestRoutes(State& s);
 void registerFormRoutes(State& s);
+// "/tournament.php", the older tournaments of the table games.
+void registerTableTournamentRoutes(State& s);
 void createSchema(Database& db);
 
 // Sessions: random tokens, stored only as their SHA-256.

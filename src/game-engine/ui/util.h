@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
 #include "platform/display/display-api.h"
+#include "platform/display/list-view.h"
 
 namespace engine {
 
@@ -24,6 +26,21 @@ struct TranslucentBackgroundOptions {
 // A black rectangle over the whole view at the given alpha, then a transparent one on the
 // main layer that eats every touch. Returns the catcher.
 platform::Handle<platform::Rect> newTranslucentBackground(const TranslucentBackgroundOptions& options);
+
+// The size a picture draws at by itself (a placeholder's when it is missing), for
+// placing what is built around it before it is made.
+struct ImageSize {
+  double w = 0, h = 0;
+};
+ImageSize imageSize(const std::string& path);
+
+// A vertical list of the rows, their left edge at rowsX: it starts at the area's top,
+// takes touches and draws only there, scrolls only as far as its rows need, with the
+// scrolling force limit MAX_SCROLLING_FORCE, and lives while its group is shown.
+std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handle<platform::Group>>& rows,
+                                               double rowHeight, const platform::RectF& area, double rowsX,
+                                               const platform::Handle<platform::Group>& group,
+                                               const platform::LayerRef& layer);
 
 // `layerName`, when given, wins over `layer`: the screen's layer of that name, made (at
 // the top, on the screen's viewport) when there is none.

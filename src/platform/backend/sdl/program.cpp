@@ -18,6 +18,7 @@
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 #include "platform/display/display.h"
 #include "platform/system/device.h"
 #include "platform/system/dialogs.h"
@@ -184,7 +185,7 @@ bool writeScreenshot(const std::string& path) {
   return true;
 }
 
-int runProgram(const std::vector<std::string>& args, const StartFunction& start) {
+int runProgram(const std::vector<std::string>& args, const StartFunction& start, const EndFunction& end) {
   CommandLine cl = parseCommandLine(args);
   if (!cl.ok()) {
     std::cerr << "tinselpark: " << cl.error << "\n" << usageText();
@@ -250,16 +251,17 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start)
     std::cerr << "tinselpark: cannot write the screenshot " << *o.screenshotFile << "\n";
     rc = 1;
   }
-  setSoundSystem(nullptr);
+  if (end) end();
+  resetAll();
   window.reset();
   sdl::fonts::closeAll();
   return rc;
 }
 
-int runProgram(int argc, char** argv, const StartFunction& start) {
+int runProgram(int argc, char** argv, const StartFunction& start, const EndFunction& end) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return runProgram(args, start);
+  return runProgram(args, start, end);
 }
 
 }  // namespace platform

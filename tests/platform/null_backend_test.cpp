@@ -6,7 +6,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "temp-folder.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 
 using namespace platform;
 namespace d = platform::display;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/core/log.h"
 #include "platform/backend/null/null-backend.h"
 #include "platform/system/files.h"

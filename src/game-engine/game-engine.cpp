@@ -5,13 +5,16 @@
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
+#include "game-engine/casino/card-player.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
+#include "game-engine/gift-catalog.h"
 #include "game-engine/helpers.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/mastery-manager.h"
 #include "game-engine/notification-manager.h"
@@ -45,15 +48,12 @@ ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
-ENGINE_MODULE(kGiftCatalog, "game-engine/gift-catalog")
 ENGINE_MODULE(kGiftStore, "game-engine/gift-store")
-ENGINE_MODULE(kKorvanelProfile, "game-engine/korvanel-profile")
 ENGINE_MODULE(kTournamentManager, "game-engine/tournament-manager")
 ENGINE_MODULE(kChatWindow, "game-engine/chat-window")
 ENGINE_MODULE(kClanManager, "game-engine/clan-manager")
 ENGINE_MODULE(kClanDetailView, "game-engine/clan-detail-view")
 ENGINE_MODULE(kClanView, "game-engine/clan-view")
-ENGINE_MODULE(kCardPlayer, "game-engine/casino/card-player")
 ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
 ENGINE_MODULE(kTournamentAwardPopup, "game-engine/tournament-award-popup")
 ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
@@ -65,13 +65,13 @@ constinit const Module kGameEngineModule{
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
      &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
-     &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalog,
+     &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalogModule,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
-     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfile,     &kPurchaseManagerModule,
+     &kNotificationManagerModule, &kPictureManagerModule,   &kKorvanelProfileModule,     &kPurchaseManagerModule,
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManager,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
-     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayer,          &kPrizesPopup,
+     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopup,
      &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
     nullptr};
 

@@ -24,6 +24,8 @@ std::uint64_t PlayerSaves::clearSeq_ = 0;
 Value PlayerSaves::claimedBonuses_ = Value::array();
 Value PlayerSaves::collectedResults_ = Value::array();
 std::optional<Value> PlayerSaves::seenOffer_;
+Value PlayerSaves::sections_ = Value::object();
+bool PlayerSaves::migrateSyncFile_ = false;
 
 namespace {
 
@@ -31,6 +33,8 @@ void load() { PlayerSaves::reset(); }
 
 // Enough history to outlast any reply that could still bring an old offer back.
 constexpr std::size_t kKeptOffers = 32;
+
+constexpr char kSyncSection[] = "sync";
 
 int slot(Section s) { return s == Section::Profile ? 0 : 1; }
 const char* sectionName(Section s) { return s == Section::Profile ? "profile" : "game_data"; }
@@ -59,11 +63,27 @@ bool isAwardKey(Section s, const std::string& key) { return s == Section::GameDa
 
 const Value& replyAward(const Value& reply) { return member(member(reply, "game_data"), "tapjoy_award"); }
 
+// A save's reply is merged only while the player it was sent for is still the player:
+// a social link may have switched to another account meanwhile.
+bool samePlayer(const Value& sentFor) {
+  if (!globalAppUser) return false;
+  const Value& now = userIdOf(globalAppUser->user);
+  if (sameId(now, sentFor) || (now.is_null() && sentFor.is_null())) return true;
+  platform::log("PlayerSaves: a save reply for another player; dropped");
+  return false;
+}
+
 }  // namespace
 
 constinit const Module kPlayerSavesModule{"game-engine/player-saves", {}, &load};
 
 void PlayerSaves::reset() {
+  clearSyncState();
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+}
+
+void PlayerSaves::clearSyncState() {
   tapjoyAwarded.reset();
   acked_[0] = acked_[1] = 0;
   inherited_.clear();
@@ -99,39 +119,68 @@ Value PlayerSaves::syncState() {
   return state;
 }
 
-void PlayerSaves::writeSyncFile() { writeToFile(SYNC_DATA_FILENAME, storedForm(syncState())); }
-
 void PlayerSaves::removeSyncFile() {
   platform::files::remove("", SYNC_DATA_FILENAME);
-  reset();
+  migrateSyncFile_ = false;
+  sections_.erase(kSyncSection);
+  clearSyncState();
+}
+
+void PlayerSaves::setSavedSection(const std::string& name, Value value) {
+  if (value.is_null()) sections_.erase(name);
+  else sections_[name] = std::move(value);
+}
+
+const Value& PlayerSaves::savedSection(const std::string& name) { return member(sections_, name); }
+
+std::optional<Value> PlayerSaves::loadRecord() {
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+  std::optional<Value> stored;
+  if (platform::files::exists("", USER_DATA_FILENAME)) stored = readFromFile(USER_DATA_FILENAME);
+  if (stored && stored->is_object()) {
+    if (auto it = stored->find(SAVED_STATE_KEY); it != stored->end()) {
+      if (it->is_object()) sections_ = std::move(*it);
+      stored->erase(it);
+    }
+  } else {
+    stored.reset();
+  }
+  if (stored && !sections_.contains(kSyncSection) && platform::files::exists("", SYNC_DATA_FILENAME)) {
+    if (auto old = readFromFile(SYNC_DATA_FILENAME); old && old->is_object()) sections_[kSyncSection] = std::move(*old);
+    migrateSyncFile_ = true;
+  }
+  if (stored && stored->empty()) stored.reset();
+  return stored;
 }
 
 void PlayerSaves::restore() {
-  reset();
+  clearSyncState();
   if (!platform::files::exists("", USER_DATA_FILENAME)) {
     // Kept keys of a record that is gone would be applied to the next one.
     platform::files::remove("", SYNC_DATA_FILENAME);
+    migrateSyncFile_ = false;
+    sections_.erase(kSyncSection);
     return;
   }
-  if (!platform::files::exists("", SYNC_DATA_FILENAME)) return;
-  auto stored = readFromFile(SYNC_DATA_FILENAME);
-  if (!stored || !stored->is_object() || !globalAppUser) return;
+  const Value& stored = savedSection(kSyncSection);
+  if (!stored.is_object() || !globalAppUser) return;
   Value id = userIdOf(globalAppUser->user);
-  if (!(sameId(member(*stored, "user_id"), id) || (id.is_null() && member(*stored, "user_id").is_null()))) {
+  if (!(sameId(member(stored, "user_id"), id) || (id.is_null() && member(stored, "user_id").is_null()))) {
     platform::log("PlayerSaves: kept keys belong to another player; ignored");
     return;
   }
   for (Section s : {Section::Profile, Section::GameData}) {
-    const Value& keys = member(*stored, sectionName(s));
+    const Value& keys = member(stored, sectionName(s));
     if (keys.is_array())
       for (const Value& k : keys)
         if (k.is_string()) inherited_.insert({s, k.get<std::string>()});
   }
-  const Value& award = member(*stored, "credited_award");
+  const Value& award = member(stored, "credited_award");
   if (award.is_number()) creditedAward_ = award.get<double>();
-  if (member(*stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = (*stored)["claimed_daily_bonus"];
-  if (member(*stored, "collected_tournament_results").is_array())
-    collectedResults_ = (*stored)["collected_tournament_results"];
+  if (member(stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = stored["claimed_daily_bonus"];
+  if (member(stored, "collected_tournament_results").is_array())
+    collectedResults_ = stored["collected_tournament_results"];
 }
 
 // ---------------------------------------------------------------- offers
@@ -235,9 +284,14 @@ void PlayerSaves::saveUserToDisk(User* user) {
     platform::log("Application:saveUserToDisk", keys);
     noteClaimedOffer();
     if (globalAppUser && globalAppUser->daily_bonus) seenOffer_ = globalAppUser->daily_bonus;
-    // The kept keys first: a run cut between the two writes keeps too many, never too few.
-    writeSyncFile();
-    writeToFile(USER_DATA_FILENAME, storedForm(user->user));
+    // One file write holds the record and the sections: a run cut anywhere keeps both.
+    sections_[kSyncSection] = syncState();
+    Value stored = user->user;
+    stored[SAVED_STATE_KEY] = sections_;
+    if (writeToFile(USER_DATA_FILENAME, storedForm(stored)) && migrateSyncFile_) {
+      platform::files::remove("", SYNC_DATA_FILENAME);
+      migrateSyncFile_ = false;
+    }
   }
   platform::log("Application:saveUserToDisk: done");
 }
@@ -274,9 +328,10 @@ void PlayerSaves::saveUserToServer(User* user) {
   Value& gd = globalAppUser->getGameData();
   bool inject = creditedAward_ && !gd.contains("tapjoy_award");
   if (inject) gd["tapjoy_award"] = 0;
+  Value sentFor = userIdOf(globalAppUser->user);
   apiManager->updateGameData(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "game_data")) return;
+      [sentAt, seq, sentFor](const Value& reply) {
+        if (!isPresent(reply, "game_data") || !samePlayer(sentFor)) return;
         mergeSaveReply(reply, Section::GameData, sentAt, seq);
         saveUserToDisk(globalAppUser.get());
       },
@@ -288,9 +343,10 @@ void PlayerSaves::saveProfileToServer() {
   if (!apiManager) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  Value sentFor = globalAppUser ? userIdOf(globalAppUser->user) : Value();
   apiManager->updateProfile(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "profile")) return;
+      [sentAt, seq, sentFor](const Value& reply) {
+        if (!isPresent(reply, "profile") || !samePlayer(sentFor)) return;
         mergeSaveReply(reply, Section::Profile, sentAt, seq);
         saveUserToDisk(globalAppUser.get());
       },

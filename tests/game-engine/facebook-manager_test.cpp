@@ -1,55 +1,407 @@
 #include "game-engine/facebook-manager.h"
 
+#include <map>
+
 #include "fresh-start.h"
 #include "game-engine/achievement-manager.h"
+#include "game-engine/api-manager.h"
+#include "game-engine/application-globals.h"
+#include "game-engine/application.h"
+#include "game-engine/friend-manager.h"
+#include "game-engine/helpers.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/request-manager.h"
+#include "game-engine/track.h"
+#include "game-engine/ui/ui.h"
 #include "game-engine/user.h"
+#include "platform/display/display-api.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/http.h"
+#include "services/analytics.h"
 #include "services/social-network.h"
 
 using platform::Value;
+namespace http = platform::http;
+namespace dialogs = platform::dialogs;
+using FB = engine::FacebookManager;
 
 namespace {
 
-class FacebookManager : public enginetest::FreshStart {
- protected:
-  void SetUp() override {
-    FreshStart::SetUp();
-    sdk = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
-    sdk->valid = true;
-    sdk->token = "SECRET-ACCESS-TOKEN";
-    engine::globalAppUser = std::make_unique<engine::User>();
-    engine::AchievementManager::reset();
-  }
-  void TearDown() override {
-    engine::AchievementManager::reset();
-    engine::globalAppUser.reset();
-    FreshStart::TearDown();
-  }
-  // The path and method of every graph request made so far.
-  std::vector<std::pair<std::string, std::string>> requests() const {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& c : sdk->calls())
-      if (c.name == "request") out.emplace_back(c.args[0].get<std::string>(), c.args[1].get<std::string>());
-    return out;
-  }
-  services::FakeSocialNetwork* sdk = nullptr;
+const std::string kHost = "https://api.maker.test/v1/";
+const std::string kGraph = "http://127.0.0.2:9";
+
+class TestApp : public engine::Application {
+ public:
+  std::string lobbyScenePath() const override { return "test/lobby"; }
+  std::string loadingImage() const override { return "loading.png"; }
 };
 
-TEST_F(FacebookManager, PostsGoToThePlayersSocialIdWithTheTokenOnlyWhileTheSessionIsValid) {
-  engine::FacebookManager::postAchievement("https://graph.example/achievement/1");
-  engine::globalAppUser->getProfile()["facebook_id"] = "10042";
-  engine::FacebookManager::postScoreToOpenGraph(250.0);
-  sdk->valid = false;
-  engine::FacebookManager::postAchievement("https://graph.example/achievement/2");
+class FacebookManager : public enginetest::FreshStart {
+ public:
+  void SetUp() override {
+    FreshStart::SetUp();
+    dialogs::reset();
+    platform::settings::set("FACEBOOK_GRAPH_API_ROOT", kGraph + "/");
+    sdk = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
+    analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
+    for (const engine::Module* m : {&engine::kFacebookManagerModule, &engine::kUiModule, &engine::kApiManagerModule,
+                                    &engine::kPlayerSavesModule, &engine::kTrackModule})
+      engine::requireModule(*m);
+    engine::loadUserModule();
+    engine::loadRequestManagerModule();
+    auto fake = std::make_unique<http::FakeTransport>();
+    transport = fake.get();
+    http::setTransport(std::move(fake));
+    engine::RequestManager::serverRoot = [](std::string_view name) {
+      if (name == "HOST_NAME") return kHost;
+      if (name == "SERVER_ROOT") return std::string("https://game.maker.test");
+      return std::string();
+    };
+    engine::UserDefaults::setValue(engine::UserDefaults::SESSION_TOKEN_KEY, "MY-SESSION");
+    engine::globalAppUser = std::make_unique<engine::User>();
+    engine::globalAppUser->setUserId("7");
+    engine::globalAppUser->getGameData()["level_number"] = 3;
+    engine::apiManager = std::make_unique<engine::ApiManager>();
+    engine::track = std::make_unique<engine::Track>();
+    engine::application = std::make_unique<TestApp>();
+    platform::SceneRegistry::add("test/scene", [] { return std::make_unique<platform::Scene>(); });
+    platform::SceneRegistry::add("test/lobby", [] { return std::make_unique<platform::Scene>(); });
+    engine::sceneManager = std::make_unique<platform::SceneManager>(0);
+    engine::sceneManager->show("test/scene");
+    settle();
+    FB::init();
+  }
+  void TearDown() override {
+    engine::sceneManager.reset();
+    engine::application.reset();
+    engine::apiManager.reset();
+    engine::track.reset();
+    engine::globalAppUser.reset();
+    http::setTransport(nullptr);
+    dialogs::reset();
+    engine::loadRequestManagerModule();
+    FreshStart::TearDown();
+  }
+  void settle() {
+    for (int i = 0; i < 6; ++i) platform::loop().runFrame(16);
+  }
+  static http::Response json(const Value& v) { return http::FakeTransport::reply(200, v.dump()); }
+  void answerProfile(Value profile = {{"id", "555"},
+                                      {"name", "Mary-Jane Doe"},
+                                      {"email", "Mary@Example.COM"},
+                                      {"gender", "female"},
+                                      {"picture", {{"data", {{"url", "http://127.0.0.2:9/555/picture"}}}}}}) {
+    transport->answer(kGraph + "/me?", json(profile));
+  }
+  void answerLink(const Value& reply) { transport->answer(kHost + "users/7/facebook", json(reply)); }
+  static Value sameUser() {
+    return {{"user", {{"user_id", "7"}, {"profile", {{"facebook_id", "555"}}}, {"game_data", {{"level_number", 3}}}}},
+            {"session", "MY-SESSION"},
+            {"existing_data", "false"}};
+  }
+  static Value otherUser() {
+    return {{"user", {{"user_id", "9"}, {"profile", {{"facebook_id", "555"}}}, {"game_data", {{"level_number", 12}, {"game_currency", 4000}}}}},
+            {"session", "THEIR-SESSION"},
+            {"existing_data", "true"}};
+  }
+  // The requests sent to a URL that starts with the prefix.
+  std::vector<const http::Request*> sentTo(const std::string& prefix) const {
+    std::vector<const http::Request*> out;
+    for (const auto& s : transport->sent())
+      if (s.request.url.rfind(prefix, 0) == 0) out.push_back(&s.request);
+    return out;
+  }
+  const Value* linkBody() const {
+    static Value body;
+    auto sent = sentTo(kHost + "users/7/facebook");
+    if (sent.empty()) return nullptr;
+    body = platform::parseJson(sent.back()->body);
+    return &body;
+  }
+  // Log-in as the bridge does it, up to the link reply and its completions.
+  void logInToTheEnd(bool toLobby = false) {
+    FB::login(toLobby);
+    sdk->logIn();
+    settle();
+  }
+  bool coverShown() const { return FB::loadingScreen && FB::loadingScreen->group.alive(); }
+  std::string sessionToken() const { return platform::scalarText(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY)); }
 
-  using Req = std::pair<std::string, std::string>;
-  EXPECT_EQ(requests(), (std::vector<Req>{{"me/achievements", "POST"}, {"10042/scores", "POST"}}));
-  EXPECT_EQ(sdk->lastParams, (Value{{"score", 250}, {"access_token", "SECRET-ACCESS-TOKEN"}}));
+  services::FakeSocialNetwork* sdk = nullptr;
+  services::FakeAnalytics* analytics = nullptr;
+  http::FakeTransport* transport = nullptr;
+};
 
-  sdk->pending[0](true, Value{{"error", "nope"}});
-  sdk->pending[1](true, Value{{"error", "nope"}});
-  EXPECT_TRUE(log.contains("error posting achievement"));
-  EXPECT_TRUE(log.contains("error posting score to open graph"));
-  EXPECT_FALSE(log.contains("SECRET-ACCESS-TOKEN"));
+TEST_F(FacebookManager, ALogInLinksTheAccountAndStoresWhatTheReplyBrings) {
+  answerProfile();
+  answerLink(sameUser());
+  transport->answer(kGraph + "/me/picture", json({{"data", {{"url", "http://127.0.0.2:9/555/picture?width=100"}}}}));
+  FB::login(false);
+  ASSERT_EQ(sdk->count("login"), 1);
+  EXPECT_EQ(sdk->last("login")->args[0], (Value{"email", "publish_actions"}));
+  EXPECT_FALSE(engine::playerLoadCanceled);
+
+  sdk->logIn("SOCIAL-TOKEN");
+  sdk->expiry = 1900000000;
+  platform::loop().runFrame(16);
+  EXPECT_TRUE(coverShown());
+  settle();
+
+  const Value* body = linkBody();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ((*body)["profile"], (Value{{"facebook_name", "Mary-Jane Doe"},
+                                       {"facebook_id", "555"},
+                                       {"facebook_email", "mary@example.com"},
+                                       {"facebook_picture", "http://127.0.0.2:9/555/picture"},
+                                       {"email", "mary@example.com"},
+                                       {"display_name", "Mary"},
+                                       {"facebook_token", "SOCIAL-TOKEN"},
+                                       {"public_picture", "http://127.0.0.2:9/555/picture"},
+                                       {"gender", "female"}}));
+  // The Graph reads carry the token in their query, never the maker's credentials.
+  auto me = sentTo(kGraph + "/me?");
+  ASSERT_EQ(me.size(), 1u);
+  EXPECT_EQ(me[0]->url, kGraph +
+                            "/me?fields=picture%2Cname%2Cid%2Cemail%2Cgender&width=100&height=100&sdk=ios&sdk_version=3"
+                            "&access_token=SOCIAL-TOKEN&format=json");
+  for (const auto& s : transport->sent())
+    if (s.request.url.rfind(kGraph, 0) == 0)
+      for (const auto& [k, v] : s.request.headers) EXPECT_TRUE(k != "Session" && k != "App-ID") << s.request.url;
+
+  EXPECT_FALSE(coverShown());
+  EXPECT_EQ(engine::sceneManager->currentPath(), "test/scene");
+  EXPECT_TRUE(engine::playerLoginComplete);
+  EXPECT_EQ(sessionToken(), "MY-SESSION");
+  EXPECT_EQ(vault(engine::UserDefaults::FACEBOOK_TOKEN_KEY), "SOCIAL-TOKEN");
+  EXPECT_EQ(engine::UserDefaults::getValue("FACEBOOK_EXPIRATION_DATE"), 1900000000);
+  EXPECT_NE(fileText("defaults.dat").find("FACEBOOK_EXPIRATION_DATE"), std::string::npos);
+  EXPECT_NE(fileText("user.dat").find("\"555\""), std::string::npos);
+  EXPECT_EQ(engine::globalAppUser->getProfile()["public_picture"], "http://127.0.0.2:9/555/picture?width=100");
+  EXPECT_EQ(sentTo(kGraph + "/me/picture").size(), 1u);
+  EXPECT_EQ(sentTo(kGraph + "/me/friends").size(), 1u);
+  EXPECT_EQ(sentTo(kHost + "users/7/profile").size(), 1u);
+  EXPECT_TRUE(analytics->count("logEvent") >= 1);
+  EXPECT_FALSE(log.contains("SOCIAL-TOKEN"));
+  EXPECT_FALSE(FB::loginUnderWay());
+}
+
+TEST_F(FacebookManager, AProfileWithoutEmailOrGenderLeavesThemOutOfTheLink) {
+  answerProfile({{"id", "555"}, {"name", "José Álvarez"}, {"picture", "http://127.0.0.2:9/555/plain.png"}});
+  answerLink(sameUser());
+  logInToTheEnd();
+  const Value* body = linkBody();
+  ASSERT_NE(body, nullptr);
+  const Value& p = (*body)["profile"];
+  EXPECT_FALSE(p.contains("email"));
+  EXPECT_FALSE(p.contains("facebook_email"));
+  EXPECT_FALSE(p.contains("gender"));
+  EXPECT_EQ(p["display_name"], "José");
+  EXPECT_EQ(p["facebook_picture"], "http://127.0.0.2:9/555/plain.png");
+}
+
+TEST_F(FacebookManager, ReturnToLobbyShowsTheLobbyAfterANewLink) {
+  answerProfile();
+  answerLink(sameUser());
+  logInToTheEnd(true);
+  EXPECT_EQ(engine::sceneManager->currentPath(), "test/lobby");
+}
+
+TEST_F(FacebookManager, ALinkForTheSamePlayerWithoutSessionKeepsTheStoredToken) {
+  answerProfile();
+  Value reply = sameUser();
+  reply.erase("session");
+  answerLink(reply);
+  logInToTheEnd();
+  EXPECT_EQ(sessionToken(), "MY-SESSION");
+  EXPECT_TRUE(engine::playerLoginComplete);
+}
+
+TEST_F(FacebookManager, TheOtherAccountOfferCancelKeepsThePlayerAndEndsTheSocialSession) {
+  answerProfile();
+  answerLink(otherUser());
+  logInToTheEnd(true);
+  ASSERT_NE(dialogs::top(), nullptr);
+  EXPECT_EQ(dialogs::top()->title, "We've found an existing account for you at level 12");
+  EXPECT_EQ(dialogs::top()->message, "Would you like to use that account instead?");
+  EXPECT_FALSE(dialogs::top()->cancelable);
+  dialogs::answer(1);  // Cancel
+  settle();
+  EXPECT_EQ(engine::globalAppUser->getUserId(), "7");
+  EXPECT_EQ(sessionToken(), "MY-SESSION");
+  EXPECT_EQ(sdk->token, "");
+  EXPECT_TRUE(engine::playerLoadCanceled);
+  EXPECT_FALSE(coverShown());
+  EXPECT_EQ(engine::sceneManager->currentPath(), "test/scene");
+  EXPECT_FALSE(FB::loginUnderWay());
+}
+
+TEST_F(FacebookManager, OverwriteSwitchesToTheOtherPlayerAndSendsNothingOfTheOldOne) {
+  answerProfile();
+  answerLink(otherUser());
+  engine::globalAppUser->addPremiumCurrency(77);  // written, not yet saved
+  // A save of the old player still in flight when the switch happens.
+  transport->hold(true);
+  engine::PlayerSaves::saveUserToServer(engine::globalAppUser.get());
+  transport->hold(false);
+  logInToTheEnd(false);
+  ASSERT_NE(dialogs::top(), nullptr);
+  dialogs::answer(2);  // Overwrite
+  settle();
+  EXPECT_EQ(engine::globalAppUser->getUserId(), "9");
+  EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 12);
+  EXPECT_EQ(sessionToken(), "THEIR-SESSION");
+  EXPECT_TRUE(engine::PlayerSaves::pendingKeys().empty());
+  EXPECT_EQ(engine::sceneManager->currentPath(), "test/lobby");
+  EXPECT_EQ(sentTo(kGraph + "/me/friends").size(), 1u);
+
+  // The old player's reply comes late: it changes nothing of the new player.
+  Value oldReply = {{"game_data", {{"level_number", 3}, {"premium_currency", 77}}}, {"user_id", "7"}};
+  ASSERT_FALSE(transport->sent()[0].completed);
+  transport->reply(transport->sent()[0].id, json(oldReply));
+  settle();
+  EXPECT_TRUE(log.contains("a save reply for another player; dropped"));
+  EXPECT_EQ(engine::globalAppUser->getUserId(), "9");
+  EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 12);
+  EXPECT_NE(fileText("user.dat").find("\"9\""), std::string::npos);
+}
+
+TEST_F(FacebookManager, ASwitchToAnotherAccountWithoutItsSessionFails) {
+  answerProfile();
+  Value reply = otherUser();
+  reply.erase("session");
+  answerLink(reply);
+  logInToTheEnd();
+  ASSERT_NE(dialogs::top(), nullptr);
+  EXPECT_EQ(dialogs::top()->title, "Facebook Login Error");
+  EXPECT_EQ(engine::globalAppUser->getUserId(), "7");
+  EXPECT_EQ(sessionToken(), "MY-SESSION");
+  EXPECT_TRUE(engine::playerLoadCanceled);
+  EXPECT_FALSE(engine::playerLoginComplete);
+}
+
+TEST_F(FacebookManager, FailuresOfEachStepEndTheLogInAsTheirDialogSays) {
+  struct Case {
+    const char* name;
+    std::function<void(FacebookManager&)> script;
+    const char* title;
+  } cases[] = {
+      {"profile fails", [](FacebookManager& t) { t.transport->answer(kGraph + "/me?", http::FakeTransport::reply(500, "")); },
+       "Connection Error"},
+      {"link without user",
+       [](FacebookManager& t) {
+         t.answerProfile();
+         t.answerLink({{"session", "X"}});
+       },
+       "Facebook Login Error"},
+      {"link fails",
+       [](FacebookManager& t) {
+         t.answerProfile();
+         t.transport->answer(kHost + "users/7/facebook", http::FakeTransport::reply(500, "{}"));
+       },
+       "Facebook Login Error"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs::reset();
+    engine::playerLoadCanceled = false;
+    c.script(*this);
+    logInToTheEnd();
+    ASSERT_NE(dialogs::top(), nullptr);
+    EXPECT_EQ(dialogs::top()->title, c.title);
+    EXPECT_FALSE(dialogs::top()->cancelable);
+    dialogs::answer(1);  // Cancel / OK
+    settle();
+    EXPECT_TRUE(engine::playerLoadCanceled);
+    EXPECT_FALSE(coverShown());
+    EXPECT_FALSE(FB::loginUnderWay());
+    EXPECT_EQ(engine::globalAppUser->getUserId(), "7");
+    EXPECT_EQ(sessionToken(), "MY-SESSION");
+    EXPECT_FALSE(engine::UserDefaults::exists(engine::UserDefaults::FACEBOOK_TOKEN_KEY));
+  }
+}
+
+TEST_F(FacebookManager, RetryOfTheProfileDialogFetchesItAgain) {
+  transport->queue(http::FakeTransport::reply(200, "<html>"));
+  answerProfile();
+  answerLink(sameUser());
+  logInToTheEnd();
+  ASSERT_NE(dialogs::top(), nullptr);
+  dialogs::answer(2);  // Retry
+  settle();
+  EXPECT_EQ(sentTo(kGraph + "/me?").size(), 2u);
+  EXPECT_TRUE(engine::playerLoginComplete);
+}
+
+TEST_F(FacebookManager, ACancelledOrFailedBridgeLogInShowsNothingAndFreesTheNextOne) {
+  FB::login(false);
+  FB::login(true);  // under way: nothing
+  EXPECT_EQ(sdk->count("login"), 1);
+  sdk->report(services::SocialEvent::DidNotLogIn);
+  settle();
+  EXPECT_TRUE(engine::playerLoadCanceled);
+  EXPECT_EQ(dialogs::top(), nullptr);
+  EXPECT_FALSE(coverShown());
+  FB::login(true);
+  EXPECT_EQ(sdk->count("login"), 2);
+  // A bridge that never answers holds the next log-in back only for a while.
+  FB::login(true);
+  EXPECT_EQ(sdk->count("login"), 2);
+  platform::loop().advance(FB::kBridgeLoginPatienceMs);
+  FB::login(true);
+  EXPECT_EQ(sdk->count("login"), 3);
+}
+
+TEST_F(FacebookManager, ADidLogInWithoutValidSessionOrWhileLinkingStartsNothing) {
+  answerProfile();
+  transport->hold(true);
+  sdk->report(services::SocialEvent::DidLogIn);  // not valid
+  settle();
+  EXPECT_TRUE(sentTo(kGraph).empty());
+  EXPECT_FALSE(coverShown());
+  sdk->logIn();
+  settle();
+  sdk->logIn();  // a second report while the profile is fetched
+  settle();
+  EXPECT_EQ(sentTo(kGraph + "/me?").size(), 1u);
+  EXPECT_TRUE(FB::loginUnderWay());
+  FB::login(false);
+  EXPECT_EQ(sdk->count("login"), 0);
+  transport->hold(false);
+  transport->releaseAll();
+}
+
+TEST_F(FacebookManager, ABridgeLogInBeforeAnyLoginCallStaysOnTheScene) {
+  answerProfile();
+  answerLink(sameUser());
+  engine::playerLoadCanceled = true;
+  FB::bridgeLogin();
+  EXPECT_EQ(sdk->count("login"), 1);
+  EXPECT_TRUE(engine::playerLoadCanceled);  // untouched
+  sdk->logIn();
+  settle();
+  EXPECT_EQ(engine::sceneManager->currentPath(), "test/scene");
+  EXPECT_TRUE(engine::playerLoginComplete);
+}
+
+TEST_F(FacebookManager, InitHandsBackTheSavedTokenAndExpiry) {
+  struct Case {
+    Value token, expiry;
+    int setToken, setExpiry;
+  } cases[] = {{"TOK", 1900000000, 1, 1}, {"TOK", Value(), 1, 0}, {Value(), 5, 0, 0}};
+  for (const auto& c : cases) {
+    sdk->clearCalls();
+    engine::UserDefaults::setValue(engine::UserDefaults::FACEBOOK_TOKEN_KEY, c.token);
+    engine::UserDefaults::setValue("FACEBOOK_EXPIRATION_DATE", c.expiry);
+    FB::init();
+    EXPECT_EQ(sdk->count("init"), 1);
+    EXPECT_EQ(sdk->count("setAccessToken"), c.setToken);
+    EXPECT_EQ(sdk->count("setExpirationDate"), c.setExpiry);
+  }
+  EXPECT_FALSE(log.contains("TOK"));
+  services::setMissing<services::SocialNetwork>();
+  FB::init();  // no bridge: nothing
+  FB::login(false);
+  EXPECT_FALSE(FB::sessionValid());
 }
 
 TEST_F(FacebookManager, LogoutForgetsTheTokenAndKeepsTheStoredExpiry) {
@@ -63,26 +415,20 @@ TEST_F(FacebookManager, LogoutForgetsTheTokenAndKeepsTheStoredExpiry) {
   EXPECT_FALSE(engine::UserDefaults::exists(engine::UserDefaults::FACEBOOK_TOKEN_KEY));
   EXPECT_FALSE(vault(engine::UserDefaults::FACEBOOK_TOKEN_KEY).has_value());
   EXPECT_EQ(engine::UserDefaults::getValue("FACEBOOK_EXPIRATION_DATE"), 1900000000);
+  EXPECT_NE(fileText("defaults.dat").find("FACEBOOK_EXPIRATION_DATE"), std::string::npos);
   EXPECT_EQ(sdk->token, "");
   EXPECT_EQ(sdk->expiry, 0);
 }
 
-TEST_F(FacebookManager, AchievementsPostTheirUrlWhenCompletedAndScoresFollowReportScore) {
-  engine::AchievementManager::init(Value::array(
-      {{{"id", "cards"}, {"requirement", 10}, {"facebook_url", "https://graph.example/achievement/cards"}},
-       {{"id", "quiet"}, {"requirement", 1}}}));
-  EXPECT_FALSE(engine::AchievementManager::addAchievementProgress("cards", 4));
-  EXPECT_TRUE(requests().empty());
-  EXPECT_TRUE(engine::AchievementManager::addAchievementProgress("cards", 6));
-  EXPECT_TRUE(engine::AchievementManager::addAchievementProgress("quiet", 1));  // no url: nothing posted
-  EXPECT_FALSE(engine::AchievementManager::addAchievementProgress("cards", 1));  // already complete
-  EXPECT_EQ(requests().size(), 1u);
-  EXPECT_EQ(sdk->lastParams["achievement"], "https://graph.example/achievement/cards");
-
-  engine::AchievementManager::reportScore(77);
-  ASSERT_EQ(requests().size(), 2u);
-  EXPECT_EQ(requests()[1].first, "me/scores");
-  EXPECT_TRUE(log.contains("report score to open graph"));
+TEST_F(FacebookManager, FormattedNamesTakeTheFirstRunOfLettersAndDigits) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"Mary-Jane Doe", "Mary"}, {"José Álvarez", "José"}, {"Иван Петров", "Иван"},
+               {"  42nd Street", "42nd"}, {"---", ""},               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(engine::getFormattedName(c.in), c.out) << c.in;
+  EXPECT_EQ(engine::getFirstName(std::string("Zoë O'Neil")), "Zoë");
+  EXPECT_EQ(engine::getFirstName(std::nullopt), std::nullopt);
 }
 
 }  // namespace

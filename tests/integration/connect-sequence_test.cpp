@@ -86,8 +86,10 @@ class ConnectSequence : public enginetest::FreshStart {
     transport->sent.clear();
     services::resetAll();
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
-    billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
-    billing->ownedAnswer = owned;
+    if (!simulatedStore) {
+      billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
+      billing->ownedAnswer = owned;
+    }
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
   }
@@ -138,6 +140,7 @@ class ConnectSequence : public enginetest::FreshStart {
   services::FakeAnalytics* analytics = nullptr;
   services::FakeBilling* billing = nullptr;
   std::string owned;
+  bool simulatedStore = false;  // the desktop's store simulator in place of the fake
 };
 
 const std::string kConfigGet = "GET /v1/configs/quintarels";
@@ -157,7 +160,7 @@ TEST_F(ConnectSequence, FirstStartCreatesThePlayerAndASecondStartFetchesIt) {
   EXPECT_EQ(fileText("defaults.dat").find(*token), std::string::npos) << "the token stays out of defaults.dat";
   EXPECT_NE(fileText("user.dat").find(id), std::string::npos);
   EXPECT_FALSE(fileText("config.dat").empty());
-  EXPECT_EQ(billing->count("setListeners"), 1);
+  EXPECT_EQ(billing->count("setListeners"), 2) << "the connect sequence, then the lobby's store";
   EXPECT_EQ(billing->count("getOwnedPurchases"), 1);
 
   start();
@@ -295,7 +298,7 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
   ASSERT_TRUE(reachDialog());
   ASSERT_TRUE(platform::dialogs::answer(1));
   ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(billing->count("setListeners"), 2);
+  EXPECT_EQ(billing->count("setListeners"), 3) << "twice the connect sequence, then the lobby's store";
   EXPECT_EQ(billing->count("consumePurchase"), 1);
   EXPECT_EQ(coins(), 1000 + 1000);
   ASSERT_TRUE(platform::dialogs::top());
@@ -448,6 +451,45 @@ TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
   ASSERT_TRUE(reachDialog());
   EXPECT_EQ(userId(), "79");
   expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+}
+
+}  // namespace
+
+namespace {
+
+void tap(double x, double y) {
+  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
+  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
+}
+
+TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
+  simulatedStore = true;
+  firstStart();
+  double before = coins();
+  tap(480, 150);  // the lobby's coins button
+  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
+  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
+  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
+  // action stands for its touch), with the configuration's default pack of 14000 coins.
+  auto buy = tinselpark::lobbyStore()->buyButton;
+  buy->touchupAction(*buy, platform::TouchEvent{});
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([] {
+    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
+           platform::http::transport().inFlight() == 0;
+  }));
+  EXPECT_EQ(coins(), before + 14000);
+  std::string record = "POST /v1/users/" + userId() + "/purchases";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
+  EXPECT_EQ(serverCoins(), before + 14000);
+  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
+
+  start();  // the next run credits nothing more
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 14000);
+  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ bool readConfig(const std::string& path, Json& out) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  Json j = Json::parse(text.str(), nullptr, false);
+  Json j = parseJsonText(text.str());
   if (!j.is_object()) {
     std::cerr << "dev-server: configuration " << path << " is not a JSON object\n";
     return false;
@@ -165,7 +165,7 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
   auto fn = [&s, h](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();
     if (!req.body.empty()) {
-      Json j = Json::parse(req.body, nullptr, false);
+      Json j = parseJsonText(req.body);
       if (j.is_object()) body = std::move(j);
     }
     Reply r;
@@ -239,6 +239,8 @@ bool DevServer::start() {
 
   auto& http = s_->http;
   State& s = *s_;
+  // Far above any body the game sends (a profile picture is the largest).
+  http.set_payload_max_length(kMaxRequestBytes);
   http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
     answeredByFault = false;
     if (!isLoopback(req.remote_addr)) {

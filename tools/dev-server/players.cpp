@@ -59,7 +59,7 @@ std::string tokenHash(const std::string& token) {
 Json loadBonus(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT bonus FROM users WHERE user_id = ?");
   st.bind(userId);
-  return st.step() ? Json::parse(st.getText(0), nullptr, false) : Json::object();
+  return st.step() ? parseJsonText(st.getText(0)) : Json::object();
 }
 
 void saveBonus(State& s, std::int64_t userId, const Json& bonus) {
@@ -183,6 +183,27 @@ std::optional<std::int64_t> authorizeUser(State& s, const httplib::Request& req,
   return user;
 }
 
+std::optional<Reply> refuseForeignActor(const Json& claimed, std::int64_t me) {
+  if (claimed.is_null()) return std::nullopt;
+  switch (compareId(claimed, me)) {
+    case IdMatch::Same: return std::nullopt;
+    case IdMatch::Other: return errorReply(403, "session does not belong to this user");
+    case IdMatch::WrongType: break;
+  }
+  return errorReply(400, "bad request");
+}
+
+std::optional<std::int64_t> authorizeActor(State& s, const httplib::Request& req, const Json& body, const char* field,
+                                           Reply& refused) {
+  auto user = authenticate(s, req, body, refused);
+  if (!user) return std::nullopt;
+  if (auto r = refuseForeignActor(body.contains(field) ? body[field] : Json(), *user)) {
+    refused = *r;
+    return std::nullopt;
+  }
+  return user;
+}
+
 bool userExists(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT 1 FROM users WHERE user_id = ?");
   st.bind(userId);
@@ -193,7 +214,7 @@ Json loadRecord(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT record FROM users WHERE user_id = ?");
   st.bind(userId);
   if (!st.step()) return Json::object();
-  Json j = Json::parse(st.getText(0), nullptr, false);
+  Json j = parseJsonText(st.getText(0));
   return j.is_object() ? j : Json::object();
 }
 
@@ -269,8 +290,8 @@ Json userState(State& s, std::int64_t userId) {
 
   // The tallies follow the cumulative posts of the card scene.
   auto st = s.db.prepare(
-      "SELECT COALESCE(SUM(CASE WHEN board = 'VX_CARDS' THEN score END), 0),"
-      " COALESCE(SUM(CASE WHEN board = 'VX_COINS' THEN score END), 0),"
+      "SELECT " SUM_SCORES("CASE WHEN board = 'VX_CARDS' THEN score END") ","
+      " " SUM_SCORES("CASE WHEN board = 'VX_COINS' THEN score END") ","
       " COUNT(CASE WHEN board = 'VX_COINS' THEN 1 END),"
       " COALESCE(MAX(CASE WHEN board = 'VX_COINS' THEN score END), 0) FROM scores WHERE user_id = ?");
   st.bind(userId);

@@ -174,7 +174,7 @@ void registerPlayers(State& s) {
     Json gifts = Json::array();
     auto q = st.db.prepare("SELECT body FROM gifts WHERE to_user_id = ? ORDER BY gift_id DESC");
     q.bind(*to);
-    while (q.step()) gifts.push_back(Json::parse(q.getText(0), nullptr, false));
+    while (q.step()) gifts.push_back(parseJsonText(q.getText(0)));
     return Reply{200, {{"gifts", gifts}}};
   });
 
@@ -200,12 +200,11 @@ void registerLeaderboards(State& s) {
   addRoute(s, "POST", v1({LEADERBOARDS_PATH, kSeg, SCORES_CUMULATIVE_PATH}),
            [](State& st, const httplib::Request& req, const Json& body) {
              Reply refused;
-             auto id = authenticate(st, req, body, refused);
+             auto id = authorizeActor(st, req, body, "user_id", refused);
              if (!id) return refused;
-             if (body.contains("user_id") && text(body["user_id"]) != userIdText(*id))
-               return errorReply(403, "session does not belong to this user");
-             if (!body.contains("score") || !body["score"].is_number()) return errorReply(400, "no score");
-             postScore(st, capture(req, 1), *id, std::llround(body["score"].get<double>()), true);
+             auto score = scoreValue(body.value("score", Json()));
+             if (!score) return errorReply(400, "no score");
+             postScore(st, capture(req, 1), *id, *score, true);
              return Reply{200, {{"success", true}}};
            });
 
@@ -313,10 +312,15 @@ void registerDormant(State& s) {
     Json game = body.value("game", Json::object());
     auto target = parseUserId(capture(req, 1));
     auto stored = parseUserId(game.is_object() ? text(game.value("game_id", Json(""))) : "");
-    if (stored && getObject(st, "game", *stored)) return saveGame(st, *id, game, stored);
+    // A turn changes a game the player is in; never another player's game.
+    auto turn = [&](std::int64_t gameId) {
+      return mayChangeGame(st, *id, gameId) ? saveGame(st, *id, game, gameId)
+                                            : errorReply(403, "not a player of this game");
+    };
+    if (stored && getObject(st, "game", *stored)) return turn(*stored);
     if (target && *target == *id) return saveGame(st, *id, game, std::nullopt);
     if (!target || !getObject(st, "game", *target)) return errorReply(404, "no such game");
-    return saveGame(st, *id, game, target);
+    return turn(*target);
   });
   addOwnRoute(s, "GET", v1({GAMES_PATH, kSeg}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
     Json games = Json::array();
@@ -324,8 +328,11 @@ void registerDormant(State& s) {
     return Reply{200, {{"games", games}, {"pending", Json::array()}}};
   });
   addOwnRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
-                                                                   const Json&, std::int64_t) {
-    if (auto game = parseUserId(capture(req, 2))) deleteObject(st, "game", *game);
+                                                                   const Json&, std::int64_t id) {
+    auto game = parseUserId(capture(req, 2));
+    if (game && getObject(st, "game", *game) && !mayChangeGame(st, id, *game))
+      return errorReply(403, "not a player of this game");
+    if (game) deleteObject(st, "game", *game);
     return Reply{200, {{"success", true}}};
   });
 }

@@ -19,7 +19,11 @@ bool& quiet() {
   }();
   return *q;
 }
+bool gMuted = false;
 }  // namespace
+
+void setLogMuted(bool muted) { gMuted = muted; }
+bool logWanted() { return !gMuted || !captures().empty(); }
 
 void writeLogLine(const std::string& line) {
   for (LogCapture* c : captures()) c->lines_.push_back(line);

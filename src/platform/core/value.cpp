@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/json-depth.h"
+
 namespace platform {
 
 namespace {
@@ -99,6 +101,7 @@ Value normalized(Value v) {
 }
 
 Value parseJson(std::string_view text) {
+  if (!jsonDepthWithin(text)) return Value(Value::value_t::discarded);
   return Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 

@@ -34,7 +34,8 @@ const Value& member(const Value& obj, std::string_view key);
 void normalizeNumbers(Value& v);
 Value normalized(Value v);
 
-// Parse without throwing: a discarded value when the text is not JSON.
+// Parse without throwing: a discarded value when the text is not JSON, or nests deeper
+// than kMaxJsonDepth (platform/core/json-depth.h).
 Value parseJson(std::string_view text);
 bool isDiscarded(const Value& v);
 

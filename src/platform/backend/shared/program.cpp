@@ -18,7 +18,6 @@
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
-#include "platform/core/reset.h"
 #include "platform/display/display.h"
 #include "platform/system/device.h"
 #include "platform/system/dialogs.h"
@@ -185,7 +184,7 @@ bool writeScreenshot(const std::string& path) {
   return true;
 }
 
-int runProgram(const std::vector<std::string>& args, const StartFunction& start, const EndFunction& end) {
+int runProgram(const std::vector<std::string>& args, const StartFunction& start) {
   CommandLine cl = parseCommandLine(args);
   if (!cl.ok()) {
     std::cerr << "tinselpark: " << cl.error << "\n" << usageText();
@@ -251,17 +250,16 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
     std::cerr << "tinselpark: cannot write the screenshot " << *o.screenshotFile << "\n";
     rc = 1;
   }
-  if (end) end();
-  resetAll();
+  setSoundSystem(nullptr);
   window.reset();
   sdl::fonts::closeAll();
   return rc;
 }
 
-int runProgram(int argc, char** argv, const StartFunction& start, const EndFunction& end) {
+int runProgram(int argc, char** argv, const StartFunction& start) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return runProgram(args, start, end);
+  return runProgram(args, start);
 }
 
 }  // namespace platform

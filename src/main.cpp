@@ -1,7 +1,7 @@
 // The program: the platform's run (command line, settings, backend, loop) around the
 // game's entry.
 #include "entry.h"
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 
 int main(int argc, char** argv) {
   return platform::runProgram(

@@ -4,7 +4,9 @@
 // at a development server on loopback (and the Graph roots at its social stand-in).
 #include <string>
 
+#include "game-engine/application.h"
 #include "game-engine/modules.h"
+#include "game-engine/user.h"
 #include "platform/core/loop.h"
 #include "platform/core/value.h"
 #include "platform/display/display.h"

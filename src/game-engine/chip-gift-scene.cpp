@@ -147,7 +147,7 @@ class Scene : public platform::Scene {
     ChipGiftScene& s = *state();
     s.group = group();
     double cx = viewWidth / 2, cy = viewHeight / 2;
-    place(display::newImage(SLOTS_BACKGROUND_IMAGE, {group(), nullptr}), cx, cy, 3);
+    if (!SLOTS_BACKGROUND_IMAGE.empty()) place(display::newImage(SLOTS_BACKGROUND_IMAGE, {group(), nullptr}), cx, cy, 3);
     Value* held = FacebookManager::getReceivedAppRequests();
     if (!held) {
       FacebookManager::retrieveAppRequests(appRequestsReceived, group());

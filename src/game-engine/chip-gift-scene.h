@@ -23,8 +23,6 @@ namespace engine {
 extern const Module kChipGiftSceneModule;
 inline constexpr char CHIP_GIFT_SCENE_PATH[] = "game-engine/chip-gift-scene";
 
-// The scene's own pictures.
-inline constexpr char SLOTS_BACKGROUND_IMAGE[] = "assets/quintarels/lobby/background.png";
 inline constexpr char FRAME_IMAGE[] = "engine-images/engine/gifts/frame.png";
 inline constexpr char CHIP_GIFT_BUTTON_IMAGE[] = "engine-images/engine/gifts/gift-button.png";
 inline constexpr char CHIP_GIFT_BIG_BUTTON_IMAGE[] = "engine-images/engine/gifts/give-gifts-big-button.png";

@@ -471,7 +471,7 @@ const Value& FacebookManager::getInstallFacebookFriends() {
 
 // ---------------------------------------------------------------- app requests
 
-void FacebookManager::retrieveAppRequests(std::function<void(bool)> callback, const std::any& group) {
+void FacebookManager::retrieveAppRequests(std::function<void(bool)> callback, const platform::Handle<platform::Group>& group) {
   if (appRequests) return;
   appRequestCallback = std::move(callback);
   RequestManager::sendGetWithUrlSynchronous(

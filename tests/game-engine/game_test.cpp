@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app-config.h"
 #include "game-engine/game-factory.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/transaction-manager.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/core/reset.h"
 #include "platform/display/tween.h"
 #include "platform/scene/scene-manager.h"

@@ -9,7 +9,7 @@
 #include "game-run.h"
 #include "game-engine/application.h"
 #include "game-engine/modules.h"
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
 #include "platform/system/dialogs.h"

@@ -16,7 +16,7 @@
 #include "game-engine/player-saves.h"
 #include "game-engine/ui/ui.h"
 #include "game-engine/user.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

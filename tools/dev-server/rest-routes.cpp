@@ -3,6 +3,7 @@
 // resources of the features this game never opens (crews, turn games, outcomes).
 #include <cmath>
 
+#include "app-config.h"
 #include "game-engine/config-keys.h"
 #include "server-state.h"
 

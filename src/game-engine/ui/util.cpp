@@ -14,48 +14,8 @@ using platform::TouchPhase;
 
 constinit const Module kUiUtilModule{"game-engine/ui/util", {&kDeviceHelpersModule}, nullptr};
 
-namespace {
-
-struct Kept {
-  std::weak_ptr<platform::DisplayObject> object;
-  std::shared_ptr<void> widget;
-};
-
-std::vector<Kept>& kept() {
-  static std::vector<Kept> k;
-  return k;
-}
-
-}  // namespace
-
-void releaseGoneWidgets() {
-  // Destructors may keep or release other widgets, so the gone ones leave the list first.
-  std::vector<Kept> gone;
-  auto& k = kept();
-  for (auto it = k.begin(); it != k.end();) {
-    auto o = it->object.lock();
-    if (!o || o->removed()) {
-      gone.push_back(std::move(*it));
-      it = k.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget) {
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    platform::loop().addPhaseHandler(platform::Phase::Render, [](double) { releaseGoneWidgets(); });
-  }
-  releaseGoneWidgets();
-  if (auto o = object.lock()) kept().push_back({o, std::move(widget)});
-}
-
-std::size_t keptWidgetCount() {
-  releaseGoneWidgets();
-  return kept().size();
+  if (auto o = object.lock()) o->keepAlive(std::move(widget));
 }
 
 ImageSize imageSize(const std::string& path) {

@@ -46,11 +46,8 @@ std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handl
 // the top, on the screen's viewport) when there is none.
 platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName);
 
-// The widget lives at least as long as the object is displayed.
+// The widget lives exactly as long as the object is displayed (the object keeps it).
 void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget);
-// Widgets whose object has gone are let go (also done at each keepWhile).
-void releaseGoneWidgets();
-std::size_t keptWidgetCount();
 
 // Opens a popup's layer from nothing: pivoted on and placed at the screen's centre, set
 // to scale 0 and grown to full size in the time, with the tween's default easing.

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/core/log.h"
 #include "platform/backend/null/null-backend.h"
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "temp-folder.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 
 using namespace platform;
 namespace d = platform::display;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 
 namespace {
 

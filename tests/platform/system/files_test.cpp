@@ -16,9 +16,14 @@ using namespace platform;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override { files::setDocumentsFolder(temp.path.string()); }
+  // The documents folder one below a folder of the test's own, so that nothing escaping it
+  // can be confused with what others put beside it.
+  void SetUp() override {
+    fs::create_directories(dir);
+    files::setDocumentsFolder(dir.string());
+  }
   TempFolder temp{"files"};
-  const fs::path& dir = temp.path;
+  const fs::path dir = temp.path / "documents";
 };
 
 TEST_F(Files, WriteReadListDeleteInFolders) {

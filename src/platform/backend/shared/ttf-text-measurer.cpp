@@ -1,4 +1,4 @@
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 
 #include <SDL_ttf.h>
 

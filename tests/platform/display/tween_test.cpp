@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/display/easing.h"
 #include "platform/display/tween.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/core/random.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 #include "platform/display/display-api.h"
 #include "platform/display/particles.h"
 #include "platform/display/scratch-mask.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 
 namespace {
 

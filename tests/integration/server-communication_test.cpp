@@ -5,6 +5,7 @@
 #include "dev-server-client.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/game.h"
+#include "app-config.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/request-manager.h"
 #include "platform/core/clock.h"

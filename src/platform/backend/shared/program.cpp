@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 
 #include <SDL.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/backend/null/null-backend.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/fonts.h"
 #include "platform/backend/sdl/input.h"
 #include "platform/backend/sdl/mixer-sound.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game-engine/config-keys.h"
+#include "app-config.h"
 #include "game-engine/korvanel-api.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "game-engine/device-helpers.h"
 #include "game-engine/modules.h"
 #include "game-engine/ui/ui.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"

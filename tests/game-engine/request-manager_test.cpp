@@ -135,7 +135,7 @@ struct Operation {
 
 std::vector<Operation> operations() {
   auto ok = [](const Value&) {};
-  std::any group;
+  platform::Handle<platform::Group> group;
   Value p = {{"k", "v"}};
   return {
       {"sendPostRequest", Place::JsonBody, [=](auto& b) { engine::RequestManager::sendPostRequest(b + "/x", p, ok, ok); }},
@@ -153,7 +153,7 @@ std::vector<Operation> operations() {
 // The older calls go to SERVER_ROOT whatever base says; they are checked apart.
 std::vector<Operation> legacyOperations() {
   auto ok = [](const Value&) {};
-  std::any group;
+  platform::Handle<platform::Group> group;
   Value p = {{"k", "v"}};
   return {
       {"sendPost", Place::LegacyForm, [=](auto&) { engine::RequestManager::sendPost("call", p, ok, ok); }},
@@ -340,7 +340,7 @@ TEST_F(RequestManager, KeysAndValuesArePercentEncoded) {
 
 TEST_F(RequestManager, SpinnerGoesBeforeTheCallback) {
   std::vector<std::string> events;
-  engine::RequestManager::showSpinner = [&](const std::any&, const std::string& text) {
+  engine::RequestManager::showSpinner = [&](const platform::Handle<platform::Group>&, const std::string& text) {
     events.push_back("show " + text);
     return [&] { events.push_back("remove"); };
   };
@@ -361,7 +361,7 @@ TEST_F(RequestManager, TheSpinnerVariantsCoverTheCallersGroupUntilTheReply) {
   transport->hold(true);
   bool called = false;
   engine::RequestManager::sendGetWithUrlSynchronous("https://x.test/r", [&](const Value&) { called = true; },
-                                                    [&](const Value&) { called = true; }, std::any(group));
+                                                    [&](const Value&) { called = true; }, group);
   EXPECT_GT(group.lock()->numChildren(), 0u);
   transport->releaseAll();
   settle();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display_fixture.h"
+#include "platform/display-fixture.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene-manager.h"
 

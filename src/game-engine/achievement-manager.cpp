@@ -139,7 +139,7 @@ std::optional<Value> AchievementManager::getReceivedSocialLeaderboards() {
 
 void AchievementManager::postGameCenter(double score, const std::string& board) {
   auto* gc = services::get<services::GameCenter>();
-  if (gc && gc->supported() && gc->available()) gc->reportScore(static_cast<std::int64_t>(round(score)), board);
+  if (gc && gc->supported() && gc->available()) gc->reportScore(platform::clampedInteger(std::round(score)), board);
 }
 
 void AchievementManager::reportGameCenterScore(double score, const std::string& board) {

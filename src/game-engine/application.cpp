@@ -154,6 +154,7 @@ void Application::initExtensions() {
     BETABLE_APP_ID = partnerSetting("BETABLE_APP_ID");
     BETABLE_APP_SECRET = partnerSetting("BETABLE_APP_SECRET");
     BETABLE_REDIRECT_URI = partnerSetting("BETABLE_REDIRECT_URI");
+    BETABLE_ROOT = partnerSetting("BETABLE_ROOT");
     betableManager = std::make_unique<BetableManager>();
     betableManager->init(BETABLE_APP_ID, BETABLE_APP_SECRET, BETABLE_REDIRECT_URI);
   }

@@ -65,6 +65,12 @@ class Application {
   // The scenes the sequence ends on; the game names them.
   virtual std::string lobbyScenePath() const { return {}; }
   virtual std::string welcomeScenePath() const { return {}; }
+  virtual std::string loadingScenePath() const { return {}; }
+  // The game's player record as "user.dat" gives it (a fresh one without the file).
+  virtual std::unique_ptr<User> restoreUser() const { return std::make_unique<User>(); }
+  // The device's pictures that engine screens show.
+  virtual std::string loadingImage() const { return {}; }
+  virtual std::string backgroundImage() const { return {}; }
 
   // Optional hooks: the base calls them only when the game defines them.
   virtual bool definesLoadSounds() const { return false; }

@@ -99,13 +99,24 @@ std::optional<WeightedPick> weightedRow(const Value& rows, double scale, std::in
   return std::nullopt;
 }
 
+void BetManager::setPayTable(const Value& table) {
+  payTable = table;
+  payTableSums_.clear();
+  double sum = 0;
+  if (table.is_array())
+    for (const Value& row : table) payTableSums_.push_back(sum += getNumber(row, "probability") * 10000);
+}
+
 std::optional<std::int64_t> BetManager::makeQuintarelsBet(double) {
   if (!drawable(payTable, "pay table")) return std::nullopt;
   auto r = platform::randomInt(1, 1000000).value_or(1);
-  if (auto pick = weightedRow(payTable, 10000, r)) {
-    platform::log("totalProbability", pick->sum, pick->index);
-    return pick->index;
-  }
+  // The same walk as weightedRow, over the sums kept when the table was set.
+  if (payTableSums_.size() != payTable.size()) setPayTable(Value(payTable));
+  for (std::size_t i = 0; i < payTableSums_.size(); ++i)
+    if (payTableSums_[i] > static_cast<double>(r)) {
+      platform::log("totalProbability", payTableSums_[i], i + 1);
+      return static_cast<std::int64_t>(i + 1);
+    }
   // The configuration puts its losing row last.
   return static_cast<std::int64_t>(payTable.size());
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "game-engine/api-manager.h"
 #include "game-engine/modules.h"
@@ -20,7 +21,8 @@ class BetManager {
  public:
   virtual ~BetManager() = default;
 
-  void setPayTable(const Value& table) { payTable = table; }
+  // Also keeps the rows' running weights, so that a draw reads no record.
+  void setPayTable(const Value& table);
   void setBonusPayTable(const Value& table) { bonusPayTable = table; }
   // On the class: every instance shares the steps, and the step goes back to the first.
   static void setBetProgression(const Value& amounts);
@@ -60,6 +62,8 @@ class BetManager {
   static void resetClassState();
 
  private:
+  // The running sums of probability x 10,000 of the pay table's rows, as last set.
+  std::vector<double> payTableSums_;
   // Index of the pay-line row for the player's level (from 1), 0 without rows.
   std::int64_t lineRowIndex();
 };

@@ -1,5 +1,7 @@
 #include "game-engine/helpers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -91,13 +93,6 @@ std::optional<std::string> findpattern(const std::optional<std::string>& text, c
   return m.str(0);
 }
 
-namespace {
-const std::regex& alnumRun() {
-  static const std::regex r("[A-Za-z0-9]+");
-  return r;
-}
-}  // namespace
-
 std::optional<std::string> getFirstName(const std::optional<std::string>& name) {
   platform::log("getFirstName", name ? *name : std::string("nil"));
   if (!name) return std::nullopt;
@@ -105,7 +100,11 @@ std::optional<std::string> getFirstName(const std::optional<std::string>& name) 
 }
 
 std::string getFormattedName(std::string_view name) {
-  return findpattern(std::string(name), alnumRun()).value_or("");
+  // Every byte of a non-ASCII character counts as a letter, so a run never splits one.
+  auto isNameByte = [](unsigned char c) { return c >= 0x80 || std::isalnum(c); };
+  auto begin = std::find_if(name.begin(), name.end(), isNameByte);
+  auto end = std::find_if_not(begin, name.end(), isNameByte);
+  return std::string(begin, end);
 }
 
 std::vector<std::string> split(std::string_view text, const std::regex& separator) {
@@ -248,9 +247,11 @@ std::optional<Value> readFromFile(std::string_view name) {
   }
   platform::log("readFromFile", *path);
   auto bytes = platform::files::read("", name);
-  if (!bytes) return std::nullopt;
-  Value v = platform::parseJson(*bytes);
-  if (platform::isDiscarded(v) || !v.is_structured()) return std::nullopt;
+  Value v = bytes ? platform::parseJson(*bytes) : Value(Value::value_t::discarded);
+  if (platform::isDiscarded(v) || !v.is_structured()) {
+    platform::log("damaged file; not read", name);
+    return std::nullopt;
+  }
   return v;
 }
 

@@ -17,6 +17,7 @@ using platform::member;
 
 std::optional<bool> PlayerSaves::tapjoyAwarded;
 std::uint64_t PlayerSaves::acked_[2] = {0, 0};
+std::set<std::uint64_t> PlayerSaves::inFlight_[2];
 std::set<std::pair<Section, std::string>> PlayerSaves::inherited_;
 std::optional<double> PlayerSaves::creditedAward_;
 std::uint64_t PlayerSaves::saveSeq_ = 0;
@@ -24,6 +25,8 @@ std::uint64_t PlayerSaves::clearSeq_ = 0;
 Value PlayerSaves::claimedBonuses_ = Value::array();
 Value PlayerSaves::collectedResults_ = Value::array();
 std::optional<Value> PlayerSaves::seenOffer_;
+Value PlayerSaves::sections_ = Value::object();
+bool PlayerSaves::migrateSyncFile_ = false;
 
 namespace {
 
@@ -31,6 +34,8 @@ void load() { PlayerSaves::reset(); }
 
 // Enough history to outlast any reply that could still bring an old offer back.
 constexpr std::size_t kKeptOffers = 32;
+
+constexpr char kSyncSection[] = "sync";
 
 int slot(Section s) { return s == Section::Profile ? 0 : 1; }
 const char* sectionName(Section s) { return s == Section::Profile ? "profile" : "game_data"; }
@@ -59,13 +64,31 @@ bool isAwardKey(Section s, const std::string& key) { return s == Section::GameDa
 
 const Value& replyAward(const Value& reply) { return member(member(reply, "game_data"), "tapjoy_award"); }
 
+// A save's reply is merged only while the player it was sent for is still the player:
+// a social link may have switched to another account meanwhile.
+bool samePlayer(const Value& sentFor) {
+  if (!globalAppUser) return false;
+  const Value& now = userIdOf(globalAppUser->user);
+  if (sameId(now, sentFor) || (now.is_null() && sentFor.is_null())) return true;
+  platform::log("PlayerSaves: a save reply for another player; dropped");
+  return false;
+}
+
 }  // namespace
 
 constinit const Module kPlayerSavesModule{"game-engine/player-saves", {}, &load};
 
 void PlayerSaves::reset() {
+  clearSyncState();
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+}
+
+void PlayerSaves::clearSyncState() {
   tapjoyAwarded.reset();
   acked_[0] = acked_[1] = 0;
+  inFlight_[0].clear();
+  inFlight_[1].clear();
   inherited_.clear();
   creditedAward_.reset();
   saveSeq_ = 0;
@@ -74,6 +97,14 @@ void PlayerSaves::reset() {
   collectedResults_ = Value::array();
   seenOffer_.reset();
 }
+
+bool PlayerSaves::sent(Section s, std::uint64_t seq) {
+  bool others = !inFlight_[slot(s)].empty();
+  inFlight_[slot(s)].insert(seq);
+  return others;
+}
+
+void PlayerSaves::done(Section s, std::uint64_t seq) { inFlight_[slot(s)].erase(seq); }
 
 bool PlayerSaves::pending(Section s, const std::string& key) { return pendingKeys().count({s, key}) > 0; }
 
@@ -99,39 +130,75 @@ Value PlayerSaves::syncState() {
   return state;
 }
 
-void PlayerSaves::writeSyncFile() { writeToFile(SYNC_DATA_FILENAME, storedForm(syncState())); }
-
 void PlayerSaves::removeSyncFile() {
   platform::files::remove("", SYNC_DATA_FILENAME);
-  reset();
+  migrateSyncFile_ = false;
+  sections_.erase(kSyncSection);
+  clearSyncState();
+}
+
+void PlayerSaves::setSavedSection(const std::string& name, Value value) {
+  if (value.is_null()) sections_.erase(name);
+  else sections_[name] = std::move(value);
+}
+
+const Value& PlayerSaves::savedSection(const std::string& name) { return member(sections_, name); }
+
+std::optional<Value> PlayerSaves::loadRecord() {
+  sections_ = Value::object();
+  migrateSyncFile_ = false;
+  std::optional<Value> stored;
+  if (platform::files::exists("", USER_DATA_FILENAME)) stored = readFromFile(USER_DATA_FILENAME);
+  if (stored && stored->is_object()) {
+    if (auto it = stored->find(SAVED_STATE_KEY); it != stored->end()) {
+      if (it->is_object()) sections_ = std::move(*it);
+      stored->erase(it);
+    }
+    // An id that is no plain id would be fetched with a 404 for ever.
+    const Value& id = member(*stored, "user_id");
+    if (!id.is_null() && !id.is_string() && !id.is_number_integer() && !id.is_number_unsigned()) {
+      platform::log("damaged file; not read", USER_DATA_FILENAME);
+      stored.reset();
+    }
+  } else {
+    stored.reset();
+  }
+  if (platform::files::exists("", SYNC_DATA_FILENAME)) {
+    if (stored && !sections_.contains(kSyncSection))
+      if (auto old = readFromFile(SYNC_DATA_FILENAME); old && old->is_object()) sections_[kSyncSection] = std::move(*old);
+    migrateSyncFile_ = true;  // gone with the next write of the record
+  }
+  if (stored && stored->empty()) stored.reset();
+  return stored;
 }
 
 void PlayerSaves::restore() {
-  reset();
+  clearSyncState();
   if (!platform::files::exists("", USER_DATA_FILENAME)) {
     // Kept keys of a record that is gone would be applied to the next one.
     platform::files::remove("", SYNC_DATA_FILENAME);
+    migrateSyncFile_ = false;
+    sections_.erase(kSyncSection);
     return;
   }
-  if (!platform::files::exists("", SYNC_DATA_FILENAME)) return;
-  auto stored = readFromFile(SYNC_DATA_FILENAME);
-  if (!stored || !stored->is_object() || !globalAppUser) return;
+  const Value& stored = savedSection(kSyncSection);
+  if (!stored.is_object() || !globalAppUser) return;
   Value id = userIdOf(globalAppUser->user);
-  if (!(sameId(member(*stored, "user_id"), id) || (id.is_null() && member(*stored, "user_id").is_null()))) {
+  if (!(sameId(member(stored, "user_id"), id) || (id.is_null() && member(stored, "user_id").is_null()))) {
     platform::log("PlayerSaves: kept keys belong to another player; ignored");
     return;
   }
   for (Section s : {Section::Profile, Section::GameData}) {
-    const Value& keys = member(*stored, sectionName(s));
+    const Value& keys = member(stored, sectionName(s));
     if (keys.is_array())
       for (const Value& k : keys)
         if (k.is_string()) inherited_.insert({s, k.get<std::string>()});
   }
-  const Value& award = member(*stored, "credited_award");
+  const Value& award = member(stored, "credited_award");
   if (award.is_number()) creditedAward_ = award.get<double>();
-  if (member(*stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = (*stored)["claimed_daily_bonus"];
-  if (member(*stored, "collected_tournament_results").is_array())
-    collectedResults_ = (*stored)["collected_tournament_results"];
+  if (member(stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = stored["claimed_daily_bonus"];
+  if (member(stored, "collected_tournament_results").is_array())
+    collectedResults_ = stored["collected_tournament_results"];
 }
 
 // ---------------------------------------------------------------- offers
@@ -191,7 +258,22 @@ void PlayerSaves::reconcileAward(const Value& reply, bool hadAward, const Value&
     undoMerge();
     return;
   }
+  // The server's count of credited grants: once it reaches ours, the clear of every
+  // credit landed, and an award shown now is a new grant, whatever its amount.
+  const Value& count = member(member(reply, "game_data"), TAPJOY_AWARDS_CREDITED_KEY);
+  bool clearLanded = false;
+  if (count.is_number()) {
+    double local = u.getTapjoyAwardsCredited();
+    clearLanded = count.get<double>() >= local;
+    // A record restored elsewhere goes on from the server's count.
+    if (count.get<double>() > local) u.getGameData()[TAPJOY_AWARDS_CREDITED_KEY] = count;
+  }
   if (!creditedAward_) return;
+  if (clearLanded) {
+    platform::log("PlayerSaves: the server saw the award cleared");
+    creditedAward_.reset();
+    return;
+  }
   if (!shown) {
     if (clearingSave) {
       platform::log("PlayerSaves: the server holds no award any more");
@@ -212,6 +294,7 @@ bool PlayerSaves::checkTapjoyAward() {
     platform::dialogs::show("Tapjoy Award", "You've earned " + platform::scalarText(numberValue(amount)) + " coins",
                             {"Ok"}, true, nullptr);
     creditedAward_ = amount;
+    u.setTapjoyAwardsCredited(u.getTapjoyAwardsCredited() + 1);
     saveUserToDisk(&u);
     saveUserToServer(&u);
     clearSeq_ = saveSeq_;
@@ -235,14 +318,20 @@ void PlayerSaves::saveUserToDisk(User* user) {
     platform::log("Application:saveUserToDisk", keys);
     noteClaimedOffer();
     if (globalAppUser && globalAppUser->daily_bonus) seenOffer_ = globalAppUser->daily_bonus;
-    // The kept keys first: a run cut between the two writes keeps too many, never too few.
-    writeSyncFile();
-    writeToFile(USER_DATA_FILENAME, storedForm(user->user));
+    // One file write holds the record and the sections: a run cut anywhere keeps both.
+    sections_[kSyncSection] = syncState();
+    Value stored = user->user;
+    stored[SAVED_STATE_KEY] = sections_;
+    if (writeToFile(USER_DATA_FILENAME, storedForm(stored)) && migrateSyncFile_) {
+      platform::files::remove("", SYNC_DATA_FILENAME);
+      migrateSyncFile_ = false;
+    }
   }
   platform::log("Application:saveUserToDisk: done");
 }
 
-void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq) {
+void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq,
+                                 bool overlapped) {
   if (!globalAppUser) return;
   User& u = *globalAppUser;
   noteClaimedOffer();
@@ -256,7 +345,9 @@ void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_
   bool hadAward = u.getGameData().contains("tapjoy_award");
   Value awardBefore = hadAward ? u.getGameData()["tapjoy_award"] : Value();
   u.updateUserObject(reply, keep);
-  acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
+  // Saves of one table that were in flight together may reach the server in either
+  // order: only a save sent with none before it in flight shows what the server holds.
+  if (!overlapped) acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
   for (auto it = inherited_.begin(); it != inherited_.end();) it = it->first == saved ? inherited_.erase(it) : std::next(it);
   reconcileAward(reply, hadAward, awardBefore, seq, saved == Section::GameData);
   filterOffers();
@@ -270,17 +361,20 @@ void PlayerSaves::saveUserToServer(User* user) {
   if (!apiManager || !globalAppUser) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  bool overlapped = sent(Section::GameData, seq);
   // While a credited award may still stand on the server, every save asks it cleared.
   Value& gd = globalAppUser->getGameData();
   bool inject = creditedAward_ && !gd.contains("tapjoy_award");
   if (inject) gd["tapjoy_award"] = 0;
+  Value sentFor = userIdOf(globalAppUser->user);
   apiManager->updateGameData(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "game_data")) return;
-        mergeSaveReply(reply, Section::GameData, sentAt, seq);
+      [sentAt, seq, overlapped, sentFor](const Value& reply) {
+        done(Section::GameData, seq);
+        if (!isPresent(reply, "game_data") || !samePlayer(sentFor)) return;
+        mergeSaveReply(reply, Section::GameData, sentAt, seq, overlapped);
         saveUserToDisk(globalAppUser.get());
       },
-      [](const Value&) {});
+      [seq](const Value&) { done(Section::GameData, seq); });
   if (inject) globalAppUser->getGameData().erase("tapjoy_award");
 }
 
@@ -288,13 +382,16 @@ void PlayerSaves::saveProfileToServer() {
   if (!apiManager) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  bool overlapped = sent(Section::Profile, seq);
+  Value sentFor = globalAppUser ? userIdOf(globalAppUser->user) : Value();
   apiManager->updateProfile(
-      [sentAt, seq](const Value& reply) {
-        if (!isPresent(reply, "profile")) return;
-        mergeSaveReply(reply, Section::Profile, sentAt, seq);
+      [sentAt, seq, overlapped, sentFor](const Value& reply) {
+        done(Section::Profile, seq);
+        if (!isPresent(reply, "profile") || !samePlayer(sentFor)) return;
+        mergeSaveReply(reply, Section::Profile, sentAt, seq, overlapped);
         saveUserToDisk(globalAppUser.get());
       },
-      [](const Value&) {});
+      [seq](const Value&) { done(Section::Profile, seq); });
 }
 
 void PlayerSaves::mergeStartupFetch(const Value& state) {
@@ -311,7 +408,10 @@ void PlayerSaves::mergeStartupFetch(const Value& state) {
     claimedBonuses_ = Value::array();
     collectedResults_ = Value::array();
     u.clearWriteMarks();
+    u.getGameData().erase(TAPJOY_AWARDS_CREDITED_KEY);
     u.updateUserObject(state);
+    if (const Value& n = member(member(state, "game_data"), TAPJOY_AWARDS_CREDITED_KEY); n.is_number())
+      u.getGameData()[TAPJOY_AWARDS_CREDITED_KEY] = n;
     filterOffers();
     return;
   }

@@ -6,8 +6,23 @@
 // the number when it is sent, and its reply never takes back a key written after that.
 // Keys written and not yet covered by a successful save reply, the offer-wall amount
 // credited and not yet seen cleared on the server, and the daily-bonus offers claimed
-// and tournament results collected are kept in a small file beside "user.dat", tagged
-// with the user id, so that neither a restart nor a late reply loses or doubles coins.
+// and tournament results collected are kept in the saved section "sync" of "user.dat",
+// tagged with the user id, so that neither a restart nor a late reply loses or doubles
+// coins. (Older runs kept them in "sync.dat", which is read once and removed.)
+//
+// Saved sections: state that must land together with the record is kept in "user.dat"
+// itself, under the reserved top-level key "saved_state" ({name: value}), and so is
+// written in the same atomic file write as the record: a run cut at any point keeps the
+// record and every section of one save, never a mix of two. The key is taken out when
+// the record is loaded, so it is never part of globalAppUser->user nor sent to the server.
+//   setSavedSection(name, v)  replaces a section (a null value removes it); it is written
+//                             by the next saveUserToDisk, which the caller then makes.
+//   savedSection(name)        the section as last set or loaded; null when absent.
+//   loadRecord()              reads "user.dat": keeps its sections, returns the record.
+// Sections belong to no player: they are kept across a change of player (another
+// player's fetched record, a new record) and written with whichever record is current.
+// A section that holds one player's state tags itself with the user id, as "sync" does.
+// With no record to write (saveUserToDisk without a user) nothing is written.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -25,6 +40,7 @@ using platform::Value;
 extern const Module kPlayerSavesModule;
 
 inline constexpr char SYNC_DATA_FILENAME[] = "sync.dat";
+inline constexpr char SAVED_STATE_KEY[] = "saved_state";
 
 class PlayerSaves {
  public:
@@ -43,8 +59,14 @@ class PlayerSaves {
   // The tournament-result popup's collect: that result is never offered again (kept in
   // the file from the next disk save on).
   static void noteTournamentResultCollected(const Value& resultId);
-  // With "user.dat", the file goes.
+  // Forgets the player's sync state (a record that is gone); the other sections stay.
   static void removeSyncFile();
+
+  static void setSavedSection(const std::string& name, Value value);
+  static const Value& savedSection(const std::string& name);
+  // The record of "user.dat" without its sections, or nullopt when the file is missing,
+  // damaged (logged by name) or holds no record; the sections are kept either way.
+  static std::optional<Value> loadRecord();
 
   // Keys written and not yet covered by a successful save reply.
   static std::set<std::pair<Section, std::string>> pendingKeys();
@@ -56,17 +78,22 @@ class PlayerSaves {
   static void reset();
 
  private:
-  static void mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq);
+  static void mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq,
+                             bool overlapped);
+  // A save of the table goes out (true when another is still in flight) or is answered.
+  static bool sent(Section s, std::uint64_t seq);
+  static void done(Section s, std::uint64_t seq);
   static void reconcileAward(const Value& reply, bool hadAward, const Value& awardBefore, std::optional<std::uint64_t> seq,
                              bool clearingSave);
   static void noteClaimedOffer();
   static void filterOffers();
   static void dropCollectedResults();
-  static void writeSyncFile();
+  static void clearSyncState();
   static Value syncState();
   static bool pending(Section s, const std::string& key);
 
   static std::uint64_t acked_[2];
+  static std::set<std::uint64_t> inFlight_[2];  // saves sent and not yet answered, by table
   static std::set<std::pair<Section, std::string>> inherited_;
   static std::optional<double> creditedAward_;
   static std::uint64_t saveSeq_;
@@ -74,6 +101,9 @@ class PlayerSaves {
   static Value claimedBonuses_;
   static Value collectedResults_;
   static std::optional<Value> seenOffer_;
+  static Value sections_;
+  // "sync.dat" was read for the sync section: it goes once "user.dat" holds it.
+  static bool migrateSyncFile_;
 };
 
 }  // namespace engine

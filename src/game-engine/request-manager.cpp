@@ -1,5 +1,8 @@
 #include "game-engine/request-manager.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -55,8 +58,13 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
   return p;
 }
 
+// Decided on the parsed host: a name that merely starts with "127." is any host.
 bool isLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (host == "localhost") return true;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 std::string appIdentifier() { return RequestManager::appId ? RequestManager::appId() : std::string(); }
@@ -68,25 +76,6 @@ std::optional<std::string> storedToken() {
   return t;
 }
 
-bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-
-std::string percentEncode(std::string_view text, bool spaceAsPlus) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (isUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else if (c == ' ' && spaceAsPlus) {
-      out += '+';
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string valueText(const Value& v) { return v.is_structured() ? v.dump() : platform::scalarText(v); }
 
@@ -98,8 +87,8 @@ void callOnce(const ReplyCallback& cb, const Value& v) {
 
 // ---------------------------------------------------------------- encodings
 
-std::string RequestManager::formEncode(std::string_view text) { return percentEncode(text, true); }
-std::string RequestManager::pathSegment(std::string_view text) { return percentEncode(text, false); }
+std::string RequestManager::formEncode(std::string_view text) { return platform::http::percentEncode(text, true); }
+std::string RequestManager::pathSegment(std::string_view text) { return platform::http::percentEncode(text, false); }
 
 std::string RequestManager::queryString(const Value& params, bool dropFalse) {
   std::string out;

@@ -43,6 +43,9 @@ void describeUser(Value& user, const Value& roomId) {
   const Value& ids = member(user, "playerIdByRoomId");
   std::string key = platform::scalarText(roomId);
   if (ids.is_object() && ids.contains(key)) user["playerId"] = ids[key];
+  // 1 for the local user, as the binding flags it; the player model tests for 1.
+  const Value& me = member(user, "isItMe");
+  user["isItMe"] = (me == Value(true) || me == Value(1)) ? 1 : 0;
 }
 
 void describeUsers(Value& list, const Value& roomId) {

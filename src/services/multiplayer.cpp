@@ -81,7 +81,10 @@ void MultiplayerBinding::emit(const std::string& kind, Value data) {
 
 Value SimulatedMultiplayer::room(const Value& id) const {
   bool lobby = id == Value(kLobbyRoomId);
-  Value user = {{"name", userName_}, {"variables", Value::array()}, {"playerIdByRoomId", Value::object()}};
+  Value user = {{"name", userName_},
+                {"isItMe", true},
+                {"variables", Value::array()},
+                {"playerIdByRoomId", Value::object()}};
   return {{"id", id},
           {"name", lobby ? std::string("lobby") : "room " + platform::scalarText(id)},
           {"userList", Value::array({user})},

@@ -54,7 +54,7 @@ void QuintarelsApplication::initialize() {
   initDeviceSpecificImages();
   initProfileOverrides();
   initScenePaths();
-  CurrencyStore = [] { return std::make_unique<ScratchCoinStore>(); };
+  CurrencyStore = [] { return std::make_shared<ScratchCoinStore>(); };
   engine::PurchaseManager::coinPackages = [] { return coinPurchaseData; };
 }
 
@@ -224,5 +224,10 @@ void QuintarelsApplication::initLayers() {
   if (!platform::device::isIOS() && facts.screenWidth == 1280 && facts.screenHeight == 752)
     platform::keyboard::hide();
 }
+
+std::string QuintarelsApplication::loadingScenePath() const { return LOADING_SCENE_PATH; }
+std::unique_ptr<engine::User> QuintarelsApplication::restoreUser() const { return ScratchCardUser::restore(); }
+std::string QuintarelsApplication::loadingImage() const { return LOADING_IMAGE; }
+std::string QuintarelsApplication::backgroundImage() const { return BACKGROUND_IMAGE; }
 
 }  // namespace tinselpark

@@ -36,6 +36,10 @@ class QuintarelsApplication : public engine::Application {
   void initLayers() override;
   std::string lobbyScenePath() const override { return LOBBY_SCENE_PATH; }
   std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }
+  std::string loadingScenePath() const override;
+  std::unique_ptr<engine::User> restoreUser() const override;
+  std::string loadingImage() const override;
+  std::string backgroundImage() const override;
 };
 
 // Device-specific pictures.
@@ -45,8 +49,9 @@ extern std::string BACKGROUND_IMAGE, LOADING_IMAGE, HEADER_IMAGE, HEADER_LIGHTS_
 // steps are the engine's levelArray and betProgression).
 extern Value scratchCards, ftueTable, coinPurchaseData;
 
-// The coin-store class that the lobby and the card scene make.
-using CoinStoreClass = std::function<std::unique_ptr<ScratchCoinStore>()>;
+// The coin-store class that the lobby and the card scene make; the scene holds the store
+// (a shared_ptr: its view's buttons reach it weakly).
+using CoinStoreClass = std::function<std::shared_ptr<ScratchCoinStore>()>;
 extern CoinStoreClass CurrencyStore;
 
 }  // namespace tinselpark

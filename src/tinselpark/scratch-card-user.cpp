@@ -2,6 +2,7 @@
 
 #include "game-engine/application-globals.h"
 #include "game-engine/helpers.h"
+#include "game-engine/player-saves.h"
 #include "platform/core/log.h"
 
 namespace tinselpark {
@@ -16,7 +17,7 @@ constinit const engine::Module kScratchCardUserModule{"tinselpark/scratch-card-u
 std::unique_ptr<ScratchCardUser> ScratchCardUser::restore() {
   auto player = std::make_unique<ScratchCardUser>();
   // A damaged file, or one that holds anything but one record, counts as missing.
-  auto stored = engine::readFromFile(engine::USER_DATA_FILENAME);
+  auto stored = engine::PlayerSaves::loadRecord();
   if (stored && stored->is_object()) {
     player->user = std::move(*stored);
     log("ScratchCardUser: End restore 1");

@@ -34,6 +34,7 @@ class DevServer : public ::testing::Test {
     devserver::Options o;
     o.dbPath = db;
     o.configPath = kConfig;
+    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
     server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
@@ -259,6 +260,73 @@ TEST_F(DevServer, RanksCumulativePostsOnGlobalAndSocialBoards) {
   EXPECT_EQ(foreign->status, 403);
 }
 
+TEST_F(DevServer, RefusesScoresOutOfRangeAndKeepsTheBoardsReadable) {
+  Player a = newPlayer();
+  std::string path = std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_CUMULATIVE_PATH;
+  for (int i = 0; i < 2; ++i) {
+    auto r = post(path, {{"score", 9.2e18}, {"user_id", a.id}}, a.token);
+    EXPECT_EQ(r->status, 400);
+  }
+  addScore(a, "VX_COINS", 1000);
+  auto form = client->Post("/leaderboard.php", "l=VX_COINS&score=1e300&session=" + a.token,
+                           "application/x-www-form-urlencoded");
+  EXPECT_EQ(form->status, 400);
+  auto board = get(std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_GLOBAL_PATH, a.token);
+  ASSERT_EQ(board->status, 200) << board->body;
+  EXPECT_EQ(json(board)[0]["entries"][0]["score"], 1000);
+  EXPECT_EQ(fetch(a)["game_data"]["coins_won"], 1000);
+}
+
+// Every write names its owner canonically; another player's things are refused, and a
+// field of the wrong type fails only the request that sent it.
+TEST_F(DevServer, ChecksOwnershipWithCanonicalIds) {
+  Player a = newPlayer(), b = newPlayer();
+  std::string games = std::string("/v1/") + GAMES_PATH + "/";
+  Json game = json(post(games + a.id, {{"game", {{"players", {a.id}}}}}, a.token))["game"];
+  std::string gameId = game["game_id"];
+  auto gameNow = [&] { return json(get(games + a.id, a.token))["games"][0]; };
+
+  struct Case {
+    const char* what;
+    std::string method, path;
+    Json body;
+    int status;
+  } cases[] = {
+      {"another's game deleted by his own path", "DELETE", games + b.id + "/game/" + gameId, Json::object(), 403},
+      {"another's game overwritten by his own path", "POST", games + b.id, {{"game", {{"game_id", gameId}, {"x", 1}}}}, 403},
+      {"another's game overwritten by its path", "POST", games + gameId, {{"game", {{"x", 1}}}}, 403},
+      {"a path id with a leading zero", "GET", userPath({"0" + a.id, ""}), Json(), 404},
+      {"a score in another's name, loosely", "POST", std::string("/v1/") + LEADERBOARDS_PATH + "/B/" + SCORES_CUMULATIVE_PATH,
+       {{"score", 1}, {"user_id", "0" + b.id}}, 403},
+      {"a score with a user id of the wrong type", "POST", std::string("/v1/") + LEADERBOARDS_PATH + "/B/" + SCORES_CUMULATIVE_PATH,
+       {{"score", 1}, {"user_id", {{"id", b.id}}}}, 400},
+      {"a gift in another's name", "POST", userPath(a, std::string("/") + GAME_DATA_PATH + "/" + APP_ID_QUINTARELS + "/" + GIFTS_PATH),
+       {{"from_user_id", a.id}}, 403},
+      {"a gift with a sender of the wrong type", "POST", userPath(a, std::string("/") + GAME_DATA_PATH + "/" + APP_ID_QUINTARELS + "/" + GIFTS_PATH),
+       {{"from_user_id", Json::array()}}, 400},
+      {"a crew named with a number", "POST", std::string("/v1/") + CLANS_PATH + "/" + APP_ID_QUINTARELS, {{"name", 5}}, 400},
+  };
+  for (const auto& c : cases) {
+    httplib::Headers h{{HEADER_KEY_SESSION, b.token}};
+    if (c.what == std::string("a path id with a leading zero")) h = {{HEADER_KEY_SESSION, a.token}};
+    auto r = c.method == "GET"      ? client->Get(c.path.c_str(), h)
+             : c.method == "DELETE" ? client->Delete(c.path.c_str(), h)
+                                    : client->Post(c.path.c_str(), h, c.body.dump(), "application/json");
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+  }
+  EXPECT_EQ(gameNow()["game_id"], gameId);
+  EXPECT_FALSE(gameNow().contains("x"));
+  auto crews = get(std::string("/v1/") + CLANS_PATH + "/" + APP_ID_QUINTARELS, a.token);
+  EXPECT_EQ(crews->status, 200);
+
+  // A player the game lists takes his turn.
+  post(games + a.id, {{"game", {{"game_id", gameId}, {"players", {a.id, b.id}}}}}, a.token);
+  auto turn = post(games + b.id, {{"game", {{"game_id", gameId}, {"players", {a.id, b.id}}, {"turn", 2}}}}, b.token);
+  EXPECT_EQ(turn->status, 200) << turn->body;
+  EXPECT_EQ(gameNow()["turn"], 2);
+}
+
 TEST_F(DevServer, OffersTheDailyBonusAfterADay) {
   Player p = newPlayer();
   Json offer = fetch(p)["game_data"]["daily_bonus"];
@@ -335,17 +403,55 @@ TEST_F(DevServer, DeliversGiftsBetweenPlayers) {
 TEST_F(DevServer, LinksASocialAccountOrFindsTheOneThatHasIt) {
   Player a = newPlayer(), b = newPlayer();
   std::string link = userPath(a, std::string("/") + FACEBOOK_PATH + "?app_id=" + APP_ID_QUINTARELS);
-  Json profile = {{"facebook_id", "1000001"}, {"display_name", "Ivy"}, {"facebook_token", "secret"}};
+  Json profile = {{"facebook_id", "100001"}, {"display_name", "Ann"}, {"facebook_token", *server->socialLogin("100001")}};
   Json first = json(post(link, {{"profile", profile}}, a.token));
   EXPECT_EQ(first["existing_data"], "false");
-  EXPECT_EQ(first["user"]["profile"]["facebook_id"], "1000001");
+  EXPECT_EQ(first["user"]["profile"]["facebook_id"], "100001");
+  EXPECT_FALSE(first["user"]["profile"].contains("facebook_token"));
   EXPECT_EQ(first["session"], a.token);
 
+  // The same person on another device, logged in afresh.
+  profile["facebook_token"] = *server->socialLogin("100001");
   Json second = json(post(userPath(b, std::string("/") + FACEBOOK_PATH), {{"profile", profile}}, b.token));
   EXPECT_EQ(second["existing_data"], "true");
   EXPECT_EQ(second["user"]["user_id"], a.id);
   Player switched{a.id, second["session"]};
   EXPECT_EQ(fetch(switched)["user_id"], a.id);
+}
+
+TEST_F(DevServer, NamingAnotherPlayersSocialIdWithoutItsTokenGetsNeitherSessionNorData) {
+  Player victim = newPlayer(), attacker = newPlayer();
+  post(gameDataPath(victim), {{"game_data", {{"game_currency", 123456}}}}, victim.token);
+  Json linked = json(post(userPath(victim, std::string("/") + FACEBOOK_PATH),
+                          {{"profile", {{"facebook_id", "100001"}, {"facebook_token", *server->socialLogin("100001")}}}},
+                          victim.token));
+  ASSERT_EQ(linked["existing_data"], "false");
+
+  std::string ownToken = *server->socialLogin("100002");
+  std::string expiring = *server->socialLogin("100001");
+  server->advanceClock(3 * 3600);
+  struct Case {
+    const char* name;
+    Json token;
+  } cases[] = {{"no token", Json()},
+               {"a made-up token", "0123456789abcdef"},
+               {"the attacker's own account's token", ownToken},
+               {"the victim's expired token", expiring}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json profile = {{"facebook_id", "100001"}};
+    if (!c.token.is_null()) profile["facebook_token"] = c.token;
+    auto r = post(userPath(attacker, std::string("/") + FACEBOOK_PATH), {{"profile", profile}}, attacker.token);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    Json body = json(r);
+    EXPECT_FALSE(body.contains("session"));
+    EXPECT_FALSE(body.contains("user"));
+    EXPECT_EQ(r->body.find("123456"), std::string::npos);
+  }
+  // Nor did it link the attacker: the victim's account is still the one that has it.
+  EXPECT_NE(fetch(attacker)["profile"].value("facebook_id", Json("")), "100001");
+  EXPECT_EQ(fetch(victim)["profile"]["facebook_id"], "100001");
 }
 
 TEST_F(DevServer, AnswersMalformedRequestsWithAnErrorAndKeepsTheRecord) {
@@ -376,6 +482,23 @@ TEST_F(DevServer, AnswersMalformedRequestsWithAnErrorAndKeepsTheRecord) {
   Json after = fetch(p);
   EXPECT_EQ(after["game_data"]["premium_currency"], before["game_data"]["premium_currency"]);
   EXPECT_EQ(after["profile"], before["profile"]);
+}
+
+TEST_F(DevServer, RefusesBodiesNestedTooDeepOrTooLargeAndStaysUp) {
+  Player p = newPlayer();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& token : {std::string(), p.token}) {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace(HEADER_KEY_SESSION, token);
+    auto r = client->Post(gameDataPath(p).c_str(), h, deep, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_LT(r->status, 500);
+  }
+  auto big = client->Post(gameDataPath(p).c_str(), httplib::Headers{{HEADER_KEY_SESSION, p.token}},
+                          std::string(17u << 20, ' '), "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(fetch(p)["user_id"], p.id);
 }
 
 TEST_F(DevServer, ServesTheOlderFormCalls) {

@@ -33,7 +33,7 @@ TEST_F(Helpers, TrimSplitAndNames) {
 
   EXPECT_EQ(*getFirstName(std::string("Mary Ann")), "Mary");
   EXPECT_EQ(*getFirstName(std::string("Jean-Luc")), "Jean");
-  EXPECT_EQ(*getFirstName(std::string("Jos\xC3\xA9 Ruiz")), "Jos");
+  EXPECT_EQ(*getFirstName(std::string("Jos\xC3\xA9 Ruiz")), "Jos\xC3\xA9");  // a non-ASCII letter counts
   EXPECT_EQ(*getFirstName(std::string("!!! ???")), "");
   EXPECT_FALSE(getFirstName(std::nullopt));
   EXPECT_EQ(getFormattedName("  _Zoe99 x"), "Zoe99");

@@ -1,5 +1,7 @@
 #include "game-engine/player-saves.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "game-engine/application-globals.h"
@@ -48,7 +50,7 @@ class PlayerSaves : public progressiontest::Fixture {
   double coins() { return u().getPremiumCurrency(); }
   // A restart: the record from "user.dat", the kept file read again.
   void restart() {
-    auto stored = engine::readFromFile(engine::USER_DATA_FILENAME);
+    auto stored = engine::PlayerSaves::loadRecord();
     ASSERT_TRUE(stored);
     engine::globalAppUser = std::make_unique<engine::User>();
     u().user = *stored;
@@ -79,6 +81,12 @@ TEST_F(PlayerSaves, ALateReplyToAnOlderSaveLosesToLocalWrites) {
   EXPECT_EQ(coins(), 200);
   // A key only the server writes follows every reply, in the order they come.
   EXPECT_EQ(u().getProfile()["likes"], 5);
+  // The server may have applied the two in either order: the coins stay unsent until a
+  // save with none before it in flight is answered.
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 1u);
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(2, 200, state({{"premium_currency", 200}}));
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 0u);
 }
 
 TEST_F(PlayerSaves, ServerOnlyKeysFollowTheServerBetweenSaves) {
@@ -172,6 +180,27 @@ TEST_F(PlayerSaves, ANewGrantAfterAFailedClearingSaveAndARestartIsCredited) {
   EXPECT_EQ(coins(), 450);
 }
 
+// The kill came while the clearing save was in flight: the server took the clear, and
+// then granted the same amount again. Its count of credited grants tells the two apart.
+TEST_F(PlayerSaves, AGrantOfTheSameAmountAfterTheClearLandedIsCredited) {
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  engine::PlayerSaves::checkTapjoyAward();
+  EXPECT_EQ(sentGameData(0)[engine::TAPJOY_AWARDS_CREDITED_KEY], 1);
+  EXPECT_EQ(sentGameData(0)["tapjoy_award"], 0);
+  restart();  // the reply never came
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"premium_currency", 350}, {"tapjoy_award", 250}, {engine::TAPJOY_AWARDS_CREDITED_KEY, 1}}));
+  EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 600);
+  EXPECT_EQ(sentGameData(transport->sent().size() - 1)[engine::TAPJOY_AWARDS_CREDITED_KEY], 2);
+  // Without the clear on the server, the same amount is the old grant.
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"premium_currency", 350}, {"tapjoy_award", 250}, {engine::TAPJOY_AWARDS_CREDITED_KEY, 1}}));
+  EXPECT_FALSE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 600);
+}
+
 TEST_F(PlayerSaves, ADifferentAmountWhileTheOldOneIsKeptIsANewGrant) {
   u().updateUserObject(state({{"tapjoy_award", 250}}));
   engine::PlayerSaves::checkTapjoyAward();
@@ -232,6 +261,71 @@ TEST_F(PlayerSaves, SavesWithoutARecordWriteNothing) {
   EXPECT_EQ(coins(), 100);
   engine::PlayerSaves::saveUserToDisk(&u());
   EXPECT_FALSE(log.contains("Secret Name"));
+}
+
+TEST_F(PlayerSaves, SavedSectionsLandWithTheRecordAndStayOutOfIt) {
+  engine::PlayerSaves::setSavedSection("ledger", {{"order-1", 500}});
+  engine::PlayerSaves::saveUserToDisk(&u());
+  Value file = *engine::readFromFile(engine::USER_DATA_FILENAME);
+  EXPECT_EQ(file[engine::SAVED_STATE_KEY]["ledger"]["order-1"], 500);
+  EXPECT_EQ(file[engine::SAVED_STATE_KEY]["sync"]["user_id"], "7");
+  EXPECT_FALSE(platform::files::exists("", engine::SYNC_DATA_FILENAME));
+
+  engine::PlayerSaves::reset();
+  restart();
+  EXPECT_FALSE(u().user.contains(engine::SAVED_STATE_KEY));
+  EXPECT_EQ(engine::PlayerSaves::savedSection("ledger")["order-1"], 500);
+  engine::PlayerSaves::saveUserToServer(&u());
+  EXPECT_EQ(transport->sent().at(0).request.body.find(engine::SAVED_STATE_KEY), std::string::npos);
+
+  // Another player's record is written with the same sections; null removes one.
+  engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 10}}, {{"user_id", "8"}}));
+  engine::PlayerSaves::setSavedSection("other", 1);
+  engine::PlayerSaves::setSavedSection("other", Value());
+  engine::PlayerSaves::saveUserToDisk(&u());
+  engine::PlayerSaves::reset();
+  restart();
+  EXPECT_EQ(u().getUserId(), "8");
+  EXPECT_EQ(engine::PlayerSaves::savedSection("ledger")["order-1"], 500);
+  EXPECT_TRUE(engine::PlayerSaves::savedSection("other").is_null());
+}
+
+TEST_F(PlayerSaves, AnOlderSyncFileIsReadOnceAndThenLivesInTheRecord) {
+  engine::writeToFile(engine::USER_DATA_FILENAME, engine::storedForm(u().user));
+  engine::writeToFile(engine::SYNC_DATA_FILENAME,
+                      Value{{"user_id", "7"}, {"game_data", {"premium_currency"}}, {"credited_award", 250}}.dump());
+  restart();
+  EXPECT_EQ(engine::PlayerSaves::creditedAward(), 250);
+  engine::PlayerSaves::saveUserToDisk(&u());
+  EXPECT_FALSE(platform::files::exists("", engine::SYNC_DATA_FILENAME));
+  restart();
+  EXPECT_EQ(engine::PlayerSaves::creditedAward(), 250);
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 1u);
+}
+
+// A kill before or after the credit's disk write: the record and its sync state are one
+// file write, so after the restart the grant is paid exactly once.
+TEST_F(PlayerSaves, AKillAtTheAwardsDiskWriteNeitherLosesNorDoublesIt) {
+  engine::PlayerSaves::saveUserToDisk(&u());
+  for (const char* at : {"write-before:1", "write-after:1"}) {
+    SCOPED_TRACE(at);
+    auto credit = [&] {
+      ::setenv("TINSELPARK_KILL_AT", at, 1);
+      u().updateUserObject(state({{"tapjoy_award", 250}}));
+      engine::PlayerSaves::checkTapjoyAward();
+    };
+    EXPECT_EXIT(credit(), testing::KilledBySignal(SIGKILL), "");
+    restart();
+    engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 100}, {"tapjoy_award", 250}}));
+    engine::PlayerSaves::checkTapjoyAward();
+    EXPECT_EQ(coins(), 350);
+    engine::globalAppUser = std::make_unique<engine::User>();
+    u().user = *engine::readFromFile(engine::USER_DATA_FILENAME);
+    u().user.erase(engine::SAVED_STATE_KEY);
+    u().user["game_data"]["premium_currency"] = 100;
+    engine::PlayerSaves::reset();
+    engine::PlayerSaves::saveUserToDisk(&u());
+  }
 }
 
 }  // namespace

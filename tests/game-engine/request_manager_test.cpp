@@ -254,6 +254,15 @@ TEST_F(RequestManager, TokenGoesOnlyToTheMakersServersAndOnlyWhereItIsSafe) {
   }
 }
 
+TEST_F(RequestManager, PlainHttpIsSafeOnlyForALoopbackHost) {
+  for (const char* url : {"http://127.0.0.1:8080/v1", "http://127.255.0.9/x", "http://localhost/x", "http://[::1]:80/x",
+                          "https://127.evil.example/x"})
+    EXPECT_TRUE(engine::RequestManager::isSafeForCredentials(url)) << url;
+  for (const char* url : {"http://127.evil.example/x", "http://127.0.0.1.evil.example/x", "http://localhost.evil.example/x",
+                          "http://128.0.0.1/x", "http://[::2]/x", "http://user@127.evil.example/x"})
+    EXPECT_FALSE(engine::RequestManager::isSafeForCredentials(url)) << url;
+}
+
 TEST_F(RequestManager, CallersSessionIsReplacedOrRemoved) {
   engine::RequestManager::sendPostRequest("https://api.maker.test/v1/users", {{"session", "caller's"}}, nullptr, nullptr);
   EXPECT_EQ(platform::parseJson(last().body)["session"], *token);

@@ -152,8 +152,11 @@ TEST_P(SmartFoxManager, RoomUsersAndBuddiesGetTheirVariablesAndPlayerIds) {
   Value user = {{"name", "ann"},
                 {"variables", {{{"name", "seat"}, {"val", 2}}}},
                 {"playerIdByRoomId", {{"12", 77}, {"3", 1}}}};
-  event(ev::kRoomJoin, {{"id", 12}, {"userList", {user}}, {"variables", {{{"name", "open"}, {"val", true}}}}});
+  Value me = {{"name", "me"}, {"isItMe", true}};
+  event(ev::kRoomJoin, {{"id", 12}, {"userList", {user, me}}, {"variables", {{{"name", "open"}, {"val", true}}}}});
   EXPECT_EQ(room["userList"][0]["playerId"], 77);
+  EXPECT_EQ(room["userList"][0]["isItMe"], 0);
+  EXPECT_EQ(room["userList"][1]["isItMe"], 1);
   EXPECT_EQ(room["userList"][0]["userVariables"], (Value{{"seat", 2}}));
   EXPECT_EQ(room["roomVariables"], (Value{{"open", true}}));
   event(ev::kBuddyListInit, {{"buddyList", {{{"name", "bob"}, {"variables", {{{"name", "x"}, {"val", 1}}}}}}}});

@@ -3,15 +3,27 @@
 // and progress kept across a killed process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <vector>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
 #include "dev-server-client.h"
 #include "entry.h"
 #include "game-run.h"
+#include "temp-folder.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
+#include "game-engine/facebook-manager.h"
+#include "game-engine/settings-scene.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/track.h"
 #include "game-engine/user.h"
@@ -21,6 +33,7 @@
 #include "services/billing.h"
 #include "services/multiplayer.h"
 #include "platform/system/reachability.h"
+#include "platform/system/protected-storage.h"
 #include "game-engine/application-globals.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -77,7 +90,7 @@ class ConnectSequence : public enginetest::FreshStart {
   void settings(const Value& extra) {
     platform::settings::reset();
     platform::settings::set("protected_storage", (dir / "vault.json").string());
-    platform::settings::merge(gametest::developmentSettings(server->port()));
+    platform::settings::merge(gametest::developmentSettings(server->port(), server->socialPort()));
     platform::settings::set("app_version", "1.1");
     platform::settings::merge(extra);
     platform::device::reload();
@@ -91,8 +104,10 @@ class ConnectSequence : public enginetest::FreshStart {
     platform::Display::instance().reset();
     services::resetAll();
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
-    billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
-    billing->ownedAnswer = owned;
+    if (!simulatedStore) {
+      billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
+      billing->ownedAnswer = owned;
+    }
     engine::resetModules();
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
@@ -144,6 +159,7 @@ class ConnectSequence : public enginetest::FreshStart {
   services::FakeAnalytics* analytics = nullptr;
   services::FakeBilling* billing = nullptr;
   std::string owned;
+  bool simulatedStore = false;  // the desktop's store simulator in place of the fake
 };
 
 const std::string kConfigGet = "GET /v1/configs/quintarels";
@@ -163,7 +179,7 @@ TEST_F(ConnectSequence, FirstStartCreatesThePlayerAndASecondStartFetchesIt) {
   EXPECT_EQ(fileText("defaults.dat").find(*token), std::string::npos) << "the token stays out of defaults.dat";
   EXPECT_NE(fileText("user.dat").find(id), std::string::npos);
   EXPECT_FALSE(fileText("config.dat").empty());
-  EXPECT_EQ(billing->count("setListeners"), 1);
+  EXPECT_EQ(billing->count("setListeners"), 2) << "the connect sequence, then the lobby's store";
   EXPECT_EQ(billing->count("getOwnedPurchases"), 1);
 
   start();
@@ -201,7 +217,10 @@ TEST_P(ConnectSequenceFailure, EndsInTheConnectionDialogAndRetryGoesOn) {
   server->setFault(fault);
   start();
   ASSERT_TRUE(reachDialog());
-  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  // A fetch the server refuses with its reason shows that reason.
+  bool reason = step == "fetch" && kind == devserver::FaultKind::Error500Json;
+  expectDialog("Connection Error", reason ? "Internal Server Error" : "You must be connected to the internet to play",
+               "Retry");
   std::size_t before = transport->sent.size();
   EXPECT_EQ(billing->count("setListeners"), step == "config" ? 0 : 1);
 
@@ -301,7 +320,7 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
   ASSERT_TRUE(reachDialog());
   ASSERT_TRUE(platform::dialogs::answer(1));
   ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(billing->count("setListeners"), 2);
+  EXPECT_EQ(billing->count("setListeners"), 3) << "twice the connect sequence, then the lobby's store";
   EXPECT_EQ(billing->count("consumePurchase"), 1);
   EXPECT_EQ(coins(), 1000 + 1000);
   ASSERT_TRUE(platform::dialogs::top());
@@ -417,8 +436,9 @@ TEST_F(ConnectSequence, ACreationReplyWithoutASessionStoresNoToken) {
 TEST_F(ConnectSequence, ACreationReplyWithoutASessionDropsTheTokenOfAnEarlierPlayer) {
   firstStart();
   ASSERT_TRUE(vault("KORVANEL_SESSION_TOKEN"));
-  // The record is gone but the protected storage still holds the old player's token.
+  // The record is gone and the protected storage holds the old player's token alone.
   std::filesystem::remove(dir / "user.dat");
+  platform::protected_storage::remove("KORVANEL_USER_ID");
   server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
                     R"({"user": {"user_id": "78", "game_data": {"premium_currency": 5}}})", 1});
   start();
@@ -453,7 +473,208 @@ TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
   start();
   ASSERT_TRUE(reachDialog());
   EXPECT_EQ(userId(), "79");
-  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  // The server's refusal is shown in the connection dialog.
+  expectDialog("Connection Error", "unknown user", "Retry");
+}
+
+TEST_F(ConnectSequence, ACreationReplyWithAControlCharacterTokenOrAnIdOfObjectsIsMalformed) {
+  for (const char* reply : {R"({"user": {"user_id": "80"}, "session": "tok\u0001en"})",
+                            R"({"user": {"user_id": ["80"]}, "session": "token"})"}) {
+    SCOPED_TRACE(reply);
+    platform::dialogs::reset();
+    server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200, reply, 1});
+    start();
+    ASSERT_TRUE(reachDialog());
+    expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+    EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+    EXPECT_FALSE(platform::files::exists("", "user.dat"));
+  }
+}
+
+TEST_F(ConnectSequence, ADamagedProtectedStorageIsLoggedAndTheRefusalShown) {
+  firstStart();
+  std::string vaultFile = platform::protected_storage::path();
+  platform::files::writeAtomic(vaultFile, "{damaged");
+  platform::LogCapture log;
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "invalid session", "Retry");
+  EXPECT_TRUE(log.contains("protected storage unreadable\t" + vaultFile));
+}
+
+// Runs of the program killed at every point of their writes (kill -9 from the files
+// layer), with an offer-wall grant whenever the server holds none: every coin granted
+// is credited, once. The runs are processes of their own, on this documents folder.
+TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
+  firstStart();
+  const std::string id = userId();
+  const double start0 = coins();
+  endRun();
+  Value runSettings = gametest::developmentSettings(server->port());
+  runSettings["protected_storage"] = (dir / "vault.json").string();
+  runSettings["app_version"] = "1.1";
+  TempFolder settingsDir("kill-loop");
+  std::filesystem::create_directories(settingsDir.path);
+  const std::string settingsFile = settingsDir / "settings.json";
+  ASSERT_TRUE(platform::files::writeAtomic(settingsFile, runSettings.dump()));
+  auto run = [&](const std::string& at) {
+    std::vector<std::string> args = {TP_PROGRAM,  "--headless", "--settings", settingsFile,
+                                     "--documents", dir.string(), "--run-for", "30"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0) env.emplace_back(*e);
+    env.push_back("TINSELPARK_KILL_AT=" + at);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, TP_PROGRAM, &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  };
+  // A run writes about ten times; past its last write it ends by itself.
+  const int kWrites = 16;
+  double granted = 0;
+  for (int i = 0; i < 2 * kWrites; ++i) {
+    if (server->heldTapjoyAward(id) == 0) {
+      ASSERT_TRUE(server->grantTapjoyAward(id, 250));
+      granted += 250;
+    }
+    std::string at = std::string(i % 2 ? "write-after:" : "write-before:") + std::to_string(1 + (i / 2) % kWrites);
+    SCOPED_TRACE(at);
+    run(at);
+  }
+  platform::dialogs::reset();
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(coins(), start0 + granted);
+  EXPECT_EQ(server->coinsOf(id), start0 + granted);
+  EXPECT_EQ(server->heldTapjoyAward(id), 0);
+}
+
+// A damaged or missing record with the player and token kept: that player is fetched,
+// as a second start does, and no new one replaces him.
+TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& damage : {std::string(), std::string("{\"user_id\": "),
+                                    std::string(R"({"user_id": ["1"], "game_data": {}})"), deep}) {
+    SCOPED_TRACE(damage.substr(0, 40));
+    platform::dialogs::reset();
+    firstStart();
+    std::string id = userId();
+    ASSERT_EQ(vault("KORVANEL_USER_ID"), id);
+    ASSERT_TRUE(engine::PlayerSaves::savedSection("sync").is_object());
+    if (!damage.empty()) {
+      platform::files::write("", "user.dat", damage);
+    } else {
+      std::filesystem::remove(dir / "user.dat");
+    }
+    platform::LogCapture log;
+    start();
+    ASSERT_TRUE(reachLobby());
+    EXPECT_EQ(userId(), id);
+    EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), "POST /v1/users"), 0);
+    if (!damage.empty()) {
+      EXPECT_TRUE(log.contains("damaged file; not read\tuser.dat"));
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings scene's social button, log-in through the SDK simulator's account
+// chooser, the link at the server and the social stand-in, then the log-out; the next
+// start fetches the same player and restores no social session.
+TEST_F(ConnectSequence, ASocialLogInAndLogOutInTheSettingsKeepThePlayer) {
+  firstStart();
+  std::string id = userId();
+  auto session = vault("KORVANEL_SESSION_TOKEN");
+  engine::sceneManager->show("game-engine/settings-scene");
+  ASSERT_TRUE(runUntil([] { return engine::sceneManager->currentPath() == "game-engine/settings-scene"; }));
+
+  engine::FacebookManager::bridgeLogin();  // the "Login" button
+  ASSERT_TRUE(reachDialog());
+  ASSERT_EQ(platform::dialogs::top()->buttons.size(), 3u);
+  EXPECT_EQ(platform::dialogs::top()->buttons[0].label, "Log in as Ann Example");
+  platform::dialogs::answer(1);
+  ASSERT_TRUE(runUntil([] { return engine::playerLoginComplete; }));
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  EXPECT_TRUE(engine::FacebookManager::sessionValid());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
+  EXPECT_EQ(engine::globalAppUser->getProfile()["display_name"], "Ann");
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_email"], "ann.example@example.com");
+  EXPECT_NE(platform::scalarText(engine::globalAppUser->getProfile()["public_picture"]).find("127.0.0.2"), std::string::npos);
+  EXPECT_EQ(engine::sceneManager->currentPath(), "game-engine/settings-scene");
+  EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
+  EXPECT_TRUE(vault("FACEBOOK_LOGIN_TOKEN").has_value());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), "GET /me/friends"), transport->sent.end());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), "POST /api/add_friends"), transport->sent.end());
+
+  // Shown again, the button logs out; "Yes" keeps the player and ends the social session.
+  engine::sceneManager->show("game-engine/settings-scene");
+  ASSERT_TRUE(runUntil([] { return !engine::sceneManager->pending(); }));
+  engine::logoutButtonTouch();
+  ASSERT_TRUE(reachDialog());
+  platform::dialogs::answer(2);
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(engine::FacebookManager::sessionValid());
+  EXPECT_FALSE(vault("FACEBOOK_LOGIN_TOKEN").has_value());
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(transport->sent[1], "GET /v1/users/" + id);
+  EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
+  EXPECT_FALSE(engine::FacebookManager::sessionValid());
+}
+
+void tap(double x, double y) {
+  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
+  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
+}
+
+TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
+  simulatedStore = true;
+  firstStart();
+  double before = coins();
+  tap(480, 150);  // the lobby's coins button
+  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
+  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
+  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
+  // action stands for its touch), with the configuration's default pack of 14000 coins.
+  auto buy = tinselpark::lobbyStore()->buyButton;
+  buy->touchupAction(*buy, platform::TouchEvent{});
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([] {
+    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
+           platform::http::transport().inFlight() == 0;
+  }));
+  EXPECT_EQ(coins(), before + 14000);
+  std::string record = "POST /v1/users/" + userId() + "/purchases";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
+  EXPECT_EQ(serverCoins(), before + 14000);
+  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
+
+  start();  // the next run credits nothing more
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 14000);
+  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace

@@ -23,17 +23,6 @@ class ServerCommunication : public integrationtest::DevServerClient {
  protected:
   ServerCommunication() : DevServerClient("integration-record") {}
 
-  struct Result {
-    bool done = false;
-    bool success = false;
-    Value value;
-  };
-  // Callbacks that note the one reply.
-  std::pair<engine::ReplyCallback, engine::ReplyCallback> note(Result& r) {
-    return {[&r](const Value& v) { r = {true, true, v}; }, [&r](const Value& v) { r = {true, false, v}; }};
-  }
-  void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
-
   // Creates the player on the server and merges it, as the connect sequence does.
   void createPlayer() {
     Result r;
@@ -114,7 +103,11 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
       {"updateProfile", [](auto ok, auto fail) { engine::apiManager->updateProfile(ok, fail); }, "profile"},
       {"updateGameData", [](auto ok, auto fail) { engine::apiManager->updateGameData(ok, fail); }, "game_data"},
       {"updateFacebookData",
-       [](auto ok, auto fail) { engine::apiManager->updateFacebookData({{"facebook_id", "fb-1"}}, ok, fail); }, "user"},
+       [&](auto ok, auto fail) {
+         engine::apiManager->updateFacebookData(
+             {{"facebook_id", "100002"}, {"facebook_token", *server->socialLogin("100002")}}, ok, fail);
+       },
+       "user"},
       {"getGifts", [&](auto ok, auto fail) { engine::apiManager->getGifts(*u.getUserId(), ok, fail); }, "gifts"},
       {"getClans", [](auto ok, auto fail) { engine::apiManager->getClans(ok, fail); }, "clans"},
       {"createClan",
@@ -163,7 +156,7 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
       EXPECT_EQ(r.value["profile"]["display_name"], "Ann");
     }
   }
-  EXPECT_EQ(u.getProfile()["facebook_id"], "fb-1");
+  EXPECT_EQ(u.getProfile()["facebook_id"], "100002");
 }
 
 TEST_F(ServerCommunication, ReportsLogTheirReplies) {

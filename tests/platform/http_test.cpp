@@ -42,6 +42,22 @@ class TestServer {
       released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
       res.set_content("late", "text/plain");
     });
+    // Just over the reply cap, announced or streamed without a length.
+    server.Get("/big", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.has_param("sized")) {
+        res.set_content(std::string(kMaxReplyBytes + 1, 'x'), "text/plain");
+        return;
+      }
+      res.set_chunked_content_provider("text/plain", [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+        std::string chunk(1 << 20, 'x');
+        if (sent > kMaxReplyBytes) {
+          sink.done();
+          return true;
+        }
+        sent += chunk.size();
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();
@@ -103,6 +119,15 @@ TEST_F(Http, StatusAndBodyArriveOnTheLoop) {
   EXPECT_EQ(r.status, 201);
   EXPECT_EQ(r.body, "hi there");
   EXPECT_EQ(transport().inFlight(), 0u);
+}
+
+TEST_F(Http, AReplyBeyondTheCapIsNoReply) {
+  for (const char* path : {"/big", "/big?sized=1"}) {
+    Response r = run({Method::Get, server.url(path), {}, "", 0, ""});
+    EXPECT_TRUE(r.noReply) << path;
+    EXPECT_EQ(r.error, "reply too large") << path;
+    EXPECT_TRUE(r.body.empty()) << path;
+  }
 }
 
 TEST_F(Http, SendsOnlyTheHeadersTheCallerSet) {

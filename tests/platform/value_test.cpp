@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/value.h"
+#include "platform/core/json-depth.h"
 
 using namespace platform;
 
@@ -44,4 +48,30 @@ TEST(Value, ParseNeverThrows) {
   EXPECT_TRUE(isDiscarded(parseJson("<html>")));
   EXPECT_TRUE(isDiscarded(parseJson("")));
   EXPECT_EQ(parseJson(R"({"a":1})")["a"], 1);
+}
+
+TEST(Value, JsonNestedBeyondTheLimitIsMalformed) {
+  auto nested = [](int depth, const std::string& inner = "1") {
+    std::string t;
+    for (int i = 0; i < depth; ++i) t += i % 2 ? "{\"k\":" : "[";
+    t += inner;
+    for (int i = depth - 1; i >= 0; --i) t += i % 2 ? "}" : "]";
+    return t;
+  };
+  EXPECT_FALSE(platform::isDiscarded(platform::parseJson(nested(platform::kMaxJsonDepth))));
+  EXPECT_TRUE(platform::isDiscarded(platform::parseJson(nested(platform::kMaxJsonDepth + 1))));
+  EXPECT_TRUE(platform::isDiscarded(platform::parseJson(nested(100000))));
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_FALSE(platform::isDiscarded(platform::parseJson(nested(2, "\"\\\"[[[[\"") + std::string())));
+  EXPECT_FALSE(platform::jsonDepthWithin(std::string(300, '['), 256));
+  EXPECT_TRUE(platform::jsonDepthWithin("\"" + std::string(300, '[') + "\"", 256));
+}
+
+TEST(Value, IntegerTextHoldsAnyNumber) {
+  struct Case {
+    double in;
+    const char* text;
+  } cases[] = {{1250, "1250"}, {-2.7, "-2"}, {1e308, "9200000000000000000"}, {-1e308, "-9200000000000000000"},
+               {std::numeric_limits<double>::infinity(), "9200000000000000000"}, {std::nan(""), "0"}};
+  for (const auto& c : cases) EXPECT_EQ(platform::integerText(c.in), c.text) << c.in;
 }

@@ -38,15 +38,17 @@ TEST_F(QuintarelsApplication, ProcessConfigHandsTheTablesToTheCatalogue) {
                   {COIN_PURCHASE_CONFIG, {{{"product_id", "coins_1"}}}},
                   {BET_PROGRESSION_CONFIG, {10, 20}}});
   EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
-  EXPECT_EQ(CardFactory::cards().size(), 2u);
-  EXPECT_EQ(CardFactory::bonusGames(), engine::bonusGames);
+  EXPECT_EQ(CardFactory::getCards().size(), 2u);
+  EXPECT_EQ(CardFactory::getBonusGames(), engine::bonusGames);
   EXPECT_EQ(CardFactory::ftueTable()[0]["multiplier"], 5);
   EXPECT_EQ(tinselpark::coinPurchaseData[0]["product_id"], "coins_1");
 
-  // A retry whose configuration lacks keys keeps the earlier values; cards add up.
-  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 2}, {"name", "Gems II"}}, {{"id", 3}, {"name", "Stars"}}}}});
-  EXPECT_EQ(CardFactory::cards().size(), 3u);
-  EXPECT_EQ(CardFactory::cards().at("2")["name"], "Gems II");
+  // A retry whose configuration lacks keys keeps the earlier values; a new card list
+  // replaces the old one, in its order.
+  configure(Value{{SCRATCH_CARDS_CONFIG, {{{"id", 3}, {"name", "Stars"}}, {{"id", 2}, {"name", "Gems II"}}}}});
+  ASSERT_EQ(CardFactory::getCards().size(), 2u);
+  EXPECT_EQ(CardFactory::getCards()[0]["name"], "Stars");
+  EXPECT_EQ(CardFactory::getCards()[1]["name"], "Gems II");
   EXPECT_EQ(engine::betProgression, Value::array({10, 20}));
   EXPECT_EQ(engine::betManager->payTable[0]["multiplier"], 2);  // a new bet manager, the held table
   EXPECT_EQ(CardFactory::payTable()[0]["multiplier"], 2);
@@ -57,7 +59,7 @@ TEST_F(QuintarelsApplication, FirstConfigWithoutTablesLeavesThemUnset) {
   EXPECT_TRUE(CardFactory::payTable().is_null());
   EXPECT_TRUE(engine::betProgression.is_null());
   ASSERT_TRUE(engine::levelCurve && engine::betManager && engine::collectionManager);
-  EXPECT_TRUE(CardFactory::cards().empty());
+  EXPECT_TRUE(CardFactory::getCards().empty());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "../game-engine/fresh-start.h"
 #include "game-engine/application.h"
+#include "game-engine/betable-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/helpers.h"
 #include "game-engine/layer-names.h"
@@ -13,9 +14,11 @@
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
 #include "platform/display/display-api.h"
+#include "platform/scene/scene-manager.h"
 #include "platform/system/keyboard.h"
 #include "services/ads.h"
 #include "services/analytics.h"
+#include "services/betting-partner.h"
 #include "services/social-network.h"
 #include "tinselpark/quintarels-application.h"
 
@@ -196,7 +199,8 @@ TEST_F(StartUp, NoSecretOrTokenInTheLog) {
   for (const char* k : {"FACEBOOK_APP_ID", "CHARTBOOST_APP_ID", "CHARTBOOST_APP_SIGNATURE", "TAPJOY_APP_ID",
                         "TAPJOY_SECRET_KEY", "FLURRY_APP_KEY", "GROW_MOBILE_APP_KEY", "GROW_MOBILE_APP_SECRET",
                         "AD_COLONY_APP_ID", "AD_COLONY_REWARDED_VIDEO_ZONE", "GOOGLE_PLAY_IAP_KEY",
-                        "ANDROID_REMOTE_NOTIF_ACCOUNT", "BETABLE_APP_ID", "BETABLE_APP_SECRET", "BETABLE_REDIRECT_URI"})
+                        "ANDROID_REMOTE_NOTIF_ACCOUNT", "BETABLE_APP_ID", "BETABLE_APP_SECRET", "BETABLE_REDIRECT_URI",
+                        "BETABLE_ROOT"})
     keys[k] = std::string("SENTINEL_") + k;
   platform::settings::merge(keys);
   platform::settings::merge(Value{{"BETABLE_ENABLED", true}, {"iOS", keys}});
@@ -210,6 +214,24 @@ TEST_F(StartUp, NoSecretOrTokenInTheLog) {
   EXPECT_EQ(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY), "SENTINEL_SESSION");
   EXPECT_EQ(log.text().find("SENTINEL"), std::string::npos);
   EXPECT_EQ(fileText("defaults.dat").find("SENTINEL"), std::string::npos);
+}
+
+TEST_F(StartUp, DormantFeaturesComeWithTheirSettings) {
+  run();
+  EXPECT_EQ(engine::betableManager, nullptr);
+  // The log-in wait scene is there for a game that shows it; this one never does.
+  EXPECT_TRUE(platform::SceneRegistry::has(tinselpark::LOADING_PLAYER_SCENE_PATH));
+
+  auto* partner = services::set<services::BettingPartner>(std::make_unique<services::FakeBettingPartner>());
+  platform::settings::merge(Value{{"BETABLE_ENABLED", true},
+                                  {"BETABLE_APP_ID", "id-1"},
+                                  {"BETABLE_APP_SECRET", "secret-1"},
+                                  {"BETABLE_REDIRECT_URI", "app://back"},
+                                  {"BETABLE_ROOT", "https://partner.test/1.0/"}});
+  run();
+  ASSERT_NE(engine::betableManager, nullptr);
+  EXPECT_EQ(partner->last("init")->args, Value::array({"id-1", true, "app://back"}));
+  EXPECT_EQ(engine::BETABLE_ROOT, "https://partner.test/1.0/");
 }
 
 TEST_F(StartUp, PopupLayersAndLevels) {

@@ -53,3 +53,18 @@ TEST(PlaceholderArt, TheCoinIsASoftAlphaDisc) {
   platform::ImageBuffer card = draw({"cards/a/face.png", 40, 30, "card"});
   EXPECT_EQ(card.at(20, 15)[3], 255);
 }
+
+TEST(PlaceholderArt, AFrameIsOnlyItsBorderAndAPlainSurfaceIsUnlabelled) {
+  platform::ImageBuffer frame = draw({"photo-frame.png", 100, 100, "frame"});
+  EXPECT_EQ(frame.at(1, 50)[3], 255);
+  EXPECT_EQ(frame.at(50, 50)[3], 0);  // the picture beneath shows through
+  platform::ImageBuffer plain = draw({"cell-space.png", 300, 60, "plain"});
+  for (int x = 0; x < plain.width; x += 7)
+    for (int y = 0; y < plain.height; y += 5)
+      ASSERT_EQ(std::vector<std::uint8_t>(plain.at(x, y), plain.at(x, y) + 4),
+                std::vector<std::uint8_t>(plain.at(0, 0), plain.at(0, 0) + 4))
+          << x << "," << y;
+  std::vector<std::string> errors;
+  EXPECT_EQ(parseAssetList("a.png 10 10 frame\nb.png 10 10 plain\n", errors).size(), 2u);
+  EXPECT_TRUE(errors.empty());
+}

@@ -2,6 +2,8 @@
 // strip of days, then the opened box and the marked day after a pick.
 #include "game-engine/ui/daily-bonus.h"
 
+#include "drawn-popup.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,24 +35,11 @@ using A = std::array<int, 3>;
 constexpr A kPanel{20, 40, 120}, kClosed{200, 30, 30}, kOpened{30, 200, 30}, kQuestion{120, 120, 120},
     kChip{230, 200, 20};
 
-class DailyBonusDrawn : public ::testing::Test {
+class DailyBonusDrawn : public visualtest::DrawnPopup {
  protected:
+  DailyBonusDrawn() : DrawnPopup("daily-bonus") {}
   void SetUp() override {
-    root = fs::temp_directory_path() / ("tp-daily-bonus-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    platform::loop().reset();
-    platform::files::setDocumentsFolder((root / "documents").string());
-    engine::resetModules();
-    engine::requireModule(engine::kUiModule);
-    engine::resetApplicationGlobals();
-    engine::initImageDefaultsTable();  // the popups' pictures have their names
-    engine::viewWidth = 1024, engine::viewHeight = 768;
-    platform::Display& d = platform::Display::instance();
-    d.reset();
-    d.setScreen(1024, 768, 1024, 768);
-    d.setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
-    d.setTextMeasurer(std::make_shared<platform::TtfTextMeasurer>());
-    d.setAssetRoot((root / "assets").string());
+    DrawnPopup::SetUp();
     std::map<std::string, std::tuple<int, int, A>> art = {
         {engine::KORVANEL_PROFILE_BACKGROUND_FILE, {800, 500, kPanel}},
         {engine::KORVANEL_DAILY_BONUS_UNOPENED, {120, 120, kClosed}},
@@ -67,30 +56,8 @@ class DailyBonusDrawn : public ::testing::Test {
       fs::create_directories((root / "assets" / path).parent_path());
       ASSERT_TRUE(platform::files::writeAtomic((root / "assets" / path).string(), *platform::encodePng(img)));
     }
-    platform::display::createLayer(engine::POPUP_LAYER);
-    engine::PlayerSaves::reset();
-    engine::globalAppUser = std::make_unique<engine::User>();
     engine::globalAppUser->server_time = 10'060;
     engine::globalAppUser->daily_bonus = platform::Value{{"streak", 2}, {"amount", 100}, {"next_award_time", 10'000}};
-    window = platform::sdl::Window::open({.viewWidth = 1024, .viewHeight = 768, .hidden = true});
-    ASSERT_TRUE(window);
-    renderer = std::make_unique<platform::sdl::TreeRenderer>(window->renderer());
-    platform::LogCapture::setQuiet(true);
-  }
-  void TearDown() override {
-    renderer.reset();
-    window.reset();
-    engine::globalAppUser.reset();
-    engine::PlayerSaves::reset();
-    platform::Display::instance().reset();
-    platform::Display::instance().setImageDecoder(nullptr);
-    platform::Display::instance().setAssetRoot(".");
-    platform::LogCapture::setQuiet(false);
-    fs::remove_all(root);
-  }
-  ImageBuffer frame() {
-    renderer->render(platform::Display::instance());
-    return platform::sdl::readPixels(window->renderer());
   }
   static A rgb(const ImageBuffer& img, int x, int y) {
     const std::uint8_t* p = img.at(x, y);
@@ -101,9 +68,6 @@ class DailyBonusDrawn : public ::testing::Test {
     platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
   }
 
-  fs::path root;
-  std::unique_ptr<platform::sdl::Window> window;
-  std::unique_ptr<platform::sdl::TreeRenderer> renderer;
   platform::LogCapture log;
 };
 

@@ -111,7 +111,7 @@ bool readConfig(const std::string& path, Json& out) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  Json j = Json::parse(text.str(), nullptr, false);
+  Json j = parseJsonText(text.str());
   if (!j.is_object()) {
     std::cerr << "dev-server: configuration " << path << " is not a JSON object\n";
     return false;
@@ -165,7 +165,7 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
   auto fn = [&s, h](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();
     if (!req.body.empty()) {
-      Json j = Json::parse(req.body, nullptr, false);
+      Json j = parseJsonText(req.body);
       if (j.is_object()) body = std::move(j);
     }
     Reply r;
@@ -239,6 +239,8 @@ bool DevServer::start() {
 
   auto& http = s_->http;
   State& s = *s_;
+  // Far above any body the game sends (a profile picture is the largest).
+  http.set_payload_max_length(kMaxRequestBytes);
   http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
     answeredByFault = false;
     if (!isLoopback(req.remote_addr)) {
@@ -257,6 +259,7 @@ bool DevServer::start() {
   });
   registerAdminRoutes(s);
   registerRestRoutes(s);
+  registerFileRoutes(s);
   registerFormRoutes(s);
 
   int port = s_->opt.port == 0 ? http.bind_to_any_port("127.0.0.1")
@@ -266,6 +269,17 @@ bool DevServer::start() {
     return false;
   }
   s_->port = port;
+  s_->social = std::make_unique<SocialNetworkStandIn>([&s] { return s.now(); }, s_->opt.socialTokenSeconds);
+  // The injected faults reach the social stand-in's paths too ("/me/friends", "/dialog/oauth").
+  auto faults = [&s](const httplib::Request& req, httplib::Response& res) {
+    answeredByFault = false;
+    auto f = takeFault(s, req);
+    return f ? applyFault(*f, req, res) : httplib::Server::HandlerResponse::Unhandled;
+  };
+  if (!s_->social->load(s_->opt.socialFixturePath) || !s_->social->start(s_->opt.socialPort, faults)) {
+    s_->social.reset();
+    return false;
+  }
   auto ended = std::make_shared<std::atomic<bool>>(false);
   s_->thread = std::thread([&http, ended] {
     http.listen_after_bind();
@@ -277,8 +291,14 @@ bool DevServer::start() {
 }
 
 int DevServer::port() const { return s_->port; }
+int DevServer::socialPort() const { return s_->social ? s_->social->port() : 0; }
+
+std::optional<std::string> DevServer::socialLogin(const std::string& accountId) {
+  return s_->social ? s_->social->issueToken(accountId) : std::nullopt;
+}
 
 void DevServer::stop() {
+  if (s_->social) s_->social->stop();
   if (!s_->thread.joinable()) return;
   s_->http.stop();
   s_->thread.join();
@@ -305,6 +325,22 @@ void DevServer::setMinAppVersion(std::string version) {
 bool DevServer::grantTapjoyAward(const std::string& userId, std::int64_t amount) {
   std::lock_guard lock(s_->dbMutex);
   return devserver::grantTapjoyAward(*s_, userId, amount);
+}
+
+std::int64_t DevServer::heldTapjoyAward(const std::string& userId) {
+  std::lock_guard lock(s_->dbMutex);
+  auto id = parseUserId(userId);
+  if (!id || !userExists(*s_, *id)) return 0;
+  const Json& award = loadRecord(*s_, *id)["game_data"].value("tapjoy_award", Json(0));
+  return award.is_number() ? award.get<std::int64_t>() : 0;
+}
+
+double DevServer::coinsOf(const std::string& userId) {
+  std::lock_guard lock(s_->dbMutex);
+  auto id = parseUserId(userId);
+  if (!id || !userExists(*s_, *id)) return 0;
+  const Json& coins = loadRecord(*s_, *id)["game_data"].value("premium_currency", Json(0));
+  return coins.is_number() ? coins.get<double>() : 0;
 }
 
 }  // namespace devserver

@@ -24,7 +24,7 @@ FormCall readForm(const httplib::Request& req) {
     for (auto& [k, v] : req.params) call.fields[k] = v;
   }
   if (call.fields.count("q")) {
-    Json q = Json::parse(call.fields["q"], nullptr, false);
+    Json q = parseJsonText(call.fields["q"]);
     if (q.is_object()) call.q = std::move(q);
   }
   call.token = req.has_header("Session") && !req.get_header_value("Session").empty() ? req.get_header_value("Session")
@@ -111,12 +111,16 @@ Reply pictureReply(Statement& st) {
   return Reply::bytes(jpeg ? "image/jpeg" : "image/png", std::string(bytes.begin(), bytes.end()));
 }
 
-Reply saveGame(State& s, std::int64_t me, const Json& game) {
+Reply saveGame(State& s, std::int64_t me, const Json& game, const Json& file) {
   Json g = game.is_object() ? game : Json::object();
-  auto id = parseUserId(text(g.value("game_id", Json(""))));
-  if (!id || !getObject(s, "game", *id)) id = putObject(s, "game", me, g);
-  g["game_id"] = userIdText(*id);
+  std::string sentId = text(g.value("game_id", Json("")));
+  auto id = findGame(s, sentId);
+  if (id && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
+  if (!id) id = putObject(s, "game", me, g);
+  // The device names its games; only a game that came without an id gets the server's.
+  if (sentId.empty()) g["game_id"] = userIdText(*id);
   updateObject(s, *id, g);
+  if (file.is_object() && file.contains("data")) storeGamePicture(s, *id, text(file["data"]));
   return Reply{200, {{"game", g}}};
 }
 
@@ -144,8 +148,7 @@ Reply logged(State& s, std::int64_t me, const char* kind, const Json& q, std::in
 }
 
 Reply formCall(State& s, const std::string& name, std::int64_t me, const Json& q) {
-  const std::string qUser = text(q.value("user_id", Json("")));
-  if (!qUser.empty() && qUser != userIdText(me)) return errorReply(403, "session does not belong to this user");
+  if (auto refused = refuseForeignActor(q.value("user_id", Json()), me)) return *refused;
   if (name == KORVANEL_API_PROFILE_PIC) return uploadPicture(s, me, q);
   if (name == KORVANEL_API_LOG) return logged(s, me, "log", q, {"memory_usage"});
   if (name == KORVANEL_API_ADD_FRIENDS) return addSocialFriends(s, me, q.value("ids", Json::array()));
@@ -156,9 +159,11 @@ Reply formCall(State& s, const std::string& name, std::int64_t me, const Json& q
   if (name == KORVANEL_API_LIKE_PLAYER) return likePlayer(s, me, text(q.value("id", Json(""))));
   if (name == KORVANEL_API_SEND_GIFT) return storeGift(s, me, q, text(q.value("to_user_id", Json(""))));
   if (name == KORVANEL_API_GET_USER) return Reply{200, userState(s, me)};
-  if (name == KORVANEL_API_UPDATE_GAME) return saveGame(s, me, q.value("game", Json::object()));
+  if (name == KORVANEL_API_UPDATE_GAME) return saveGame(s, me, q.value("game", Json::object()), q.value("file", Json()));
   if (name == KORVANEL_API_DELETE_GAME) {
-    if (auto id = parseUserId(text(q.value("game_id", Json(""))))) deleteObject(s, "game", *id);
+    auto id = findGame(s, text(q.value("game_id", Json(""))));
+    if (id && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
+    if (id) deleteObject(s, "game", *id);
     return Reply{200, {{"success", true}}};
   }
   if (name == KORVANEL_API_ADD_FRIEND) return addFriend(s, me, text(q.value("to_user_id", Json(""))));
@@ -250,13 +255,15 @@ void registerFormRoutes(State& s) {
 
   addRoute(s, "POST", "/leaderboard.php", [](State& st, const httplib::Request& req, const Json&) {
     return authenticatedForm(st, req, [](State& s2, std::int64_t me, FormCall& call) {
-      if (!call.fields["user_id"].empty() && call.fields["user_id"] != userIdText(me))
-        return errorReply(403, "session does not belong to this user");
+      if (!call.fields["user_id"].empty())
+        if (auto refused = refuseForeignActor(Json(call.fields["user_id"]), me)) return *refused;
       const std::string& board = call.fields["l"];
       char* end = nullptr;
       double score = std::strtod(call.fields["score"].c_str(), &end);
-      if (board.empty() || call.fields["score"].empty() || *end != '\0') return errorReply(400, "needs l and score");
-      postScore(s2, board, me, std::llround(score), false);
+      auto kept = scoreValue(Json(score));
+      if (board.empty() || call.fields["score"].empty() || *end != '\0' || !kept)
+        return errorReply(400, "needs l and score");
+      postScore(s2, board, me, *kept, false);
       return Reply{200, {{"success", true}}};
     });
   });

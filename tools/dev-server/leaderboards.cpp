@@ -1,5 +1,6 @@
 // Leaderboards: cumulative and high-score boards over the periods daily (UTC days),
 // weekly (weeks from Monday 00:00 UTC) and all time.
+#include <cmath>
 #include <limits>
 
 #include "server-state.h"
@@ -34,6 +35,13 @@ std::int64_t periodEnd(const std::string& period, std::int64_t t) {
   return std::numeric_limits<std::int64_t>::max();
 }
 
+std::optional<std::int64_t> scoreValue(const Json& v) {
+  if (!v.is_number()) return std::nullopt;
+  double d = v.get<double>();
+  if (!(std::fabs(d) <= kMaxScore)) return std::nullopt;
+  return std::llround(d);
+}
+
 void postScore(State& s, const std::string& board, std::int64_t userId, std::int64_t score, bool cumulative) {
   s.db.prepare("INSERT INTO scores (board, user_id, score, cumulative, ts) VALUES (?, ?, ?, ?, ?)")
       .bind(board)
@@ -47,7 +55,7 @@ void postScore(State& s, const std::string& board, std::int64_t userId, std::int
 std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board, std::int64_t from,
                                                            std::int64_t to) {
   auto st = s.db.prepare(
-      "SELECT user_id, CASE WHEN MAX(cumulative) = 1 THEN SUM(score) ELSE MAX(score) END AS total "
+      "SELECT user_id, CASE WHEN MAX(cumulative) = 1 THEN " SUM_SCORES("score") " ELSE MAX(score) END AS total "
       "FROM scores WHERE board = ? AND ts >= ? AND ts < ? GROUP BY user_id ORDER BY total DESC, user_id ASC");
   st.bind(board).bind(from).bind(to);
   std::vector<std::pair<std::int64_t, std::int64_t>> out;

@@ -59,7 +59,7 @@ std::string tokenHash(const std::string& token) {
 Json loadBonus(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT bonus FROM users WHERE user_id = ?");
   st.bind(userId);
-  return st.step() ? Json::parse(st.getText(0), nullptr, false) : Json::object();
+  return st.step() ? parseJsonText(st.getText(0)) : Json::object();
 }
 
 void saveBonus(State& s, std::int64_t userId, const Json& bonus) {
@@ -183,6 +183,27 @@ std::optional<std::int64_t> authorizeUser(State& s, const httplib::Request& req,
   return user;
 }
 
+std::optional<Reply> refuseForeignActor(const Json& claimed, std::int64_t me) {
+  if (claimed.is_null()) return std::nullopt;
+  switch (compareId(claimed, me)) {
+    case IdMatch::Same: return std::nullopt;
+    case IdMatch::Other: return errorReply(403, "session does not belong to this user");
+    case IdMatch::WrongType: break;
+  }
+  return errorReply(400, "bad request");
+}
+
+std::optional<std::int64_t> authorizeActor(State& s, const httplib::Request& req, const Json& body, const char* field,
+                                           Reply& refused) {
+  auto user = authenticate(s, req, body, refused);
+  if (!user) return std::nullopt;
+  if (auto r = refuseForeignActor(body.contains(field) ? body[field] : Json(), *user)) {
+    refused = *r;
+    return std::nullopt;
+  }
+  return user;
+}
+
 bool userExists(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT 1 FROM users WHERE user_id = ?");
   st.bind(userId);
@@ -193,7 +214,7 @@ Json loadRecord(State& s, std::int64_t userId) {
   auto st = s.db.prepare("SELECT record FROM users WHERE user_id = ?");
   st.bind(userId);
   if (!st.step()) return Json::object();
-  Json j = Json::parse(st.getText(0), nullptr, false);
+  Json j = parseJsonText(st.getText(0));
   return j.is_object() ? j : Json::object();
 }
 
@@ -241,13 +262,22 @@ std::int64_t createUserRecord(State& s, const Json& environment) {
 void mergeGameData(Json& record, const Json& gameData) {
   if (!gameData.is_object()) return;
   Json& gd = record["game_data"];
+  // The client sends 0 once it has credited the offer-wall coins: the grant is done. A
+  // client that counts its credits clears only with a count above the one held, so that
+  // a late save of the same credit never clears a grant made since.
+  const char* countKey = "tapjoy_awards_credited";
+  auto countOf = [&](const Json& from) {
+    return from.contains(countKey) && from[countKey].is_number() ? std::optional(from[countKey].get<double>())
+                                                                 : std::nullopt;
+  };
+  auto sentCount = countOf(gameData), heldCount = countOf(gd);
+  bool clears = gameData.contains("tapjoy_award") && gameData["tapjoy_award"].is_number() &&
+                gameData["tapjoy_award"].get<double>() <= 0 && (!sentCount || *sentCount > heldCount.value_or(0));
   for (const auto& [k, v] : gameData.items()) {
     if (!serverOnlyGameDataKey(k)) gd[k] = v;
   }
-  // The client sends 0 once it has credited the offer-wall coins: the grant is done.
-  if (gameData.contains("tapjoy_award") && gameData["tapjoy_award"].is_number() &&
-      gameData["tapjoy_award"].get<double>() <= 0)
-    gd.erase("tapjoy_award");
+  if (sentCount && heldCount && *heldCount > *sentCount) gd[countKey] = *heldCount;
+  if (clears) gd.erase("tapjoy_award");
 }
 
 void mergeProfile(Json& record, const Json& profile) {
@@ -269,8 +299,8 @@ Json userState(State& s, std::int64_t userId) {
 
   // The tallies follow the cumulative posts of the card scene.
   auto st = s.db.prepare(
-      "SELECT COALESCE(SUM(CASE WHEN board = 'VX_CARDS' THEN score END), 0),"
-      " COALESCE(SUM(CASE WHEN board = 'VX_COINS' THEN score END), 0),"
+      "SELECT " SUM_SCORES("CASE WHEN board = 'VX_CARDS' THEN score END") ","
+      " " SUM_SCORES("CASE WHEN board = 'VX_COINS' THEN score END") ","
       " COUNT(CASE WHEN board = 'VX_COINS' THEN 1 END),"
       " COALESCE(MAX(CASE WHEN board = 'VX_COINS' THEN score END), 0) FROM scores WHERE user_id = ?");
   st.bind(userId);

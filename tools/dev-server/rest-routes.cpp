@@ -133,12 +133,16 @@ void registerPlayers(State& s) {
   });
 
   // The social-account link; a social id that another player already linked brings
-  // that player's state and a session for it.
+  // that player's state and a session for it. The social token must belong to that id
+  // (the stand-in says so, as the network's "me" would): a player cannot take over
+  // another's account by naming its social id.
   addOwnRoute(s, "POST", user({FACEBOOK_PATH}), [](State& st, const httplib::Request& req, const Json& body,
                                                     std::int64_t id) {
     Json profile = objectMember(body, "profile");
     std::string facebookId = text(profile.value("facebook_id", Json()));
     if (facebookId.empty()) return errorReply(400, "no facebook_id");
+    if (!verifiedSocialLink(st, facebookId, text(profile.value("facebook_token", Json()))))
+      return errorReply(403, "the social token does not belong to that account");
     auto other = st.db.prepare("SELECT user_id FROM users WHERE facebook_id = ? AND user_id != ?");
     other.bind(facebookId).bind(id);
     if (other.step()) {
@@ -173,7 +177,7 @@ void registerPlayers(State& s) {
     Json gifts = Json::array();
     auto q = st.db.prepare("SELECT body FROM gifts WHERE to_user_id = ? ORDER BY gift_id DESC");
     q.bind(*to);
-    while (q.step()) gifts.push_back(Json::parse(q.getText(0), nullptr, false));
+    while (q.step()) gifts.push_back(parseJsonText(q.getText(0)));
     return Reply{200, {{"gifts", gifts}}};
   });
 
@@ -199,12 +203,11 @@ void registerLeaderboards(State& s) {
   addRoute(s, "POST", v1({LEADERBOARDS_PATH, kSeg, SCORES_CUMULATIVE_PATH}),
            [](State& st, const httplib::Request& req, const Json& body) {
              Reply refused;
-             auto id = authenticate(st, req, body, refused);
+             auto id = authorizeActor(st, req, body, "user_id", refused);
              if (!id) return refused;
-             if (body.contains("user_id") && text(body["user_id"]) != userIdText(*id))
-               return errorReply(403, "session does not belong to this user");
-             if (!body.contains("score") || !body["score"].is_number()) return errorReply(400, "no score");
-             postScore(st, capture(req, 1), *id, std::llround(body["score"].get<double>()), true);
+             auto score = scoreValue(body.value("score", Json()));
+             if (!score) return errorReply(400, "no score");
+             postScore(st, capture(req, 1), *id, *score, true);
              return Reply{200, {{"success", true}}};
            });
 
@@ -288,7 +291,8 @@ void registerDormant(State& s) {
   auto saveGame = [](State& st, std::int64_t owner, const Json& sent, std::optional<std::int64_t> gameId) {
     Json game = sent.is_object() ? sent : Json::object();
     std::int64_t id = gameId ? *gameId : putObject(st, "game", owner, game);
-    game["game_id"] = userIdText(id);
+    // The device names its games; only a game that came without an id gets the server's.
+    if (text(game.value("game_id", Json(""))).empty()) game["game_id"] = userIdText(id);
     updateObject(st, id, game);
     return Reply{200, {{"game", game}}};
   };
@@ -311,11 +315,17 @@ void registerDormant(State& s) {
     if (!id) return refused;
     Json game = body.value("game", Json::object());
     auto target = parseUserId(capture(req, 1));
-    auto stored = parseUserId(game.is_object() ? text(game.value("game_id", Json(""))) : "");
-    if (stored && getObject(st, "game", *stored)) return saveGame(st, *id, game, stored);
+    auto stored = findGame(st, game.is_object() ? text(game.value("game_id", Json(""))) : "");
+    // A turn changes a game the player is in; never another player's game.
+    auto turn = [&](std::int64_t gameId) {
+      return mayChangeGame(st, *id, gameId) ? saveGame(st, *id, game, gameId)
+                                            : errorReply(403, "not a player of this game");
+    };
+    if (stored && getObject(st, "game", *stored)) return turn(*stored);
     if (target && *target == *id) return saveGame(st, *id, game, std::nullopt);
-    if (!target || !getObject(st, "game", *target)) return errorReply(404, "no such game");
-    return saveGame(st, *id, game, target);
+    auto named = findGame(st, capture(req, 1));
+    if (!named) return errorReply(404, "no such game");
+    return turn(*named);
   });
   addOwnRoute(s, "GET", v1({GAMES_PATH, kSeg}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
     Json games = Json::array();
@@ -323,8 +333,11 @@ void registerDormant(State& s) {
     return Reply{200, {{"games", games}, {"pending", Json::array()}}};
   });
   addOwnRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
-                                                                   const Json&, std::int64_t) {
-    if (auto game = parseUserId(capture(req, 2))) deleteObject(st, "game", *game);
+                                                                   const Json&, std::int64_t id) {
+    auto game = findGame(st, capture(req, 2));
+    if (game && !mayChangeGame(st, id, *game))
+      return errorReply(403, "not a player of this game");
+    if (game) deleteObject(st, "game", *game);
     return Reply{200, {{"success", true}}};
   });
 }

@@ -13,7 +13,9 @@
 #include <httplib.h>
 
 #include "dev-server.h"
+#include "platform/core/json-depth.h"
 #include "game-engine/korvanel-api.h"
+#include "social-network.h"
 #include "storage.h"
 
 namespace devserver {
@@ -22,6 +24,7 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::int64_t kDay = 86400;
 inline constexpr std::int64_t kWeek = 7 * kDay;
+inline constexpr std::size_t kMaxRequestBytes = 16u << 20;
 
 struct Reply {
   Reply() = default;
@@ -52,6 +55,13 @@ void eraseIf(Json& array, Pred pred) {
 
 Reply errorReply(int status, const std::string& message);
 
+// Every JSON text the server reads: a discarded value when it is not JSON or nests
+// deeper than the client accepts.
+inline Json parseJsonText(const std::string& text) {
+  if (!platform::jsonDepthWithin(text)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
+
 struct DevServer::State {
   explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}
 
@@ -68,6 +78,7 @@ struct DevServer::State {
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  std::unique_ptr<SocialNetworkStandIn> social;
 
   std::int64_t now() const;
 };
@@ -96,7 +107,37 @@ std::optional<std::int64_t> authenticate(State& s, const httplib::Request& req, 
 // As authenticate, and the player must be `pathUser` (a decimal id from the path).
 std::optional<std::int64_t> authorizeUser(State& s, const httplib::Request& req, const Json& body,
                                           const std::string& pathUser, Reply& refused);
+// A canonical decimal id (no sign, no leading zero), as paths and bodies name records.
 std::optional<std::int64_t> parseUserId(const std::string& text);
+// An id a body names, as an integer or its canonical text; nullopt for anything else.
+std::optional<std::int64_t> canonicalId(const Json& v);
+// How an id a request names compares with a player's, canonically; an id that is neither
+// text nor an integer is of the wrong type (a 400 for that request).
+enum class IdMatch { Same, Other, WrongType };
+IdMatch compareId(const Json& claimed, std::int64_t id);
+// As authenticate, and when the body names the acting player (`field`: "user_id",
+// "from_user_id" ...), that id must be the session's player: 403 for another player,
+// 400 for a field of the wrong type. Routes that address another player by design act
+// for the session's player, whatever else the body names.
+std::optional<std::int64_t> authorizeActor(State& s, const httplib::Request& req, const Json& body, const char* field,
+                                           Reply& refused);
+// The same check for an id already taken from the body (the older form calls' q).
+std::optional<Reply> refuseForeignActor(const Json& claimed, std::int64_t me);
+// A stored turn game may be changed by its owner and the players it lists; a game
+// that does not exist is nobody's.
+bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId);
+// A stored turn game by the id its record carries (the device's GUID, kept as sent) or
+// by the server's own object id.
+std::optional<std::int64_t> findGame(State& s, const std::string& gameId);
+// The turn games' pictures and the featured puzzles' pictures (turn-games.cpp).
+void storeGamePicture(State& s, std::int64_t gameObject, const std::string& base64);
+void registerFileRoutes(State& s);
+// A score as the boards keep it: a number within +-kMaxScore, rounded.
+inline constexpr double kMaxScore = 1e15;
+// SQL for the sum of scores that never overflows (SUM would fail the query): summed as
+// a float and held within the integer range.
+#define SUM_SCORES(expr) "CAST(MAX(MIN(TOTAL(" expr "), 9.2e18), -9.2e18) AS INTEGER)"
+std::optional<std::int64_t> scoreValue(const Json& v);
 
 // Player records.
 bool userExists(State& s, std::int64_t userId);
@@ -127,12 +168,17 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
 std::int64_t periodStart(const std::string& period, std::int64_t t);
 std::int64_t periodEnd(const std::string& period, std::int64_t t);
 
+// The social token is valid and belongs to the social id (asked of the stand-in); the
+// account then counts as installed for its friends.
+bool verifiedSocialLink(State& s, const std::string& facebookId, const std::string& socialToken);
+
 // Stored records of the features this game never opens (crews, turn games, logs, ...).
 std::int64_t putObject(State& s, const std::string& kind, std::int64_t owner, const Json& body);
 std::optional<Json> getObject(State& s, const std::string& kind, std::int64_t id);
 void updateObject(State& s, std::int64_t id, const Json& body);
 std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<std::int64_t> owner);
 void deleteObject(State& s, const std::string& kind, std::int64_t id);
+std::optional<std::int64_t> objectOwner(State& s, const std::string& kind, std::int64_t id);
 
 // Calls that both the REST API and the older form calls offer.
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser);

@@ -13,7 +13,7 @@ std::optional<Json> getObject(State& s, const std::string& kind, std::int64_t id
   auto st = s.db.prepare("SELECT body FROM objects WHERE kind = ? AND id = ?");
   st.bind(kind).bind(id);
   if (!st.step()) return std::nullopt;
-  return Json::parse(st.getText(0), nullptr, false);
+  return parseJsonText(st.getText(0));
 }
 
 void updateObject(State& s, std::int64_t id, const Json& body) {
@@ -27,7 +27,7 @@ std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<s
   if (owner) st.bind(*owner);
   std::vector<Json> out;
   while (st.step()) {
-    Json j = Json::parse(st.getText(1), nullptr, false);
+    Json j = parseJsonText(st.getText(1));
     if (!j.is_object()) continue;
     j["id"] = st.getInt(0);
     out.push_back(std::move(j));
@@ -37,6 +37,29 @@ std::vector<Json> listObjects(State& s, const std::string& kind, std::optional<s
 
 void deleteObject(State& s, const std::string& kind, std::int64_t id) {
   s.db.prepare("DELETE FROM objects WHERE kind = ? AND id = ?").bind(kind).bind(id).run();
+}
+
+std::optional<std::int64_t> objectOwner(State& s, const std::string& kind, std::int64_t id) {
+  auto st = s.db.prepare("SELECT owner FROM objects WHERE kind = ? AND id = ?");
+  st.bind(kind).bind(id);
+  if (!st.step()) return std::nullopt;
+  return st.getInt(0);
+}
+
+bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId) {
+  auto owner = objectOwner(s, "game", gameId);
+  if (!owner) return false;
+  if (*owner == player) return true;
+  Json game = getObject(s, "game", gameId).value_or(Json::object());
+  if (!game.is_object()) return false;
+  auto listed = [&](const Json& id) { return compareId(id, player) == IdMatch::Same; };
+  const Json& players = game.value("players", Json::array());
+  if (players.is_array() && std::any_of(players.begin(), players.end(), listed)) return true;
+  for (const char* k : {"current_player", "next_player"}) {
+    const Json& p = game.value(k, Json::object());
+    if (p.is_object() && listed(p.value("player_id", Json()))) return true;
+  }
+  return false;
 }
 
 Json publicPlayer(State& s, std::int64_t userId) {
@@ -51,9 +74,8 @@ Json publicPlayer(State& s, std::int64_t userId) {
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser) {
   auto to = parseUserId(toUser);
   if (!to || !userExists(s, *to)) return errorReply(404, "unknown user");
-  if (gift.contains("from_user_id") && gift["from_user_id"] != userIdText(sender) &&
-      gift["from_user_id"] != Json(sender))
-    return errorReply(403, "gifts are sent in the sender's own name");
+  if (gift.contains("from_user_id"))
+    if (auto refused = refuseForeignActor(gift["from_user_id"], sender)) return *refused;
   Json stored = {{"to_user_id", userIdText(*to)}, {"from_user_id", userIdText(sender)}};
   for (const char* k : {"from_user_display_name", "from_user_picture", "gift_catalog_id", "status"})
     if (gift.contains(k)) stored[k] = gift[k];
@@ -85,7 +107,9 @@ Reply likePlayer(State& s, std::int64_t liker, const std::string& target) {
 Json clanList(State& s, const std::string& query) {
   Json list = Json::array();
   for (auto& c : listObjects(s, "clan", std::nullopt))
-    if (query.empty() || c.value("name", "").find(query) != std::string::npos) list.push_back(c);
+    if (query.empty() || (c.contains("name") && c["name"].is_string() &&
+                          c["name"].get<std::string>().find(query) != std::string::npos))
+      list.push_back(c);
   return {{"clans", list}};
 }
 
@@ -109,9 +133,13 @@ std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::
 
 Json createClan(State& s, std::int64_t owner, const Json& fields) {
   Json clan = Json::object();
-  for (const char* k : {"name", "description", "messsage", "type", "image", "shield", "min_level", "requirement"})
+  // Texts must be texts: the type error is this request's 400, never the crew list's.
+  for (const char* k : {"name", "description", "messsage", "type", "image"})
+    if (fields.contains(k)) clan[k] = fields[k].get<std::string>();
+  for (const char* k : {"shield", "min_level", "requirement"})
     if (fields.contains(k)) clan[k] = fields[k];
   clan["members"] = Json::array();
+  clan["max_members"] = 50;
   std::int64_t id = putObject(s, "clan", owner, clan);
   clan["clan_id"] = userIdText(id);
   updateObject(s, id, clan);

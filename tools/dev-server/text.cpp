@@ -89,13 +89,29 @@ std::optional<std::vector<unsigned char>> base64Decode(const std::string& text) 
 }
 
 std::optional<std::int64_t> parseUserId(const std::string& text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
+  // Canonical only: "01" or "+1" is no name of record 1.
+  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
   for (char c : text)
     if (c < '0' || c > '9') return std::nullopt;
   return std::stoll(text);
 }
 
 std::string userIdText(std::int64_t id) { return std::to_string(id); }
+
+std::optional<std::int64_t> canonicalId(const Json& v) {
+  if (v.is_number_unsigned() || v.is_number_integer()) {
+    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > 999'999'999'999'999'999ULL : v.get<std::int64_t>() < 1)
+      return std::nullopt;
+    return v.get<std::int64_t>();
+  }
+  return v.is_string() ? parseUserId(v.get<std::string>()) : std::nullopt;
+}
+
+IdMatch compareId(const Json& claimed, std::int64_t id) {
+  if (!claimed.is_string() && !claimed.is_number_integer()) return IdMatch::WrongType;
+  auto c = canonicalId(claimed);
+  return c && *c == id ? IdMatch::Same : IdMatch::Other;
+}
 
 std::optional<double> versionNumber(const Json& v) {
   if (v.is_number()) return v.get<double>();

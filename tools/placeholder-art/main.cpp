@@ -19,8 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Raised whenever the drawings change, so that every picture is drawn again.
+constexpr int kDrawingVersion = 4;
+
 std::string manifestLine(const placeholder::Asset& a) {
-  return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind;
+  return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind + " v" +
+         std::to_string(kDrawingVersion);
 }
 
 // The committed Particle Designer file of an effect, when there is one.
@@ -34,7 +38,7 @@ bool writeAsset(const placeholder::Asset& a, const fs::path& out, const std::opt
   std::error_code ec;
   if (a.kind == "effect") {
     fs::create_directories(target, ec);
-    return platform::files::writeAtomic((target / "effect.pex").string(), pex ? *pex : placeholder::effectFile(a)) &&
+    return platform::files::writeAtomic((target / "effect.pex").string(), pex ? *pex : placeholder::effectFile(a), 0644) &&
            platform::writePng(placeholder::draw(a), (target / "particleTexture.png").string());
   }
   fs::create_directories(target.parent_path(), ec);
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   fs::create_directories(outDir, ec);
-  platform::files::writeAtomic(manifestPath.string(), manifest);
+  platform::files::writeAtomic(manifestPath.string(), manifest, 0644);
   platform::sdl::fonts::closeAll();
   if (drawn) std::cout << "placeholder-art: drew " << drawn << " of " << assets.size() << " assets\n";
   return failed ? 1 : 0;

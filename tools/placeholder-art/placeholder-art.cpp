@@ -1,7 +1,5 @@
 #include "placeholder-art.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "platform/backend/sdl/fonts.h"
 
 namespace placeholder {
 
@@ -54,16 +51,11 @@ void blend(ImageBuffer& img, int x, int y, Rgb c, double alpha) {
   p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
 }
 
-void fillRect(ImageBuffer& img, int x0, int y0, int x1, int y1, Rgb c, double alpha = 1) {
-  for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) blend(img, x, y, c, alpha);
-}
-
+// A border of thickness t along the picture's edges.
 void frame(ImageBuffer& img, int t, Rgb c) {
-  fillRect(img, 0, 0, img.width, t, c);
-  fillRect(img, 0, img.height - t, img.width, img.height, c);
-  fillRect(img, 0, 0, t, img.height, c);
-  fillRect(img, img.width - t, 0, img.width, img.height, c);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (x < t || y < t || x >= img.width - t || y >= img.height - t) blend(img, x, y, c, 1);
 }
 
 // A disc whose alpha falls off smoothly over `soft` pixels at its edge.
@@ -78,33 +70,6 @@ void disc(ImageBuffer& img, Rgb c, double soft) {
                         static_cast<std::uint8_t>(c.b * shade)},
             a);
     }
-}
-
-// The file's base name, centred, shrunk to fit; skipped when no font is found.
-void label(ImageBuffer& img, const std::string& text, Rgb colour) {
-  if (img.width < 12 || img.height < 10) return;
-  int size = std::clamp(img.height / 5, 8, 28);
-  SDL_Surface* rendered = nullptr;
-  for (; size >= 7 && !rendered; size -= 2) {
-    TTF_Font* font = platform::sdl::fonts::open("Bold", size);
-    if (!font) return;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 && (w <= img.width - 4 || size <= 8))
-      rendered = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{colour.r, colour.g, colour.b, 255});
-  }
-  if (!rendered) return;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(rendered);
-  if (!rgba) return;
-  int ox = (img.width - rgba->w) / 2, oy = (img.height - rgba->h) / 2;
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y)
-    for (int x = 0; x < rgba->w; ++x) {
-      const std::uint8_t* s = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
-      blend(img, ox + x, oy + y, {s[0], s[1], s[2]}, s[3] / 255.0);
-    }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
 }
 
 // The file's name without its extension; a generic one ("face", "cover") with its folder's.
@@ -155,8 +120,8 @@ bool isSafeAssetPath(std::string_view path) {
 }
 
 std::vector<Asset> parseAssetList(std::string_view text, std::vector<std::string>& errors) {
-  static const std::set<std::string> kinds = {"coin",   "card", "cover",   "symbol", "button",
-                                              "background", "icon", "picture", "effect"};
+  static const std::set<std::string> kinds = {"coin",    "card",   "cover",  "symbol", "button", "background",
+                                              "icon",    "picture", "effect", "frame",  "plain", "rays"};
   std::vector<Asset> out;
   std::istringstream in{std::string(text)};
   std::string line;
@@ -189,7 +154,7 @@ Asset guessAsset(const std::string& path, const std::string& key) {
   std::string name = lower.substr(lower.find_last_of('/') + 1);
   if (has(k, {"unscratched"}) || has(name, {"cover", "coat"})) return {path, 561, 393, "cover"};
   if (has(k, {"lobbyimage"})) return {path, 240, 320, "card"};
-  if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 800, 520, "card"};
+  if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 880, 520, "card"};
   if (has(lower, {"symbol"})) return {path, 110, 110, "symbol"};
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};
   if (has(name, {"header", "footer", "banner"})) return {path, 960, 100, "background"};
@@ -259,39 +224,306 @@ ImageBuffer particle(const Asset& a) {
 }
 }  // namespace
 
+
+namespace {
+
+Rgb shade(Rgb c, double k) {
+  auto ch = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0, 255.0)); };
+  return {ch(c.r), ch(c.g), ch(c.b)};
+}
+
+// Signed distance to a rounded rectangle centred at 0 with half sizes hw, hh.
+double sdRoundRect(double x, double y, double hw, double hh, double r) {
+  double qx = std::abs(x) - hw + r, qy = std::abs(y) - hh + r;
+  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+// A vertical gradient in a rounded rectangle, with a darker rim.
+void roundedPanel(ImageBuffer& img, Rgb c, double radius) {
+  double hw = img.width / 2.0, hh = img.height / 2.0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double d = sdRoundRect(x + 0.5 - hw, y + 0.5 - hh, hw - 0.5, hh - 0.5, radius);
+      double cover = std::clamp(0.5 - d, 0.0, 1.0);
+      double t = static_cast<double>(y) / img.height;
+      Rgb col = d > -std::max(2.0, radius / 4) ? shade(c, 0.55) : shade(c, 1.15 - 0.35 * t);
+      blend(img, x, y, col, cover);
+    }
+}
+
+double sdSegment(double px, double py, double ax, double ay, double bx, double by) {
+  double dx = bx - ax, dy = by - ay;
+  double h = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(px - ax - dx * h, py - ay - dy * h);
+}
+
+double sdStar(double x, double y, int points, double outer, double inner) {
+  double t = std::atan2(y, x) + M_PI / 2, d = std::hypot(x, y);
+  double phase = std::fmod(t * points / (2 * M_PI) + 10, 1.0);
+  double edge = inner + (outer - inner) * std::abs(phase * 2 - 1);
+  return (d - edge) * 0.8;
+}
+
+struct SymbolLook {
+  std::function<double(double, double)> shape;  // signed distance in units of the half size
+  Rgb colour;
+};
+
+// What a symbol's name says it is: a fruit, a gem, a star ... and its colour. Names not
+// known take a shape and a colour of their own from the name.
+SymbolLook symbolLook(const std::string& name, Rgb fallback) {
+  auto is = [&](std::initializer_list<const char*> w) { return has(name, w); };
+  auto circle = [](double r, double cx = 0, double cy = 0) {
+    return [=](double x, double y) { return std::hypot(x - cx, y - cy) - r; };
+  };
+  using F = std::function<double(double, double)>;
+  F round = circle(0.8, 0, 0.05);
+  F gem = [](double x, double y) { return (std::abs(x) / 0.75 + std::abs(y + 0.1) / 0.85 - 1) * 0.55; };
+  F star = [](double x, double y) { return sdStar(x, y, 5, 0.9, 0.4); };
+  F heart = [](double x, double y) {
+    return std::min({std::hypot(x + 0.35, y + 0.25) - 0.42, std::hypot(x - 0.35, y + 0.25) - 0.42,
+                     (std::abs(x) * 0.9 + (y - 0.75) * -0.65 - 0.55 > 0 ? 1.0 : -0.1) + (y < -0.2 ? 1.0 : 0.0)});
+  };
+  F bar = [](double x, double y) { return sdRoundRect(x, y, 0.85, 0.42, 0.12); };
+  F box = [](double x, double y) { return std::max(sdRoundRect(x, y + 0.05, 0.8, 0.6, 0.12), -(std::abs(y + 0.05) - 0.04)); };
+  F bell = [](double x, double y) {
+    double dome = std::hypot(x, y + 0.15) - 0.55;
+    double skirt = std::max(std::abs(x) - (0.5 + 0.35 * std::clamp(y + 0.15, 0.0, 1.0)), std::abs(y - 0.2) - 0.4);
+    return std::min({dome, skirt, std::hypot(x, y - 0.72) - 0.14});
+  };
+  F crown = [](double x, double y) {
+    double base = sdRoundRect(x, y - 0.4, 0.8, 0.22, 0.05);
+    double spikes = std::max(std::abs(x) - 0.8, std::max(y - 0.25, -0.7 - y + 0.9 * std::abs(std::fmod(x + 10.8, 0.8) - 0.4) / 0.4 * 0.9));
+    return std::min(base, spikes);
+  };
+  F cluster = [](double x, double y) {
+    double d = 1e9;
+    const double pts[][2] = {{-0.4, -0.35}, {0, -0.35}, {0.4, -0.35}, {-0.2, 0.05}, {0.2, 0.05}, {0, 0.45}};
+    for (auto& p : pts) d = std::min(d, std::hypot(x - p[0], y - p[1]) - 0.24);
+    return d;
+  };
+  F cherry = [](double x, double y) {
+    return std::min({std::hypot(x + 0.38, y - 0.42) - 0.36, std::hypot(x - 0.38, y - 0.42) - 0.36,
+                     sdSegment(x, y, -0.38, 0.1, 0.1, -0.8) - 0.06, sdSegment(x, y, 0.38, 0.1, 0.1, -0.8) - 0.06});
+  };
+  F seven = [](double x, double y) {
+    return std::min(sdSegment(x, y, -0.6, -0.65, 0.6, -0.65), sdSegment(x, y, 0.6, -0.65, -0.15, 0.8)) - 0.18;
+  };
+  F clover = [](double x, double y) {
+    return std::min({std::hypot(x, y + 0.42) - 0.34, std::hypot(x + 0.42, y) - 0.34, std::hypot(x - 0.42, y) - 0.34,
+                     std::hypot(x, y - 0.42) - 0.34, sdSegment(x, y, 0, 0, 0.3, 0.9) - 0.07});
+  };
+  F triangle = [](double x, double y) { return std::max(std::abs(x) * 0.87 + y * 0.5, -y) * 1.0 - 0.45; };
+  F hexagon = [](double x, double y) {
+    double ax = std::abs(x), ay = std::abs(y);
+    return std::max(ax * 0.866 + ay * 0.5, ay) - 0.75;
+  };
+  F ring = [](double x, double y) { return std::abs(std::hypot(x, y + 0.1) - 0.55) - 0.16; };
+  F moon = [](double x, double y) { return std::max(std::hypot(x, y) - 0.8, -(std::hypot(x - 0.4, y - 0.25) - 0.6)); };
+
+  if (is({"cherry"})) return {cherry, {210, 30, 45}};
+  if (is({"lemon"})) return {[](double x, double y) { return std::hypot(x / 0.9, y / 0.65) - 1; }, {250, 225, 40}};
+  if (is({"plum"})) return {round, {120, 40, 150}};
+  if (is({"orange"})) return {round, {250, 140, 20}};
+  if (is({"grape"})) return {cluster, {130, 60, 170}};
+  if (is({"melon"})) return {[](double x, double y) { return std::max(std::hypot(x, y + 0.3) - 0.9, -(y + 0.1)); }, {60, 170, 70}};
+  if (is({"bell"})) return {bell, {240, 190, 40}};
+  if (is({"seven", "jackpot"})) return {seven, {220, 30, 30}};
+  if (is({"clover", "leaf"})) return {clover, {40, 170, 60}};
+  if (is({"star", "snowflake", "comet"})) return {star, {255, 215, 40}};
+  if (is({"chest", "present", "cart"})) return {box, {160, 100, 40}};
+  if (is({"diamond", "jewel", "emerald", "ruby", "gem", "pearl", "nugget"})) {
+    Rgb col = is({"emerald"}) ? Rgb{40, 200, 110} : is({"ruby"}) ? Rgb{220, 30, 80} : is({"nugget"}) ? Rgb{240, 190, 40}
+              : is({"pearl"}) ? Rgb{235, 235, 245} : Rgb{90, 200, 245};
+    return {gem, col};
+  }
+  if (is({"crown", "throne", "castle", "temple"})) return {crown, {245, 200, 50}};
+  if (is({"bar", "shield"})) return {bar, {200, 200, 210}};
+  if (is({"ring", "horseshoe", "ornament"})) return {ring, {230, 190, 60}};
+  if (is({"moon", "planet"})) return {moon, {210, 210, 240}};
+  if (is({"heart", "mitten"})) return {heart, {230, 60, 90}};
+  const F shapes[] = {round, gem, star, hexagon, triangle, bar};
+  return {shapes[std::hash<std::string>{}(name) % 6], fallback};
+}
+
+ImageBuffer symbol(const Asset& a, const std::string& lower) {
+  ImageBuffer img(a.width, a.height);
+  std::string name = lower.substr(lower.find_last_of('/') + 1);
+  SymbolLook look = symbolLook(name, colourOf(a.path));
+  double half = std::min(a.width, a.height) / 2.0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double u = (x + 0.5 - a.width / 2.0) / half, v = (y + 0.5 - a.height / 2.0) / half;
+      double d = look.shape(u, v);
+      double cover = std::clamp(0.5 - d * half, 0.0, 1.0);
+      if (cover <= 0) continue;
+      double light = std::clamp(1.15 - 0.3 * (u + v), 0.7, 1.35);
+      Rgb col = d > -0.08 ? shade(look.colour, 0.6) : shade(look.colour, light);
+      if (d < -0.08 && std::hypot(u + 0.3, v + 0.35) < 0.16) col = {255, 255, 255};
+      blend(img, x, y, col, cover);
+    }
+  return img;
+}
+
+// The scratch coating: silver, with a diagonal sheen and rows of embossed coins.
+ImageBuffer coating(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double sheen = 0.5 + 0.5 * std::sin((x + y) * 0.02);
+      double base = 165 + 35 * sheen;
+      int row = y / 48, off = (row % 2) * 24;
+      int cx = ((x + 24 - off) / 48) * 48 + off, cy = row * 48 + 24;
+      double d = std::hypot(x - cx, y - cy);
+      if (d < 14 && d > 10) base -= 35;
+      else if (d <= 10) base += 15;
+      if (x < 4 || y < 4 || x >= img.width - 4 || y >= img.height - 4) base = 120;
+      auto g = static_cast<std::uint8_t>(std::clamp(base, 0.0, 255.0));
+      blend(img, x, y, {g, g, static_cast<std::uint8_t>(std::min(255, g + 12))}, 1);
+    }
+  return img;
+}
+
+// A card face as the card scene lays it out (880 x 520): a coloured border, a cream face,
+// the "Max Prize" panel on the left and the eight symbol spots under the coating.
+ImageBuffer cardFace(const Asset& a, Rgb c) {
+  ImageBuffer img(a.width, a.height);
+  roundedPanel(img, c, 28 * a.width / 880.0);
+  double sx = a.width / 880.0, sy = a.height / 520.0;
+  auto rect = [&](double x0, double y0, double x1, double y1, double r, Rgb col, double alpha) {
+    double hw = (x1 - x0) * sx / 2, hh = (y1 - y0) * sy / 2, cx = (x0 + x1) * sx / 2, cy = (y0 + y1) * sy / 2;
+    for (int y = static_cast<int>(y0 * sy) - 1; y <= static_cast<int>(y1 * sy) + 1; ++y)
+      for (int x = static_cast<int>(x0 * sx) - 1; x <= static_cast<int>(x1 * sx) + 1; ++x) {
+        double d = sdRoundRect(x + 0.5 - cx, y + 0.5 - cy, hw, hh, r * sx);
+        blend(img, x, y, col, alpha * std::clamp(0.5 - d, 0.0, 1.0));
+      }
+  };
+  rect(18, 18, 862, 502, 20, {252, 246, 228}, 1);
+  rect(30, 300, 280, 490, 16, shade(c, 1.2), 0.35);  // the max-prize panel
+  rect(296, 87, 865, 488, 14, {235, 228, 205}, 1);   // under the coating
+  for (double cy : {177.0, 357.0})
+    for (double cx : {382.0, 512.0, 642.0, 772.0})
+      for (int y = static_cast<int>((cy - 58) * sy); y <= (cy + 58) * sy; ++y)
+        for (int x = static_cast<int>((cx - 58) * sx); x <= (cx + 58) * sx; ++x) {
+          double d = std::hypot((x + 0.5) / sx - cx, (y + 0.5) / sy - cy);
+          if (d < 56) blend(img, x, y, d > 52 ? shade(c, 0.9) : Rgb{255, 252, 240}, d > 52 ? 0.8 : 1);
+        }
+  // Stars along the top edge.
+  for (int i = 0; i < 9; ++i) {
+    double cx = (70 + i * 92) * sx, cy = 50 * sy, r = 14 * sx;
+    for (int y = static_cast<int>(cy - r) - 1; y <= cy + r + 1; ++y)
+      for (int x = static_cast<int>(cx - r) - 1; x <= cx + r + 1; ++x) {
+        double d = sdStar((x + 0.5 - cx) / r, (y + 0.5 - cy) / r, 5, 1, 0.45);
+        blend(img, x, y, {245, 195, 40}, std::clamp(0.5 - d * r, 0.0, 1.0));
+      }
+  }
+  return img;
+}
+
+// A card's picture in the lobby: its colour, a golden coin emblem and a scratched corner.
+ImageBuffer lobbyCard(const Asset& a, Rgb c) {
+  ImageBuffer img(a.width, a.height);
+  roundedPanel(img, c, a.width / 10.0);
+  double cx = a.width / 2.0, cy = a.height * 0.42, r = a.width * 0.3;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      if (d < r) blend(img, x, y, d > r * 0.85 ? Rgb{190, 130, 25} : Rgb{240, 190, 50}, std::clamp(r - d, 0.0, 1.0));
+      double sd = sdStar((x + 0.5 - cx) / (r * 0.6), (y + 0.5 - cy) / (r * 0.6), 5, 1, 0.45);
+      if (sd < 0) blend(img, x, y, {255, 240, 150}, std::clamp(-sd * r, 0.0, 1.0));
+      if (y > a.height * 0.72 && y < a.height * 0.9 && x > a.width * 0.12 && x < a.width * 0.88)
+        blend(img, x, y, ((x + y) / 8) % 2 ? Rgb{200, 200, 210} : Rgb{175, 175, 185}, 1);
+    }
+  return img;
+}
+
+// A glossy button in the colour its name suggests; round ones for close, add and more.
+ImageBuffer button(const Asset& a, const std::string& lower) {
+  ImageBuffer img(a.width, a.height);
+  auto is = [&](std::initializer_list<const char*> w) { return has(lower, w); };
+  Rgb c = is({"green", "next"}) ? Rgb{60, 180, 70}
+          : is({"instascratch"}) ? Rgb{240, 130, 30}
+          : is({"lobby", "blue", "facebook"}) ? Rgb{50, 110, 210}
+          : is({"coins", "yellow", "gold"}) ? Rgb{235, 180, 40}
+          : is({"bet"}) ? Rgb{150, 70, 190}
+          : is({"close", "cancel"}) ? Rgb{210, 50, 50}
+          : is({"add"}) ? Rgb{60, 180, 70}
+          : colourOf(a.path);
+  bool round = is({"close", "cancel", "add", "more_apps"}) || a.width == a.height;
+  double hw = a.width / 2.0, hh = a.height / 2.0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double px = x + 0.5 - hw, py = y + 0.5 - hh;
+      double d = round ? std::hypot(px, py) - std::min(hw, hh) + 0.5 : sdRoundRect(px, py, hw - 0.5, hh - 0.5, hh * 0.45);
+      double cover = std::clamp(0.5 - d, 0.0, 1.0);
+      if (cover <= 0) continue;
+      double t = (y + 0.5) / a.height;
+      Rgb col = d > -3 ? shade(c, 0.55) : shade(c, t < 0.45 ? 1.25 : 1.0 - 0.2 * (t - 0.45));
+      blend(img, x, y, col, cover);
+      if (round) {
+        double s = std::min(hw, hh);
+        double u = px / s, v = py / s;
+        bool cross = is({"close", "cancel"}) && (std::abs(std::abs(u) - std::abs(v)) < 0.16 && std::abs(u) < 0.5);
+        bool plus = (is({"add", "more_apps"})) && ((std::abs(u) < 0.12 && std::abs(v) < 0.5) || (std::abs(v) < 0.12 && std::abs(u) < 0.5));
+        if (cross || plus) blend(img, x, y, {255, 255, 255}, 1);
+      }
+    }
+  return img;
+}
+
+}  // namespace
+
 ImageBuffer draw(const Asset& a) {
   ImageBuffer img(a.width, a.height);
   Rgb c = colourOf(a.path);
-  Rgb ink{255, 255, 255};
-  const std::string name = baseName(a.path);
+  std::string lower = a.path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
   if (a.kind == "coin") {
     // The eraser: only the disc's alpha matters, and it must be soft at the rim.
     disc(img, {230, 190, 60}, std::max(2.0, a.width / 8.0));
     return img;
   }
   if (a.kind == "effect") return particle(a);
-  if (a.kind == "symbol" || a.kind == "icon") {
-    disc(img, c, 1.5);
-  } else if (a.kind == "cover") {
-    img.fill(170, 170, 180, 255);
+  if (a.kind == "frame") {
+    // Laid over a picture: only the border is drawn.
+    frame(img, std::max(2, std::min(a.width, a.height) / 14), {235, 215, 150});
+    return img;
+  }
+  if (a.kind == "rays") {
+    // Light rays behind a popup: soft wedges round the centre, fading outwards.
+    const double cx = img.width / 2.0, cy = img.height / 2.0, r = std::min(cx, cy);
     for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x)
-        if (((x + y) / 12) % 2) blend(img, x, y, {200, 200, 210}, 1);
-    ink = {60, 60, 70};
-  } else if (a.kind == "background") {
+      for (int x = 0; x < img.width; ++x) {
+        double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy) / r;
+        if (d > 1) continue;
+        int wedge = static_cast<int>(std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 8)));
+        if (wedge % 2) blend(img, x, y, {255, 236, 140}, 0.55 * (1 - d));
+      }
+    return img;
+  }
+  if (a.kind == "plain") {
+    // A surface that text is written on (fields, speech bubbles): light and unlabelled.
+    img.fill(245, 245, 240, 255);
+    return img;
+  }
+  if (a.kind == "symbol" || a.kind == "icon") return symbol(a, lower);
+  if (a.kind == "cover") return coating(a);
+  if (a.kind == "card") return a.height > a.width ? lobbyCard(a, c) : cardFace(a, c);
+  if (a.kind == "button") return button(a, lower);
+  if (a.kind == "background") {
     for (int y = 0; y < img.height; ++y) {
       double t = static_cast<double>(y) / std::max(1, img.height - 1);
-      fillRect(img, 0, y, img.width, y + 1,
-               {static_cast<std::uint8_t>(c.r * (1 - 0.5 * t)), static_cast<std::uint8_t>(c.g * (1 - 0.5 * t)),
-                static_cast<std::uint8_t>(c.b * (1 - 0.5 * t))});
+      for (int x = 0; x < img.width; ++x) {
+        double stripe = ((x + y) / 24) % 2 ? 1.0 : 0.93;
+        double k = (1 - 0.5 * t) * stripe;
+        blend(img, x, y, {static_cast<std::uint8_t>(c.r * k), static_cast<std::uint8_t>(c.g * k),
+                          static_cast<std::uint8_t>(c.b * k)}, 1);
+      }
     }
-  } else {
-    img.fill(c.r, c.g, c.b, 255);
-    if (a.kind == "card") fillRect(img, 8, 8, img.width - 8, img.height - 8, {250, 245, 230});
-    if (a.kind == "card") ink = {60, 40, 20};
-    frame(img, std::max(1, std::min(a.width, a.height) / 20), {40, 40, 40});
+    return img;
   }
-  label(img, name, ink);
+  // Any other picture: a framed panel in its own colour.
+  roundedPanel(img, c, std::min(a.width, a.height) / 8.0);
   return img;
 }
 

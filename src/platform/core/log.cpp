@@ -11,7 +11,11 @@ std::vector<LogCapture*>& captures() {
   return c;
 }
 bool gQuiet = false;
+bool gMuted = false;
 }  // namespace
+
+void setLogMuted(bool muted) { gMuted = muted; }
+bool logWanted() { return !gMuted || !captures().empty(); }
 
 void writeLogLine(const std::string& line) {
   for (LogCapture* c : captures()) c->lines_.push_back(line);

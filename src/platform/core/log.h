@@ -11,6 +11,9 @@
 namespace platform {
 
 void writeLogLine(const std::string& line);
+// A muted log writes nothing and formats nothing, unless a capture listens.
+void setLogMuted(bool muted);
+bool logWanted();
 
 namespace detail {
 inline void appendLogPart(std::ostringstream& out, const Value& v) { out << (v.is_string() ? v.get<std::string>() : v.dump()); }
@@ -24,6 +27,7 @@ void appendLogPart(std::ostringstream& out, const T& v) { out << v; }
 
 template <typename... Args>
 void log(const Args&... args) {
+  if (!logWanted()) return;
   std::ostringstream out;
   bool first = true;
   ((out << (first ? "" : "\t"), detail::appendLogPart(out, args), first = false), ...);
@@ -47,6 +51,9 @@ class LogCapture {
 
  private:
   friend void writeLogLine(const std::string& line);
+// A muted log writes nothing and formats nothing, unless a capture listens.
+void setLogMuted(bool muted);
+bool logWanted();
   std::vector<std::string> lines_;
 };
 

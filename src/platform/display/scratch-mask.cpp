@@ -5,6 +5,21 @@
 
 namespace platform {
 
+namespace {
+// m = m * (255 - a) / 255, rounded, with the division done as shifts (exact below
+// 65535); distinct buffers, so that the loop vectorises.
+inline std::uint8_t erase(std::uint8_t m, std::uint8_t a) {
+  auto v = static_cast<std::uint16_t>(m * (255 - a) + 127);
+  return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+}
+void eraseRow(std::uint8_t* __restrict m, const std::uint8_t* __restrict a, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16)  // whole blocks of 16, which the compiler does in one go
+    for (int k = 0; k < 16; ++k) m[i + k] = erase(m[i + k], a[i + k]);
+  for (; i < n; ++i) m[i] = erase(m[i], a[i]);
+}
+}  // namespace
+
 ScratchMask::ScratchMask(int width, int height, std::uint8_t value)
     : width_(std::max(0, width)), height_(std::max(0, height)),
       data_(static_cast<std::size_t>(width_) * height_, value) {}
@@ -26,6 +41,14 @@ void ScratchMask::stamp(const AlphaBuffer& s, double cx, double cy, int width, i
   int x0 = std::max(0, left), y0 = std::max(0, top);
   int x1 = std::min(width_, left + w), y1 = std::min(height_, top + h);
   if (x0 >= x1 || y0 >= y1) return;
+  if (w == s.width && h == s.height) {
+    // At the stamp's own size: row by row.
+    for (int y = y0; y < y1; ++y)
+      eraseRow(data_.data() + static_cast<std::size_t>(y) * width_ + x0,
+               s.alpha.data() + static_cast<std::size_t>(y - top) * s.width + (x0 - left), x1 - x0);
+    markDirty(x0, y0, x1, y1);
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     int sy = (y - top) * s.height / h;
     for (int x = x0; x < x1; ++x) {

@@ -1,15 +1,18 @@
 #include "platform/system/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
 
+#include "platform/core/kill-point.h"
 #include "platform/core/log.h"
 
 namespace fs = std::filesystem;
@@ -78,21 +81,52 @@ bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode)
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
+  if (ok) killPoint("write-before");
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
     ::unlink(tmp.c_str());
     log("error opening file for write", path);
+    return false;
   }
-  return ok;
+  killPoint("write-after");
+  return true;
 }
 
-std::optional<std::string> readPath(const std::string& path) {
+std::optional<std::string> readPath(const std::string& path, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
+  std::string out;
+  char buf[1 << 16];
+  while (in) {
+    in.read(buf, sizeof buf);
+    if (in.bad()) return std::nullopt;
+    if (out.size() + static_cast<std::size_t>(in.gcount()) > maxBytes) {
+      log("file too large; not read", path);
+      return std::nullopt;
+    }
+    out.append(buf, static_cast<std::size_t>(in.gcount()));
+  }
+  return out;
+}
+
+void removeStaleTemps(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (it->is_directory(ec)) {
+      removeStaleTemps(it->path().string());
+      continue;
+    }
+    auto at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0 || at + 4 == name.size() || at + 4 + 9 < name.size()) continue;
+    if (name.find_first_not_of("0123456789", at + 4) != std::string::npos) continue;
+    if (!it->is_regular_file(ec)) continue;
+    // A writer still running (another instance sharing the folder) keeps its file.
+    pid_t pid = static_cast<pid_t>(std::stol(name.substr(at + 4)));
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+    log("removed temp file of an unfinished write", name);
+    fs::remove(it->path(), ec);
+  }
 }
 
 bool write(std::string_view folder, std::string_view name, std::string_view bytes) {

@@ -42,7 +42,9 @@ void postCompletion(Completion done, Response r, OwnerId owner) {
 }
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* sink = static_cast<std::string*>(user);
+  if (sink->size() + size * n > kMaxReplyBytes) return 0;  // curl ends the transfer
+  sink->append(data, size * n);
   return size * n;
 }
 
@@ -63,6 +65,24 @@ const char* methodName(Method m) {
 }
 
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+std::string percentEncode(std::string_view text, bool spaceAsPlus) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ' && spaceAsPlus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
 
 bool isHttpUrl(const std::string& url) {
   std::size_t rest;
@@ -120,6 +140,7 @@ struct CurlTransport::Impl {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (!r.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, r.userAgent.c_str());
     switch (r.method) {
       case Method::Get:
@@ -163,6 +184,8 @@ struct CurlTransport::Impl {
       resp.status = static_cast<int>(code);
       resp.noReply = code == 0;
       resp.body = std::move(body);
+    } else if (res == CURLE_WRITE_ERROR || res == CURLE_FILESIZE_EXCEEDED) {
+      resp.error = "reply too large";
     } else {
       resp.error = curl_easy_strerror(res);
       resp.timedOut = res == CURLE_OPERATION_TIMEDOUT;

@@ -9,12 +9,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/core/loop.h"
 
 namespace platform::http {
+
+// A reply body beyond this ends the request as no reply ("reply too large"), before
+// it is buffered whole: nothing the game fetches comes near it.
+inline constexpr std::size_t kMaxReplyBytes = 32u << 20;
 
 enum class Method { Get, Post, Delete };
 const char* methodName(Method m);
@@ -43,6 +48,8 @@ using RequestId = std::uint64_t;
 
 // The URL without its query or fragment, for log lines.
 std::string withoutQuery(const std::string& url);
+// Unreserved bytes stay, the rest %XX (a space as "+" in form encoding).
+std::string percentEncode(std::string_view text, bool spaceAsPlus);
 // True for an http:// or https:// URL with a host.
 bool isHttpUrl(const std::string& url);
 

@@ -3,6 +3,7 @@
 // and a server catalogue that records the calls instead of sending them.
 #include <vector>
 
+#include "../../display-texts.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/player-saves.h"
@@ -44,23 +45,10 @@ class RewardTest : public WidgetTest {
     WidgetTest::TearDown();
   }
   engine::User& user() { return *engine::globalAppUser; }
-  // Every text of the group and its children.
   static std::vector<std::string> texts(const platform::Handle<platform::Group>& group) {
-    std::vector<std::string> out;
-    auto g = group.lock();
-    if (!g) return out;
-    for (auto& c : g->children()) {
-      if (c->kind() == platform::ObjectKind::Text) out.push_back(static_cast<platform::Text&>(*c).text());
-      if (c->kind() == platform::ObjectKind::Group) {
-        auto inner = texts(platform::Handle<platform::Group>(std::static_pointer_cast<platform::Group>(c)));
-        out.insert(out.end(), inner.begin(), inner.end());
-      }
-    }
-    return out;
+    return displaytest::texts(group);
   }
-  static bool has(const std::vector<std::string>& v, const std::string& s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-  }
+  static bool has(const std::vector<std::string>& v, const std::string& s) { return displaytest::has(v, s); }
 
   RecordingApi* api = nullptr;
   platform::LayerRef popupLayer;

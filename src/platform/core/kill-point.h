@@ -1,0 +1,16 @@
+#pragma once
+// A test hook for crash tests: the setting TINSELPARK_KILL_AT="NAME:N" (environment)
+// ends the process with SIGKILL at the N-th time (from 1) the point NAME is passed.
+// Counting starts when the process first sees the setting's current value, so a test
+// may set it in a forked child. Without the setting a point costs one getenv.
+//
+// Points passed today:
+//   write-before  an atomic file write, its temp file written, before the rename
+//   write-after   the same write, renamed into place
+#include <string_view>
+
+namespace platform {
+
+void killPoint(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,718 @@
+#include "tinselpark/card-scene.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "game-engine/application-globals.h"
+#include "game-engine/application.h"
+#include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
+#include "game-engine/device-helpers.h"
+#include "game-engine/display-helpers.h"
+#include "game-engine/helpers.h"
+#include "game-engine/layer-names.h"
+#include "game-engine/level-manager.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/sound-manager.h"
+#include "game-engine/string-manager.h"
+#include "game-engine/track.h"
+#include "game-engine/ui/popup.h"
+#include "game-engine/ui/promo-screen.h"
+#include "game-engine/ui/text-effect.h"
+#include "game-engine/ui/ui.h"
+#include "game-engine/user.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "tinselpark/bonus-game-scene.h"
+#include "tinselpark/card-popups.h"
+#include "tinselpark/game-sounds.h"
+#include "tinselpark/quintarels-application.h"
+
+namespace tinselpark {
+
+double lastBestAmount = 0;
+platform::Value currentBonusGame;
+bool loadingNewScene = false;
+std::optional<int> lastVariation;
+
+namespace display = platform::display;
+using platform::Handle;
+
+namespace {
+
+CardScene* current = nullptr;
+
+constexpr char LOBBY_BUTTON_IMAGE[] = "assets/quintarels/game_screen/lobby.png";
+constexpr char COINS_BUTTON_IMAGE[] = "assets/quintarels/lobby/footer/coins.png";
+constexpr char ADD_COINS_IMAGE[] = "assets/quintarels/game_screen/add_coins.png";
+constexpr char BET_BUTTON_IMAGE[] = "assets/quintarels/game_screen/bet.png";
+constexpr char LEVEL_BAR_BACK[] = "assets/quintarels/game_screen/level_bar_back.png";
+constexpr char LEVEL_BAR_FILL[] = "assets/quintarels/game_screen/level_bar_full.png";
+constexpr char MORE_APPS_IMAGE[] = "assets/quintarels/game_screen/more_apps.png";
+constexpr char POPUP_BACKGROUND[] = "assets/quintarels/error/pop_back.png";
+constexpr char POPUP_BUTTON[] = "assets/quintarels/buttons/btn_green_medium.png";
+constexpr int FOOTER_LEVEL = 500;
+// Dark ink for the texts printed on the card face.
+constexpr platform::Color kPrizeInk{120, 40, 20, 255};
+
+engine::User* user() { return engine::globalAppUser.get(); }
+double bet() { return engine::betManager ? engine::betManager->getBetAmount() : 0; }
+double coins() { return user() ? user()->getPremiumCurrency() : 0; }
+std::string font(const std::optional<std::string>& f) { return f.value_or(""); }
+
+// Whole numbers without a fraction, others in their shortest form; never grouped.
+std::string plainNumber(double v) {
+  if (std::isfinite(v) && std::floor(v) == v && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+struct TextBox {
+  std::string text;
+  std::string font;
+  double size = 14;
+  double left = 0, top = 0, width = 0, height = 0;
+  platform::TextAlign align = platform::TextAlign::Center;
+  platform::Color color{255, 255, 255, 255};
+  platform::LayerRef layer{};
+};
+
+Handle<platform::Text> newText(const Handle<platform::Group>& group, const TextBox& b) {
+  display::TextOptions t;
+  t.text = b.text;
+  t.font = b.font;
+  t.size = b.size;
+  t.left = b.left, t.top = b.top, t.width = b.width, t.height = b.height;
+  t.align = b.align;
+  t.color = b.color;
+  t.group = group;
+  t.layer = b.layer;
+  return display::newText(t);
+}
+
+platform::LayerRef hudLayer() { return display::createLayer(engine::HUD_LAYER); }
+
+void playSound(const char* name) {
+  if (engine::soundManager) engine::soundManager->play(name);
+}
+void stopSound(const char* name) {
+  if (engine::soundManager) engine::soundManager->stop(name);
+}
+void logEvent(const char* name) {
+  if (engine::track) engine::track->logEvent(name);
+}
+
+}  // namespace
+
+CardScene* currentCardScene() { return current; }
+
+// --- creation and end ---
+
+void CardScene::onCreate(const platform::Value&) {
+  current = this;
+  if (!engine::firstSessionComplete && engine::track) engine::track->logFtueStep(engine::QUINTARELS_FTUE_STEP_2_SELECT_CARD);
+  std::string music = platform::getString(engine::currentCard, "music");
+  if (!music.empty() && engine::soundManager) {
+    currentMusic = music;
+    engine::soundManager->loadSound(music, 0.1, true);
+    engine::soundManager->play(music);
+  }
+  touchListener =
+      platform::Display::instance().addTouchListener([this](const platform::TouchEvent& e) { return touchEvent(e); },
+                                                     owner());
+  loadingNewScene = false;
+  placeSlots();
+  checkCollectionOnEntry();
+  loadCardValues();
+  drawValues();
+  propDRemoved = false;
+  if (engine::realViewWidth <= 1700) {
+    engine::realViewWidth = engine::viewWidth;
+    engine::realViewHeight = engine::viewHeight;
+  }
+  surface.build(group(), platform::getString(engine::currentCard, "cardUnscratchedImageName"), AREA_X_POSITION,
+                AREA_Y_POSITION, engine::viewHeight);
+  drawFooter();
+  checkFreeScratchMode();
+  itemStoreInstance = CurrencyStore ? CurrencyStore() : nullptr;
+  if (itemStoreInstance) itemStoreInstance->show(group(), [this] { purchaseClose(); });
+  promoButton = engine::createButtonWithOptions(
+      {.defaultImage = MORE_APPS_IMAGE, .x = engine::viewWidth - 40, .y = 40.0, .group = group(),
+       .action = [](engine::Button&, const platform::TouchEvent&) { engine::newPromoScreenWithOptions(); },
+       .layerName = std::string(engine::HUD_LAYER)});
+}
+
+void CardScene::onEnd() {
+  if (!currentMusic.empty() && engine::soundManager) engine::soundManager->stop(currentMusic);
+  if (animationTimer) platform::loop().cancelTimer(animationTimer);
+  if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
+  collectionBonusCountdownDisplay.reset();
+  platform::Display::instance().removeTouchListener(touchListener);
+  if (auto g = group().lock()) g->removeChildren();
+  engine::PlayerSaves::saveUserToDisk(user());
+  engine::PlayerSaves::saveUserToServer(user());
+  if (current == this) current = nullptr;
+}
+
+void CardScene::placeSlots() {
+  const double vw = engine::viewWidth, vh = engine::viewHeight;
+  auto background = display::newImage(BACKGROUND_IMAGE, {group(), {}});
+  if (auto b = background.lock()) b->setPosition(vw / 2, vh / 2);
+  std::string face = platform::getString(engine::currentCard, "cardImageName");
+  double faceX = vw / 2, faceY = vh / 2 - 42;
+  AREA_X_POSITION = faceX - 140;
+  AREA_Y_POSITION = faceY - 169;
+  cardBackground = display::newImage(face, {group(), {}});
+  cardBackground2 = display::newImage(face, {group(), {}});
+  scratchAreaBackground = display::newRect(AREA_X_POSITION + 259 - 513 / 2.0, AREA_Y_POSITION + 111 - 109, 513, 218,
+                                           {group(), {}});
+  scratchAreaBackground2 = display::newRect(AREA_X_POSITION + 259 - 513 / 2.0, AREA_Y_POSITION + 111 - 109 - vh, 513,
+                                            218, {group(), {}});
+  if (auto c = cardBackground.lock()) c->setPosition(faceX, faceY), c->setLevel(2);
+  if (auto c = cardBackground2.lock()) c->setPosition(faceX, faceY - vh), c->setLevel(1);
+  for (auto* r : {&scratchAreaBackground, &scratchAreaBackground2})
+    if (auto a = r->lock()) a->setAlpha(0), a->setLevel(2);
+}
+
+void CardScene::drawFooter() {
+  const double vw = engine::viewWidth, vh = engine::viewHeight, cx = vw / 2;
+  auto hud = hudLayer();
+  footer = display::newImage(FOOTER_IMAGE, {group(), hud});
+  double fy = vh - 55;
+  if (auto f = footer.lock()) {
+    fy = vh - f->height() / 2;
+    f->setPosition(cx, fy);
+    f->setLevel(FOOTER_LEVEL);
+  }
+  const std::string shadow = font(engine::APP_SHADOW_FONT);
+  auto button = [&](const char* image, double x, void (CardScene::*action)()) {
+    auto b = engine::createButtonWithOptions({.defaultImage = image, .x = x, .y = fy, .group = group(),
+                                              .action = [this, action](engine::Button&, const platform::TouchEvent&) {
+                                                (this->*action)();
+                                              },
+                                              .layerName = std::string(engine::HUD_LAYER)});
+    b->setLevel(FOOTER_LEVEL + 10);
+    return b;
+  };
+  auto label = [&](const std::string& text, double x, double y, double size, double width = 140) {
+    auto t = newText(group(), {text, shadow, size, x - width / 2, y - size * 0.7, width, 0,
+                               platform::TextAlign::Center, {255, 255, 255, 255}, hud});
+    if (auto o = t.lock()) o->setLevel(FOOTER_LEVEL + 20);
+    return t;
+  };
+
+  lobbyButton = button(LOBBY_BUTTON_IMAGE, cx - 375, &CardScene::lobbyButtonTouchUp);
+  label("Lobby", cx - 375, fy, 16);
+
+  coinButton = button(COINS_BUTTON_IMAGE, cx - 190, &CardScene::purchaseButtonOnTouchUp);
+  coinCountText = label(plainNumber(coins()), cx - 180, fy, 14);
+  coinAdd = display::newImage(ADD_COINS_IMAGE, {group(), hud});
+  if (auto a = coinAdd.lock()) {
+    a->setScale(0.5, 0.5);
+    a->setPosition(cx - 190 - coinButton->originalWidth / 2, fy - coinButton->originalHeight / 2);
+    a->setLevel(FOOTER_LEVEL + 20);
+  }
+
+  std::int64_t level = user() ? user()->getLevelNumber() : 1;
+  double xp = user() ? user()->getXp() : 0;
+  double fraction = engine::levelCurve ? engine::levelCurve->getCompletionPercentToNextLevel(level, xp) : 0;
+  progressBar = engine::createProgressBarWithOptions({.background = LEVEL_BAR_BACK, .fillImage = LEVEL_BAR_FILL,
+                                                      .x = cx, .y = fy + 8, .group = group(), .progress = fraction,
+                                                      .layerName = std::string(engine::HUD_LAYER)});
+  if (progressBar) {
+    if (auto b = progressBar->progressBackground.lock()) b->setLevel(FOOTER_LEVEL + 10);
+    if (auto b = progressBar->progressForeground.lock()) b->setLevel(FOOTER_LEVEL + 11);
+  }
+  levelCountText = label("Level " + std::to_string(level), cx, fy - 22, 14, 200);
+  progressXp = label(plainNumber(xp), cx, fy + 8, 12, 200);
+
+  changeBetButton = button(BET_BUTTON_IMAGE, cx + 200, &CardScene::changeBetButtonTouchUp);
+  label("Bet", cx + 200, fy - 12, 14);
+  betText = label(plainNumber(bet()), cx + 200, fy + 10, 14);
+
+  scratchLabel = label(SCRATCH_BUTTON_TEXT, cx + SCRATCH_BUTTON_X_OFFSET, fy, 12);
+  setButtonToScratch();
+}
+
+// --- the card face ---
+
+void CardScene::loadCardValues() {
+  currentData.reset();
+  if (!engine::betManager) {
+    engine::printError("card scene: no bet manager to draw a card");
+    return;
+  }
+  auto index = engine::betManager->makeQuintarelsBet(bet());
+  if (!index) {
+    engine::printError("card scene: the pay table has no rows; the card cannot be bought");
+    return;
+  }
+  currentData = CardFactory::cardForPaytableResult(*index);
+}
+
+std::string CardScene::symbolValueText(const platform::Value& number) {
+  platform::Value m = CardFactory::multiplierForNumber(number, engine::currentCard);
+  if (m.is_number()) return plainNumber(m.get<double>() * bet());
+  return m.is_string() ? m.get<std::string>() : std::string();
+}
+
+std::string CardScene::getMaxPrize() const {
+  return plainNumber(engine::betManager ? engine::betManager->getMaxPrize() : 0);
+}
+
+void CardScene::placeSymbol(std::size_t i, int level) {
+  int c = static_cast<int>(i % VALUES_PER_LINE) + 1, r = static_cast<int>(i / VALUES_PER_LINE);
+  double x = std::floor(X0 + 130 * c), y = std::floor(Y0 + 180 * r);
+  const platform::Value& number = currentData->symbols[i];
+  auto img = CardFactory::graphicForNumber(number, engine::currentCard, {group(), {}});
+  if (auto o = img.lock()) {
+    o->setPosition(x, y);
+    o->fields()["symbolNumber"] = number;
+    o->fields()["scratched"] = false;
+    if (level) o->setLevel(level);
+  }
+  auto t = newText(group(), {symbolValueText(number), font(engine::APP_MAIN_FONT), 14, x - 50, y + 38, 100, 70,
+                             platform::TextAlign::Center, {128, 128, 128, 255}, {}});
+  if (auto o = t.lock(); o && level) o->setLevel(level);
+  valueText[i] = img;
+  valueNumbers[i] = t;
+}
+
+void CardScene::drawValues() {
+  currentCollectionItem = {};
+  bool first = !gridBuilt;
+  gridBuilt = true;
+  std::vector<int> levels(CARD_SYMBOL_COUNT, 0);
+  if (first) {
+    auto area = scratchAreaBackground.lock();
+    X0 = (area ? area->x() : AREA_X_POSITION + 259) - 513 / 2.0 - 50;
+    Y0 = (area ? area->y() : AREA_Y_POSITION + 111) - 218 / 4.0 + 30;
+  } else {
+    for (std::size_t i = 0; i < valueText.size(); ++i) {
+      if (auto o = valueText[i].lock()) levels[i] = o->level(), o->remove();
+      if (i < valueNumbers.size())
+        if (auto o = valueNumbers[i].lock()) o->remove();
+    }
+  }
+  valueText.assign(currentData ? CARD_SYMBOL_COUNT : 0, {});
+  valueNumbers.assign(valueText.size(), {});
+  for (std::size_t i = 0; i < valueText.size(); ++i) placeSymbol(i, levels[i] ? levels[i] : 3);
+
+  if (first) {
+    const std::string shadow = font(engine::APP_SHADOW_FONT);
+    for (int s = 0; s < 2; ++s) {
+      double up = s == 0 ? 0 : engine::viewHeight;
+      auto l = newText(group(), {"Max Prize", shadow, 16, X0 - 220, Y0 + 190 - up, 170, 0,
+                                 platform::TextAlign::Center, kPrizeInk});
+      auto v = newText(group(), {getMaxPrize(), shadow, 16, X0 - 222, Y0 + 264 - up, 180, 0,
+                                 platform::TextAlign::Center, kPrizeInk});
+      for (auto* t : {&l, &v})
+        if (auto o = t->lock()) o->setLevel(3);  // over the card face
+      (s == 0 ? maxPrizeLabel1 : maxPrizeLabel2) = l;
+      (s == 0 ? maxPrizeValue1 : maxPrizeValue2) = v;
+    }
+  }
+
+  // A losing card past the first-time cards may carry a collection item in one place.
+  if (!currentData || !engine::collectionManager) return;
+  const platform::Value& m = currentData->multiplier;
+  if (!m.is_number() || m.get<double>() != 0 || currentData->bonusGame) return;
+  if (user() && user()->getCardsScratched() <= static_cast<double>(CardFactory::ftueRows())) return;
+  std::size_t p = static_cast<std::size_t>(platform::randomInt(1, CARD_SYMBOL_COUNT).value_or(1) - 1);
+  std::string collection = platform::getString(engine::currentCard, "collectionId");
+  if (!engine::collectionManager->hasCollectionDrop(collection)) return;
+  auto item = engine::collectionManager->getCollectionDrop(collection, {group(), {}});
+  auto image = item.lock();
+  if (!image) {
+    engine::printError("number image for collection is nil");
+    return;
+  }
+  if (auto old = valueText[p].lock()) {
+    image->setPosition(old->x(), old->y());
+    image->setLevel(old->level());
+    old->remove();
+  }
+  if (auto n = valueNumbers[p].lock()) n->setVisible(false);
+  valueText[p] = item;
+  currentCollectionItem = item;
+}
+
+void CardScene::expandAndDance(const Handle<platform::Image>& image) {
+  auto img = image.lock();
+  if (!img) return;
+  auto rock = std::make_shared<std::function<void(double)>>();
+  std::weak_ptr<std::function<void(double)>> weakRock = rock;
+  *rock = [image, weakRock](double by) {
+    auto next = weakRock.lock();
+    if (!image.alive() || !next) return;
+    display::tweenBy(image, {.rotation = by}, {.timeMs = 200, .onComplete = [next, by] { (*next)(-by); }});
+  };
+  display::tweenBy(image, {.xScale = 0.07, .yScale = 0.07}, {.timeMs = 400, .onComplete = [rock] { (*rock)(-10); }});
+}
+
+void CardScene::refreshPrizeTexts() {
+  for (auto* t : {&maxPrizeValue1, &maxPrizeValue2})
+    if (auto o = t->lock()) o->setText(getMaxPrize());
+  if (!currentData) return;
+  for (std::size_t i = 0; i < valueNumbers.size(); ++i)
+    if (auto o = valueNumbers[i].lock()) o->setText(symbolValueText(currentData->symbols[i]));
+}
+
+// --- buying and the buttons ---
+
+bool CardScene::buyCard() {
+  if (!currentData) {
+    engine::printError("card scene: no card was drawn; nothing to buy");
+    return false;
+  }
+  double cost = bet();
+  if (coins() - cost < 0) {
+    using engine::StringManager;
+    platform::dialogs::show(
+        StringManager::getString("OUT_OF_COINS_POPUP_TITLE", "Not enough coins"),
+        StringManager::getString("OUT_OF_COINS_POPUP_MESSAGE", "Get some more?"),
+        StringManager::getString("OUT_OF_COINS_POPUP_REJECT", "No Thanks"),
+        StringManager::getString("OUT_OF_COINS_POPUP_ACCEPT", "OK"), "", false,
+        [this](const platform::dialogs::Result& r) { onPurchaseDialogDismissed(r); }, owner());
+    return false;
+  }
+  cardBought = true;
+  disableButtons();
+  firstTouch = true;
+  if (engine::freeScratchCount == 0 && user()) {
+    double balance = user()->subtractPremiumCurrency(cost);
+    engine::newTextEffectWithOptions({.effect = engine::TextEffect::PULSE_AND_SET, .textObject = coinCountText,
+                                      .value = plainNumber(balance)});
+    auto badge = coinAdd.lock();
+    engine::newTextEffectWithOptions({.effect = engine::TextEffect::FLOAT_UP, .text = "-" + plainNumber(cost),
+                                      .x = badge ? badge->x() : 0, .y = badge ? badge->y() : 0, .group = group(),
+                                      .layer = hudLayer(), .textSize = 14, .time = 1500,
+                                      .textColor = platform::Color{255, 255, 255, 255}});
+  }
+  return true;
+}
+
+void CardScene::onPurchaseDialogDismissed(const platform::dialogs::Result& result) {
+  if (result.place == platform::dialogs::Place::Neutral) openCoinStore();
+}
+
+void CardScene::purchaseButtonOnTouchUp() {
+  logEvent(engine::QUINTARELS_CARD_SCENE_PURCHASE_PRESSED);
+  openCoinStore();
+}
+
+void CardScene::openCoinStore() {
+  popupVisible = true;
+  if (itemStoreInstance && itemStoreInstance->hasView()) {
+    itemStoreInstance->moveIn();
+    return;
+  }
+  // A store that could not be built closes at once, so that play goes on.
+  platform::loop().post([this] { purchaseClose(); }, owner());
+}
+
+void CardScene::replaceScratchButton(const char* image, const char* text) {
+  if (scratchButton) scratchButton->remove();
+  double fy = engine::viewHeight - 55;
+  if (auto f = footer.lock()) fy = f->y();
+  scratchButton = engine::createButtonWithOptions(
+      {.defaultImage = image, .x = engine::viewWidth / 2 + SCRATCH_BUTTON_X_OFFSET, .y = fy, .group = group(),
+       .action = [this](engine::Button&, const platform::TouchEvent&) { scratchButtonTouchUp(); },
+       .layerName = std::string(engine::HUD_LAYER)});
+  scratchButton->setLevel(FOOTER_LEVEL + 10);
+  scratchLabelText = text;
+  if (auto l = scratchLabel.lock()) l->setText(text), l->toFront();
+}
+
+void CardScene::setButtonToScratch() { replaceScratchButton(INSTASCRATCH_IMAGE, SCRATCH_BUTTON_TEXT); }
+
+void CardScene::setButtonToNext() {
+  replaceScratchButton(NEXT_CARD_IMAGE, NEXT_BUTTON_TEXT);
+  auto button = scratchButton;
+  platform::loop().addTimer(1.2, [button] { engine::pulseButton(button->unselectedState); }, 1, owner());
+}
+
+void CardScene::disableButtons() {
+  if (changeBetButton) changeBetButton->disable();
+}
+
+void CardScene::enableButtons() {
+  for (auto* b : {&scratchButton, &changeBetButton, &lobbyButton})
+    if (*b) (*b)->enable();
+}
+
+void CardScene::scratchButtonTouchUp() {
+  if (cardLoading) return;
+  if (scratchLabelText == NEXT_BUTTON_TEXT) {
+    startNextSlide();
+    return;
+  }
+  if (autoStroke) return;
+  if (!cardBought) {
+    if (!buyCard()) return;
+    logEvent(engine::QUINTARELS_SCRATCH_CARD_AUTO);
+  }
+  scratchButton->disable();
+  if (lobbyButton) lobbyButton->disable();
+  autoStroke = true;
+  platform::loop().addTimer(0.4, [this] { scratchAnimation(); }, 1, owner());
+}
+
+void CardScene::changeBetButtonTouchUp() {
+  if (!engine::betManager) return;
+  double next = engine::betManager->getNextBetAmount();
+  if (auto t = betText.lock()) t->setText(plainNumber(next));
+  if (!cardBought) refreshPrizeTexts();
+  if (engine::track) engine::track->logEventWithParam(engine::QUINTARELS_CHANGE_BET, next);
+}
+
+// --- Next ---
+
+void CardScene::startNextSlide() {
+  cardBought = false;
+  if (bonusGameLoading) return;
+  for (auto* t : {&needMorePointsText}) if (auto o = t->lock()) o->remove();
+  if (auto o = messageTab.lock()) o->remove();
+  scratchButton->disable();
+  cardLoading = true;
+  playSound(QUINTARELS_TEAR_TICKET_SOUND);
+
+  // The surface's share: covers whole again on the incoming slot, erasers parked.
+  int in = cardNumberVisible == 1 ? 2 : 1;
+  propDRemoved = false;
+  surface.parkWipers();
+  surface.restore(in);
+  if (auto v = (in == 1 ? maxPrizeValue1 : maxPrizeValue2).lock()) v->setText(getMaxPrize());
+
+  std::vector<Handle<platform::DisplayObject>> moving = {
+      cardBackground, cardBackground2, scratchAreaBackground, scratchAreaBackground2, maxPrizeLabel1,
+      maxPrizeValue1, maxPrizeLabel2,  maxPrizeValue2,        surface.slot(1).cover,  surface.slot(2).cover};
+  for (auto& h : valueText) moving.push_back(h);
+  for (auto& h : valueNumbers) moving.push_back(h);
+  slideTweens.clear();
+  for (auto& h : moving)
+    if (h.alive()) slideTweens.push_back(display::tweenBy(h, {.y = engine::viewHeight}, {.timeMs = 1000, .owner = owner()}));
+  platform::loop().addTimer(1.0, [this] { endNextSlide(); }, 1, owner());
+
+  if (engine::freeScratchCount > 0) {
+    --engine::freeScratchCount;
+    if (engine::freeScratchCount > 0) {
+      if (auto t = freeScratchText.lock()) t->setText(std::to_string(engine::freeScratchCount));
+    } else {
+      if (auto o = freeScratchBackground.lock()) o->remove();
+      if (auto o = freeScratchText.lock()) o->remove();
+      auto popup = engine::newPopup({.message = "your free quintarels won " + plainNumber(freeScratchTotal) + " coins",
+                                     .backgroundImage = POPUP_BACKGROUND, .primaryButtonImage = POPUP_BUTTON,
+                                     .primaryButtonText = "Okay", .group = group()});
+      popup->display(group());
+      freeScratchTotal = 0;
+    }
+  }
+}
+
+void CardScene::endNextSlide() {
+  const double vh = engine::viewHeight;
+  int in = cardNumberVisible == 1 ? 2 : 1, out = cardNumberVisible;
+  for (auto id : slideTweens) display::cancelTween(id);
+  slideTweens.clear();
+  // Everything lands exactly: the incoming slot at rest, the outgoing one waiting above.
+  auto place = [&](const Handle<platform::DisplayObject>& h, double restY, bool incoming) {
+    if (auto o = h.lock()) o->setY(incoming ? restY : restY - vh);
+  };
+  double faceY = vh / 2 - 42, areaY = AREA_Y_POSITION + 111;
+  place(in == 1 ? cardBackground : cardBackground2, faceY, true);
+  place(out == 1 ? cardBackground : cardBackground2, faceY, false);
+  place(in == 1 ? scratchAreaBackground : scratchAreaBackground2, areaY, true);
+  place(out == 1 ? scratchAreaBackground : scratchAreaBackground2, areaY, false);
+  place(surface.slot(in).cover, AREA_Y_POSITION, true);
+  place(surface.slot(out).cover, AREA_Y_POSITION, false);
+  for (int s : {in, out}) {
+    auto& label = s == 1 ? maxPrizeLabel1 : maxPrizeLabel2;
+    auto& value = s == 1 ? maxPrizeValue1 : maxPrizeValue2;
+    if (auto l = label.lock()) l->setY(s == in ? Y0 + 190 + l->height() / 2 : Y0 + 190 + l->height() / 2 - vh);
+    if (auto v = value.lock()) v->setY(s == in ? Y0 + 264 + v->height() / 2 : Y0 + 264 + v->height() / 2 - vh);
+  }
+  if (auto c = (in == 1 ? cardBackground : cardBackground2).lock()) c->setLevel(2);
+  if (auto c = (out == 1 ? cardBackground : cardBackground2).lock()) c->setLevel(1);
+
+  cardLoading = false;
+  setButtonToScratch();
+  if (changeBetButton) changeBetButton->enable();
+  if (lobbyButton) lobbyButton->enable();
+  loadCardValues();
+  cardSettled = false;
+  autoStroke = false;
+  drawValues();
+  cardNumberVisible = in;
+}
+
+// --- special modes ---
+
+void CardScene::checkFreeScratchMode() {
+  if (!engine::freeScratchMode) {
+    engine::freeScratchCount = 0;
+    return;
+  }
+  auto hud = hudLayer();
+  freeScratchBackground = display::newImage(FREE_CARD_TAB_IMAGE, {group(), hud});
+  double width = 120, height = 60;
+  if (auto t = freeScratchBackground.lock()) {
+    t->setAnchor(1, 0);
+    t->setPosition(engine::viewWidth, 0);
+    width = t->width(), height = t->height();
+  }
+  engine::freeScratchCount = 5;
+  freeScratchText = newText(group(), {std::to_string(engine::freeScratchCount), font(engine::APP_SHADOW_FONT), 18,
+                                      engine::viewWidth - width, height / 2 - 12, width, 0,
+                                      platform::TextAlign::Center, {255, 255, 255, 255}, hud});
+  engine::freeScratchMode = false;
+}
+
+void CardScene::startFrenzyMode() {
+  frenzyMode = true;
+  if (frenzyCount != 0) return;
+  frenzyCount = 5;
+  frenzyText = newText(group(), {"Frenzy!", "HelveticaBold", 16, 0, engine::viewHeight / 6, engine::viewWidth, 0});
+}
+
+void CardScene::exitFrenzyMode() {
+  frenzyMode = false;
+  if (auto t = frenzyText.lock()) t->remove();
+}
+
+void CardScene::enterBonusGame() {
+  // A broken configuration is found here, before the card scene is left: the card pays
+  // nothing more and play goes on.
+  if (auto problem = bonusGameProblem(platform::member(engine::currentCard, "bonusGameId"))) {
+    engine::printError(*problem);
+    bonusGameLoading = false;
+    enableButtons();
+    return;
+  }
+  if (scratchButton) scratchButton->disable();
+  bonusGameLoading = true;
+  lastBestAmount = bet();
+  currentBonusGame = platform::member(engine::currentCard, "bonusGameId");
+  if (engine::sceneManager) engine::sceneManager->show(BONUS_GAME_SCENE_PATH);
+}
+
+// --- the scratch surface ---
+
+bool CardScene::isInScratchableArea(double x, double y) const {
+  auto face = (cardNumberVisible == 1 ? cardBackground : cardBackground2).lock();
+  return face && platform::Display::instance().containsPoint(*face, x, y);
+}
+
+bool CardScene::touchEvent(const platform::TouchEvent& event) {
+  if (popupVisible) return false;
+  switch (event.phase) {
+    case platform::TouchPhase::Began:
+      if (!isInScratchableArea(event.x, event.y) || scratchLabelText != SCRATCH_BUTTON_TEXT) return false;
+      if (!cardBought) {
+        if (!buyCard()) return true;
+        logEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
+      } else if (firstTouch) {
+        logEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
+        firstTouch = false;
+      }
+      disableButtons();
+      startwiperGlide(event.x, event.y);
+      return true;
+    case platform::TouchPhase::Moved:
+      if (cardBought) wiperGlide(event.x, event.y);
+      return cardBought;
+    case platform::TouchPhase::Ended:
+      if (cardBought) endwiperGlide();
+      return cardBought;
+    case platform::TouchPhase::Cancelled:
+      return false;
+  }
+  return false;
+}
+
+void CardScene::startwiperGlide(double x, double y) {
+  if (!propDRemoved) {
+    animateXp();
+    propDRemoved = true;
+  }
+  if (!isInScratchableArea(x, y)) return;
+  surface.stamp(cardNumberVisible, x, y);
+  playSound(QUINTARELS_SCRATCH_SOUND);
+}
+
+void CardScene::wiperGlide(double x, double y) {
+  if (!propDRemoved) {
+    animateXp();
+    propDRemoved = true;
+  }
+  if (!isInScratchableArea(x, y)) return;
+  markSymbolsAt(valueText, x, y);
+  surface.stamp(cardNumberVisible, x, y);
+}
+
+int CardScene::revealScratchedNumbers() const {
+  int n = 0;
+  for (const auto& h : valueText)
+    if (auto o = h.lock(); o && o->fields().value("scratched", false)) ++n;
+  return n;
+}
+
+void CardScene::endwiperGlide() {
+  stopSound(QUINTARELS_SCRATCH_SOUND);
+  if (revealScratchedNumbers() != CARD_SYMBOL_COUNT || scratchLabelText == NEXT_BUTTON_TEXT || autoStroke) return;
+  setButtonToNext();
+  checkResults();
+  enableButtons();
+}
+
+void CardScene::scratchAnimation() {
+  called = 0;
+  playSound(QUINTARELS_SCRATCH_SOUND);
+  animationTimer = platform::loop().addTimer(0.01, [this] { drawStep(); }, platform::kTimerEndless, owner());
+}
+
+void CardScene::drawStep() {
+  called += 7;
+  lastVariation = lastVariation ? (*lastVariation + 1) % 6 : 5;
+  double jitter = 22.0 * *lastVariation, slant = -called * 15 / 393;
+  const double vw = engine::viewWidth, vh = engine::viewHeight;
+  if (called < ROW_LENGTH)
+    wiperGlide(vw / 2 - 110 + called, vh / 2 - 150 + jitter + slant);
+  else if (called < 2 * ROW_LENGTH)
+    wiperGlide(vw / 2 - 90 + called - ROW_LENGTH, vh / 2 + 48 + jitter + slant);
+  if (called <= 2 * ROW_LENGTH) return;
+  lastVariation = 5;
+  called = 0;
+  platform::loop().addTimer(0.4, [this] { settleAutoStroke(); }, 1, owner());
+  setButtonToNext();
+  stopSound(QUINTARELS_SCRATCH_SOUND);
+  platform::loop().cancelTimer(animationTimer);
+  animationTimer = 0;
+}
+
+void CardScene::settleAutoStroke() {
+  enableButtons();
+  checkResults();
+  autoStroke = false;
+}
+
+namespace {
+void load() {
+  current = nullptr;
+  FrenzyPopup.reset();
+  lastBestAmount = 0;
+  currentBonusGame = platform::Value();
+  loadingNewScene = false;
+  lastVariation.reset();
+  resetScratchCoin();
+  platform::SceneRegistry::add("tinselpark/card-scene", [] { return std::make_unique<CardScene>(); });
+}
+}  // namespace
+
+constinit const engine::Module kCardSceneModule{"tinselpark/card-scene",
+                                                {&engine::kUiModule, &kCardFactoryModule, &kGameSoundsModule, &kCardPopupsModule,
+                                                 &kBonusGameSceneModule},
+                                                &load};
+
+}  // namespace tinselpark

@@ -1,0 +1,80 @@
+// The coin store as a player opens it from the lobby, drawn in a window against the
+// development server; the frame is kept under <build>/test-artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dev-server.h"
+#include "entry.h"
+#include "game-run.h"
+#include "game-engine/application.h"
+#include "game-engine/modules.h"
+#include "platform/backend/sdl/program.h"
+#include "platform/core/loop.h"
+#include "platform/display/display.h"
+#include "platform/system/dialogs.h"
+#include "platform/system/files.h"
+#include "platform/system/http.h"
+#include "platform/system/image-buffer.h"
+#include "platform/system/settings.h"
+#include "services/registry.h"
+#include "temp-folder.h"
+#include "tinselpark/lobby-scene.h"
+
+namespace fs = std::filesystem;
+using platform::Value;
+
+namespace {
+
+fs::path artefacts() {
+  fs::path dir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
+  devserver::Options o;
+  o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+  devserver::DevServer server(o);
+  ASSERT_TRUE(server.start());
+  TempFolder folder{"coin-store-drawn"};
+  fs::create_directories(folder.path);
+  Value settings = gametest::developmentSettings(server.port());
+  settings["protected_storage"] = folder / "vault.json";
+  ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
+  // The lobby is up after about three seconds; the coins button stands at (480, 150).
+  std::string script = R"({"t": 3.5, "phase": "began", "x": 480, "y": 150})"
+                       "\n"
+                       R"({"t": 3.6, "phase": "ended", "x": 480, "y": 150})"
+                       "\n";
+  ASSERT_TRUE(platform::files::writeAtomic(folder / "touches.jsonl", script));
+
+  platform::loop().reset();
+  platform::Display::instance().reset();
+  platform::dialogs::reset();
+  platform::settings::reset();
+  platform::http::setTransport(nullptr);
+  services::resetAll();
+  engine::resetModules();
+  std::string shot = (artefacts() / "coin-store.png").string();
+  int rc = platform::runProgram({"--run-for", "5", "--settings", folder / "settings.json", "--documents",
+                                 folder / "documents", "--touch-script", folder / "touches.jsonl", "--screenshot",
+                                 shot},
+                                [](const platform::ProgramOptions&) {
+                                  tinselpark::loadEntryModule();
+                                  tinselpark::entryMain();
+                                });
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+  auto store = tinselpark::lobbyStore();
+  ASSERT_TRUE(store && store->hasView());
+  EXPECT_EQ(store->packages.size(), 6u);
+  EXPECT_EQ(store->group.lock()->y(), 0) << "slid in";
+  EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the configuration's default pack";
+  auto image = platform::loadImageFile(shot);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 960);
+  gametest::endGameRun();
+}
+
+}  // namespace

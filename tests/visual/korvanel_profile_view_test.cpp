@@ -1,0 +1,92 @@
+// The local player's profile and its edit view as the program draws them, opened by the
+// lobby's profile button through a touch script; the frames are kept as artefacts.
+#include <fstream>
+
+#include "display-texts.h"
+#include "game-engine/application-globals.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
+#include "game-engine/korvanel-profile.h"
+#include "platform/system/image-buffer.h"
+#include "program-run.h"
+#include "tinselpark/lobby-scene.h"
+
+namespace {
+
+using engine::KorvanelProfileView;
+using A = std::array<int, 3>;
+using displaytest::has;
+using displaytest::texts;
+
+// The lobby's profile button, the Stats tab and the edit button in a 960 x 640 view.
+constexpr double kProfileButton[] = {160, 590};
+constexpr double kStatsTab[] = {600, 110};
+constexpr double kEditButton[] = {210, 520};
+// The photo frame of the placeholder art, laid over the picture's border.
+constexpr A kPictureBorder{235, 215, 150};
+
+class KorvanelProfileViewDrawn : public visualtest::ProgramRun {
+ protected:
+  // Taps at the given times; returns the script's path.
+  std::string script(const std::vector<std::pair<double, const double*>>& taps) {
+    std::string path = folder / "touches.json";
+    std::ofstream out(path);
+    for (auto [t, at] : taps)
+      out << R"({"t": )" << t << R"(, "phase": "began", "x": )" << at[0] << R"(, "y": )" << at[1] << "}\n"
+          << R"({"t": )" << t + 0.05 << R"(, "phase": "ended", "x": )" << at[0] << R"(, "y": )" << at[1] << "}\n";
+    return path;
+  }
+  std::shared_ptr<KorvanelProfileView> profile() { return tinselpark::lobbyPopups().profile.lock(); }
+  static A rgb(const platform::ImageBuffer& img, int x, int y) {
+    const std::uint8_t* p = img.at(x, y);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+}  // namespace
+
+TEST_F(KorvanelProfileViewDrawn, TheLobbysProfileButtonOpensTheOwnProfile) {
+  auto shot = run("player", "5", "profile-view.png", {"--touch-script", script({{3.5, kProfileButton}})});
+  auto view = profile();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->group.alive());
+  EXPECT_TRUE(view->ownProfile());
+  auto onScreen = texts(view->group);
+  for (const char* t : {"Profile", "Stats", "edit", "Connect"}) EXPECT_TRUE(has(onScreen, t)) << t;
+  EXPECT_FALSE(has(onScreen, "Gifts"));
+  auto img = platform::loadImageFile(shot);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(rgb(*img, 213, 320), kPictureBorder);  // the picture's border, on top of the lobby
+}
+
+TEST_F(KorvanelProfileViewDrawn, TheStatsTabListsTheConfiguredStatistics) {
+  auto shot = run("player", "5.5", "profile-stats.png",
+                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kStatsTab}})});
+  auto view = profile();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->tabSelected, KorvanelProfileView::STATS_TAB);
+  platform::Value stats = engine::ConfigManager::getValue(STATS_CONFIG);
+  ASSERT_TRUE(stats.is_array());
+  ASSERT_TRUE(view->statsList);
+  ASSERT_EQ(view->statsList->rowCount(), stats.size());
+  for (std::size_t i = 0; i < stats.size(); ++i)
+    EXPECT_EQ(texts(view->statsList->row(i)).at(0), stats[i]["name"]) << i;
+  auto img = platform::loadImageFile(shot);
+  ASSERT_TRUE(img);
+  EXPECT_NE(rgb(*img, 213, 320), kPictureBorder);  // the Profile tab is hidden
+}
+
+TEST_F(KorvanelProfileViewDrawn, TheEditButtonOpensTheEditView) {
+  auto shot = run("player", "5.5", "profile-edit-view.png",
+                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kEditButton}})});
+  auto view = profile();
+  ASSERT_TRUE(view);
+  auto edit = view->editView.lock();
+  ASSERT_TRUE(edit);
+  auto onScreen = texts(edit->group);
+  for (const char* t : {"NAME", "STATUS", "LOCATION", "CHANGE"}) EXPECT_TRUE(has(onScreen, t)) << t;
+  EXPECT_EQ(edit->nameField->getText(), engine::globalAppUser->getDisplayName());
+  auto img = platform::loadImageFile(shot);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(rgb(*img, 158, 205), kPictureBorder);  // the edit view's own picture
+}

@@ -20,6 +20,7 @@
 #include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
 #include "services/registry.h"
+#include "artefacts.h"
 #include "temp-folder.h"
 #include "tinselpark/card-scene.h"
 
@@ -28,11 +29,7 @@ using platform::Value;
 
 namespace {
 
-fs::path artefacts() {
-  fs::path dir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
-  fs::create_directories(dir);
-  return dir;
-}
+using visualtest::artefacts;
 
 class CardSceneScreens : public ::testing::Test {
  protected:

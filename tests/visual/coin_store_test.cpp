@@ -18,6 +18,7 @@
 #include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
 #include "services/registry.h"
+#include "artefacts.h"
 #include "temp-folder.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -26,11 +27,7 @@ using platform::Value;
 
 namespace {
 
-fs::path artefacts() {
-  fs::path dir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
-  fs::create_directories(dir);
-  return dir;
-}
+using visualtest::artefacts;
 
 TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   devserver::Options o;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "artefacts.h"
 #include "dev-server.h"
 #include "entry.h"
 #include "game-run.h"
@@ -26,13 +27,6 @@
 #include "temp-folder.h"
 
 namespace visualtest {
-
-inline std::filesystem::path artefacts() {
-  std::filesystem::path dir =
-      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 class ProgramRun : public ::testing::Test {
  protected:

@@ -82,6 +82,7 @@ class CurlTransport : public Transport {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     long blockingTimeoutMs = 5000;
+    long capMs = 0;  // when set, no request waits longer, whatever it asks
   };
   CurlTransport();
   explicit CurlTransport(Options options);

@@ -302,20 +302,21 @@ std::unique_ptr<Transport>& current() {
 
 Transport& transport() {
   auto& t = current();
-  if (!t) {
-    // "http_timeout" (seconds) bounds every request's connect and total time: tests of
-    // slow replies wait that long, not the default half minute.
-    CurlTransport::Options o;
-    if (double s = settings::getNumber("http_timeout", 0); s > 0) {
-      long ms = std::max(1L, static_cast<long>(s * 1000.0));
-      o.connectTimeoutMs = std::min(o.connectTimeoutMs, ms);
-      o.totalTimeoutMs = std::min(o.totalTimeoutMs, ms);
-      o.blockingTimeoutMs = std::min(o.blockingTimeoutMs, ms);
-      o.capMs = ms;
-    }
-    t = std::make_unique<CurlTransport>(o);
-  }
+  if (!t) t = std::make_unique<CurlTransport>(optionsFromSettings());
   return *t;
+}
+
+CurlTransport::Options optionsFromSettings() {
+  // Tests of slow replies wait the setting's time, not the default half minute.
+  CurlTransport::Options o;
+  if (double s = settings::getNumber("http_timeout", 0); s > 0) {
+    long ms = std::max(1L, static_cast<long>(s * 1000.0));
+    o.connectTimeoutMs = std::min(o.connectTimeoutMs, ms);
+    o.totalTimeoutMs = std::min(o.totalTimeoutMs, ms);
+    o.blockingTimeoutMs = std::min(o.blockingTimeoutMs, ms);
+    o.capMs = ms;
+  }
+  return o;
 }
 
 void setTransport(std::unique_ptr<Transport> t) {

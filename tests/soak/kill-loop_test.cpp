@@ -262,7 +262,7 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
   std::map<std::int64_t, double> expected;
   {
     Run base = run(folder.path / "baseline", "", std::nullopt, kRunSeconds);
-    ASSERT_TRUE(WIFEXITED(base.status)) << base.status;
+    ASSERT_TRUE(WIFEXITED(base.status) && WEXITSTATUS(base.status) == 0) << base.status;
     for (const Saved& s : base.journal) expected.try_emplace(s.played, s.coins);
   }
   ASSERT_FALSE(expected.empty()) << "the baseline saved";
@@ -312,7 +312,9 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
                                                               : " killed at " + at));
     Run r = run(docs, at, after, kRunSeconds);
     killedRuns += WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
-    ASSERT_TRUE(WIFEXITED(r.status) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL)) << r.status;
+    // Ended by the kill or by its own end, never by a crash or a sanitizer's report.
+    ASSERT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
+        << r.status;
     auto onDisk = savedRecord(docs);
     ASSERT_TRUE(onDisk || i == 0) << "user.dat reads after the kill";
     expectStoredFilesReadable(docs);
@@ -325,6 +327,7 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
 
   // A last run to the lobby, before its card: the server holds the device's coins.
   Run last = run(docs, "", std::nullopt, 4);
+  EXPECT_TRUE(WIFEXITED(last.status) && WEXITSTATUS(last.status) == 0) << last.status;
   auto onDisk = savedRecord(docs);
   ASSERT_TRUE(onDisk);
   check(*onDisk, true);

@@ -57,7 +57,7 @@ void Display::reset() {
   auto oldStage = std::exchange(stage_, std::make_shared<Group>());
   auto listeners = std::exchange(touchListeners_, {});
   auto interceptors = std::exchange(interceptors_, {});
-  std::vector<LayerRef> oldLayers(layers_.begin() + 1, layers_.end());
+  std::vector<std::shared_ptr<Layer>> oldLayers(layers_.begin() + 1, layers_.end());
   layers_.resize(1);
   *layers_.front() = Layer(std::string(kMainLayerName), screen_);
   touchInterceptors_.clear();

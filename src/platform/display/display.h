@@ -77,8 +77,8 @@ class Display {
 
   // Layers in paint order; the main layer, where objects without a layer go, is first.
   static constexpr std::string_view kMainLayerName = "main";
-  const LayerRef& mainLayer() const { return layers_.front(); }
-  const std::vector<LayerRef>& layers() const { return layers_; }
+  const std::shared_ptr<Layer>& mainLayer() const { return layers_.front(); }
+  const std::vector<std::shared_ptr<Layer>>& layers() const { return layers_; }
   // The layer of that name; nullptr when there is none.
   LayerRef layer(std::string_view name) const;
   // A new layer on the viewport (the screen's when none) at the place asked; an existing
@@ -152,7 +152,7 @@ class Display {
 
   std::shared_ptr<Group> stage_;
   std::shared_ptr<Viewport> screen_;
-  std::vector<LayerRef> layers_;
+  std::vector<std::shared_ptr<Layer>> layers_;
   std::vector<std::string> assetRoots_{"."};
   std::shared_ptr<ImageDecoder> decoder_;
   std::shared_ptr<TextMeasurer> measurer_;

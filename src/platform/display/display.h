@@ -56,14 +56,16 @@ struct PaintItem {
 
 class Display {
  public:
+  // The current display: objects, widgets and backends all reach it here (a layer does
+  // not know its display).
   static Display& instance();
 
   // A fresh display: an empty stage, only the main layer, no listeners, no focus, no
   // tweens. The screen, the decoder, the measurer and the asset folders stay.
   void reset();
-  // Also the screen, the decoder, the measurer and the asset folders as at start-up
-  // (platform::resetAll()).
-  void resetToStart();
+  // The current display made anew, as at start-up (platform::resetAll(), a headless
+  // replay): nothing of the old one stays but its place, so references to it stay good.
+  void makeFresh();
 
   // The root group: objects made without a group go here.
   Group& stage() { return *stage_; }
@@ -147,6 +149,7 @@ class Display {
 
  private:
   Display();
+  void cancelOwner(OwnerId owner);
   Handle<Image> finishImage(std::shared_ptr<Image> img, Group* parent);
   std::optional<RectF> clipInLayer(const DisplayObject& o) const;
 

@@ -329,3 +329,29 @@ TEST_F(DisplayTest, AWriteThroughADeadHandleChangesNothingAndDebugBuildsLogIt) {
                                                    "display: a write through a dead handle changes nothing\tinsert"}));
 #endif
 }
+
+TEST_F(DisplayTest, AFreshDisplayIsTheStartUpOneInTheSamePlace) {
+  Display* current = &Display::instance();
+  disp.setScreen(320, 480, 640, 960);
+  disp.setAssetRoot("/tmp/elsewhere");
+  disp.setOutlineTextBoxes(true);
+  auto hud = d::createLayer("hud");
+  auto oldMain = d::mainLayer();
+  auto r = d::newRect(0, 0, 10, 10);
+  loop.setFrameMs(100);
+  resetAll();
+  EXPECT_EQ(&Display::instance(), current);
+  EXPECT_EQ(disp.viewWidth(), 960);
+  EXPECT_EQ(disp.assetRoot(), ".");
+  EXPECT_FALSE(disp.outlineTextBoxes());
+  EXPECT_EQ(disp.layers().size(), 1u);
+  EXPECT_FALSE(hud);
+  EXPECT_FALSE(oldMain);
+  EXPECT_FALSE(r);
+  EXPECT_DOUBLE_EQ(loop.frameMs(), 1000.0 / 60.0);
+  // Cancelling an owner still reaches the fresh display's listeners.
+  OwnerId owner = newOwner();
+  disp.addTouchListener([](const TouchEvent&) { return true; }, owner);
+  loop.cancelOwner(owner);
+  EXPECT_EQ(disp.touchListenerCount(), 0u);
+}

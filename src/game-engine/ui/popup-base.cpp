@@ -74,7 +74,7 @@ void PopupBase::animate(const std::optional<std::string>& animationType) {
     grow.easing = platform::easing::in;
     grow.owner = owner_;
     tweens.layerTo(layer, {.xScale = 1.05, .yScale = 1.05}, grow);
-    std::weak_ptr<platform::Layer> weak = layer;
+    platform::LayerRef weak = layer;
     platform::Handle<platform::Group> view = group;
     platform::OwnerId owner = owner_;
     platform::loop().addTimer(0.3, [weak, view, owner] {

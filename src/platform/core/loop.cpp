@@ -28,6 +28,7 @@ Loop& Loop::instance() {
 
 void Loop::reset() {
   nowMs_ = 0;
+  frameMs_ = kDefaultFrameMs;
   frame_ = 0;
   // A callback's captures may call back into the loop as they are destroyed (an object
   // that cancels its own timer): move everything out first, destroy it after.

@@ -35,7 +35,7 @@ class Loop {
  public:
   static Loop& instance();
 
-  // Back to a fresh start: clock at 0, no timers, listeners or queued work.
+  // Back to a fresh start: clock at 0, frames of 1/60 s, no timers, listeners or queued work.
   // Phase handlers and cancel hooks stay (they belong to modules, not to a run).
   void reset();
 
@@ -129,7 +129,8 @@ class Loop {
   void waitForRealWork(int maxMs);
 
   double nowMs_ = 0;
-  double frameMs_ = 1000.0 / 60.0;
+  static constexpr double kDefaultFrameMs = 1000.0 / 60.0;
+  double frameMs_ = kDefaultFrameMs;
   std::uint64_t frame_ = 0;
   std::uint64_t nextId_ = 1;
   std::map<TimerId, Timer> timers_;

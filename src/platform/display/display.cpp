@@ -30,7 +30,8 @@ bool isSafeAssetPath(const std::string& path) {
 Display& Display::instance() {
   static Display* d = [] {
     auto* display = new Display();  // never destroyed: handles may outlive statics
-    addReset([display] { display->resetToStart(); });
+    Loop::instance().addCancelHook([display](OwnerId owner) { display->cancelOwner(owner); });
+    addReset([display] { display->makeFresh(); });
     return display;
   }();
   return *d;
@@ -42,13 +43,14 @@ Display::Display()
                                                   kDefaultViewHeight})),
       measurer_(std::make_shared<EstimateTextMeasurer>()) {
   layers_.push_back(std::make_shared<Layer>(std::string(kMainLayerName), screen_));
-  Loop::instance().addCancelHook([this](OwnerId owner) {
-    // The cancelled handlers are destroyed after both lists are consistent again.
-    std::vector<Listener> listeners;
-    std::vector<Interceptor> interceptors;
-    moveOutIf(touchListeners_, listeners, [owner](auto& l) { return l.owner == owner; });
-    moveOutIf(interceptors_, interceptors, [owner](auto& l) { return l.owner == owner; });
-  });
+}
+
+void Display::cancelOwner(OwnerId owner) {
+  // The cancelled handlers are destroyed after both lists are consistent again.
+  std::vector<Listener> listeners;
+  std::vector<Interceptor> interceptors;
+  moveOutIf(touchListeners_, listeners, [owner](auto& l) { return l.owner == owner; });
+  moveOutIf(interceptors_, interceptors, [owner](auto& l) { return l.owner == owner; });
 }
 
 void Display::reset() {
@@ -57,7 +59,7 @@ void Display::reset() {
   auto oldStage = std::exchange(stage_, std::make_shared<Group>());
   auto listeners = std::exchange(touchListeners_, {});
   auto interceptors = std::exchange(interceptors_, {});
-  std::vector<LayerRef> oldLayers(layers_.begin() + 1, layers_.end());
+  std::vector<std::shared_ptr<Layer>> oldLayers(layers_.begin() + 1, layers_.end());
   layers_.resize(1);
   *layers_.front() = Layer(std::string(kMainLayerName), screen_);
   touchInterceptors_.clear();
@@ -69,12 +71,12 @@ void Display::reset() {
   oldStage->removeChildren();
 }
 
-void Display::resetToStart() {
-  reset();
-  setScreen(kDefaultViewWidth, kDefaultViewHeight, kDefaultViewWidth, kDefaultViewHeight);
-  decoder_ = nullptr;
-  setTextMeasurer(std::make_shared<EstimateTextMeasurer>());
-  setAssetRoots({});
+void Display::makeFresh() {
+  reset();  // the old objects go dead while this display is still consistent
+  // A text measured by the old measurer must not pass for measured by the new one.
+  auto generation = measurerGeneration_;
+  Display old = std::exchange(*this, Display());
+  measurerGeneration_ = generation + 1;
 }
 
 void Display::setScreen(double unitWidth, double unitHeight, double pixelWidth, double pixelHeight) {

@@ -56,14 +56,16 @@ struct PaintItem {
 
 class Display {
  public:
+  // The current display: objects, widgets and backends all reach it here (a layer does
+  // not know its display).
   static Display& instance();
 
   // A fresh display: an empty stage, only the main layer, no listeners, no focus, no
   // tweens. The screen, the decoder, the measurer and the asset folders stay.
   void reset();
-  // Also the screen, the decoder, the measurer and the asset folders as at start-up
-  // (platform::resetAll()).
-  void resetToStart();
+  // The current display made anew, as at start-up (platform::resetAll(), a headless
+  // replay): nothing of the old one stays but its place, so references to it stay good.
+  void makeFresh();
 
   // The root group: objects made without a group go here.
   Group& stage() { return *stage_; }
@@ -77,8 +79,8 @@ class Display {
 
   // Layers in paint order; the main layer, where objects without a layer go, is first.
   static constexpr std::string_view kMainLayerName = "main";
-  const LayerRef& mainLayer() const { return layers_.front(); }
-  const std::vector<LayerRef>& layers() const { return layers_; }
+  const std::shared_ptr<Layer>& mainLayer() const { return layers_.front(); }
+  const std::vector<std::shared_ptr<Layer>>& layers() const { return layers_; }
   // The layer of that name; nullptr when there is none.
   LayerRef layer(std::string_view name) const;
   // A new layer on the viewport (the screen's when none) at the place asked; an existing
@@ -147,12 +149,13 @@ class Display {
 
  private:
   Display();
+  void cancelOwner(OwnerId owner);
   Handle<Image> finishImage(std::shared_ptr<Image> img, Group* parent);
   std::optional<RectF> clipInLayer(const DisplayObject& o) const;
 
   std::shared_ptr<Group> stage_;
   std::shared_ptr<Viewport> screen_;
-  std::vector<LayerRef> layers_;
+  std::vector<std::shared_ptr<Layer>> layers_;
   std::vector<std::string> assetRoots_{"."};
   std::shared_ptr<ImageDecoder> decoder_;
   std::shared_ptr<TextMeasurer> measurer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/core/log.h"
 #include "platform/display/display.h"
 
 namespace platform {
@@ -12,11 +13,12 @@ std::uint64_t gNextSeq = 1;
 }  // namespace
 
 void DisplayObject::setAnchor(double ax, double ay) {
+  noteWrite("setAnchor");
   anchorX_ = ax;
   anchorY_ = ay;
 }
 
-void DisplayObject::setAlpha(double a) { alpha_ = std::clamp(a, 0.0, 1.0); }
+void DisplayObject::setAlpha(double a) { noteWrite("setAlpha"), alpha_ = std::clamp(a, 0.0, 1.0); }
 
 RectF DisplayObject::localBounds() const {
   double w = contentWidth(), h = contentHeight();
@@ -24,6 +26,7 @@ RectF DisplayObject::localBounds() const {
 }
 
 void DisplayObject::setLevel(int level) {
+  noteWrite("setLevel");
   level_ = level;
   if (auto p = parent_.lock()) p->sortChildren();
 }
@@ -37,6 +40,10 @@ void DisplayObject::toFront() {
 }
 
 Handle<Group> DisplayObject::parent() const { return Handle<Group>(parent_.lock()); }
+
+void DisplayObject::logDeadWrite(const char* what) const {
+  log("display: a write through a dead handle changes nothing", what);
+}
 
 LayerRef DisplayObject::layer() const {
   if (auto l = layer_.lock()) return l;
@@ -116,6 +123,7 @@ double DisplayObject::effectiveAlpha() const {
 // ---- Group
 
 void Group::insert(const Handle<DisplayObject>& child) {
+  noteWrite("insert");
   auto c = child.lock();
   if (!c || removed_) return;
   for (const DisplayObject* a = this; a; a = a->parent_.lock().get())

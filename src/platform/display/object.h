@@ -56,6 +56,7 @@ class Handle {
     if (auto p = lock()) return {p};
     auto dead = std::make_shared<T>();
     dead->markRemoved();
+    dead->standIn_ = true;
     return {dead};
   }
   template <class U>
@@ -74,7 +75,31 @@ class Handle {
   std::weak_ptr<T> p_;
 };
 
-using LayerRef = std::shared_ptr<Layer>;
+// A layer as the code that draws on it holds it. The display owns its layers, so a layer
+// that a reset dropped is gone for its holders too: a gone layer tests false, reads a
+// fresh detached layer, and changing it changes nothing.
+class LayerRef {
+ public:
+  LayerRef() = default;
+  LayerRef(std::nullptr_t) {}                                   // NOLINT
+  LayerRef(const std::shared_ptr<Layer>& layer) : p_(layer) {}  // NOLINT: made from the owner
+
+  std::shared_ptr<Layer> lock() const { return p_.lock(); }
+  // The layer while the display has it, else nullptr.
+  Layer* get() const { return p_.lock().get(); }
+  explicit operator bool() const { return !p_.expired(); }
+  struct Pin {
+    std::shared_ptr<Layer> p;
+    Layer* operator->() const { return p.get(); }
+  };
+  Pin operator->() const;
+  bool operator==(const LayerRef& o) const { return get() == o.get(); }
+  bool operator==(std::nullptr_t) const { return !*this; }
+  const std::weak_ptr<Layer>& weak() const { return p_; }
+
+ private:
+  std::weak_ptr<Layer> p_;
+};
 
 // A rectangle that cuts what is drawn of an object and its children. The corners are in
 // the object's layer units; the location moves the rectangle (and can be tweened).
@@ -108,10 +133,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Position of the anchor point (the centre by default) in the parent's units.
   double x() const { return x_; }
   double y() const { return y_; }
-  void setX(double x) { x_ = x; }
-  void setY(double y) { y_ = y; }
-  void setPosition(double x, double y) { x_ = x, y_ = y; }
-  void translate(double dx, double dy) { x_ += dx, y_ += dy; }
+  void setX(double x) { noteWrite("setX"), x_ = x; }
+  void setY(double y) { noteWrite("setY"), y_ = y; }
+  void setPosition(double x, double y) { noteWrite("setPosition"), x_ = x, y_ = y; }
+  void translate(double dx, double dy) { noteWrite("translate"), x_ += dx, y_ += dy; }
   // 0..1 across the content: 0,0 the top-left corner, 0.5,0.5 the centre.
   double anchorX() const { return anchorX_; }
   double anchorY() const { return anchorY_; }
@@ -119,20 +144,20 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   double xScale() const { return xScale_; }
   double yScale() const { return yScale_; }
-  void setXScale(double s) { xScale_ = s; }
-  void setYScale(double s) { yScale_ = s; }
-  void setScale(double sx, double sy) { xScale_ = sx, yScale_ = sy; }
+  void setXScale(double s) { noteWrite("setXScale"), xScale_ = s; }
+  void setYScale(double s) { noteWrite("setYScale"), yScale_ = s; }
+  void setScale(double sx, double sy) { noteWrite("setScale"), xScale_ = sx, yScale_ = sy; }
   double rotation() const { return rotation_; }  // degrees, clockwise on screen
-  void setRotation(double deg) { rotation_ = deg; }
-  void rotate(double deg) { rotation_ += deg; }
+  void setRotation(double deg) { noteWrite("setRotation"), rotation_ = deg; }
+  void rotate(double deg) { noteWrite("rotate"), rotation_ += deg; }
   double alpha() const { return alpha_; }  // 0..1
   void setAlpha(double a);
   bool visible() const { return visible_; }
-  void setVisible(bool v) { visible_ = v; }
+  void setVisible(bool v) { noteWrite("setVisible"), visible_ = v; }
   // Fill of a rectangle, tint of an image, colour of a text (0..255).
   const Color& color() const { return color_; }
-  void setColor(const Color& c) { color_ = c; }
-  void setColor(double r, double g, double b, double a = 255) { color_ = {r, g, b, a}; }
+  void setColor(const Color& c) { noteWrite("setColor"), color_ = c; }
+  void setColor(double r, double g, double b, double a = 255) { noteWrite("setColor"), color_ = {r, g, b, a}; }
 
   // Unscaled size of the content, and the drawn size (scaled).
   virtual double contentWidth() const { return w_; }
@@ -151,9 +176,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Handle<Group> parent() const;
   // The layer it paints on; the main layer when it has none.
   LayerRef layer() const;
-  void setLayer(const LayerRef& layer) { layer_ = layer; }
+  void setLayer(const LayerRef& layer) { noteWrite("setLayer"), layer_ = layer.weak(); }
   const std::shared_ptr<ClipRect>& clip() const { return clip_; }
-  void setClip(std::shared_ptr<ClipRect> clip) { clip_ = std::move(clip); }
+  void setClip(std::shared_ptr<ClipRect> clip) { noteWrite("setClip"), clip_ = std::move(clip); }
 
   // Takes it and its children off the display; their handles go dead, their tweens stop
   // and their touch handlers are dropped. A second call does nothing.
@@ -213,6 +238,20 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::vector<std::shared_ptr<void>> kept_;
   // markRemoved(), and what they kept alive moves to `gone`.
   void markRemovedInto(std::vector<std::shared_ptr<void>>& gone);
+
+  // The detached object that a dead handle reads: a write to it is lost, which debug
+  // builds log (it is code that kept a handle past its object).
+  template <class>
+  friend class Handle;
+  bool standIn_ = false;
+#ifdef NDEBUG
+  void noteWrite(const char*) const {}
+#else
+  void noteWrite(const char* what) const {
+    if (standIn_) logDeadWrite(what);
+  }
+#endif
+  void logDeadWrite(const char* what) const;
 };
 
 class Group : public DisplayObject {
@@ -258,7 +297,7 @@ class Image : public DisplayObject {
   int pixelHeight() const { return pixelH_; }
   // Decoded pixels when the decoder gave them.
   const std::shared_ptr<const DecodedImage>& pixels() const { return pixels_; }
-  void setSize(double w, double h) { setContentSize(w, h); }
+  void setSize(double w, double h) { noteWrite("setSize"), setContentSize(w, h); }
 
   // A scratch mask multiplies the drawn alpha, stretched over the content.
   const std::shared_ptr<ScratchMask>& mask() const { return mask_; }
@@ -277,7 +316,7 @@ class Image : public DisplayObject {
 class Rect : public DisplayObject {
  public:
   Rect() : DisplayObject(ObjectKind::Rect) {}
-  void setSize(double w, double h) { setContentSize(w, h); }
+  void setSize(double w, double h) { noteWrite("setSize"), setContentSize(w, h); }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -301,7 +340,7 @@ class Text : public DisplayObject {
   Text() : DisplayObject(ObjectKind::Text) {}
 
   const std::string& text() const { return text_; }
-  void setText(std::string t) { text_ = std::move(t); }
+  void setText(std::string t) { noteWrite("setText"), text_ = std::move(t); }
   const std::string& font() const { return font_; }
   void setFont(std::string f) { font_ = std::move(f); }
   double size() const { return size_; }
@@ -381,5 +420,10 @@ class Layer {
   PointF pivot_{0, 0}, location_{0, 0}, scale_{1, 1};
   int priority_ = 0;
 };
+
+inline LayerRef::Pin LayerRef::operator->() const {
+  if (auto p = p_.lock()) return {p};
+  return {std::make_shared<Layer>("", std::make_shared<Viewport>())};
+}
 
 }  // namespace platform

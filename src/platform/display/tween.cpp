@@ -108,8 +108,9 @@ TweenId Tweens::to(const Handle<DisplayObject>& target, const TweenTargets& targ
 TweenId Tweens::layerTo(const LayerRef& layer, const LayerTweenTargets& targets, TweenOptions options) {
   if (!layer) return 0;
   Tween t;
-  t.target = layer;
-  Layer* l = layer.get();
+  auto held = layer.lock();
+  t.target = held;
+  Layer* l = held.get();
   auto add1 = [&](const std::optional<double>& v, std::function<double()> get, std::function<void(double)> set) {
     if (v) t.channels.push_back({std::move(get), std::move(set), *v});
   };

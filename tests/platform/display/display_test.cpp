@@ -293,3 +293,65 @@ TEST_F(DisplayTest, TextBoxesFromTheirCornerWithStyledSpans) {
   EXPECT_GT(autoSized->contentWidth(), 0);
   EXPECT_DOUBLE_EQ(autoSized->contentWidth(), autoSized->measured().width);
 }
+
+TEST_F(DisplayTest, ALayerHeldPastAResetGoesWithIt) {
+  auto card = d::createLayer("card");
+  std::weak_ptr<Layer> owned = card.lock();
+  auto mainLayer = d::mainLayer();
+  disp.reset();
+  EXPECT_FALSE(card);
+  EXPECT_TRUE(owned.expired());
+  card->setLocation(50, 50);  // lands nowhere
+  EXPECT_EQ(card->location().x, 0);
+  auto again = d::createLayer("card");
+  EXPECT_TRUE(again);
+  EXPECT_FALSE(again == card);
+  // The main layer is the display's through a reset.
+  EXPECT_TRUE(mainLayer);
+  EXPECT_EQ(mainLayer.get(), disp.mainLayer().get());
+}
+
+TEST_F(DisplayTest, AWriteThroughADeadHandleChangesNothingAndDebugBuildsLogIt) {
+  auto r = d::newRect(0, 0, 10, 10);
+  auto g = d::newGroup();
+  r->remove();
+  g->remove();
+  LogCapture log;
+  EXPECT_EQ(r->x(), 0);
+  EXPECT_TRUE(log.lines().empty());  // reading is what dead handles are for
+  r->setX(5);
+  g->insert(d::newRect(0, 0, 1, 1));
+  EXPECT_EQ(r->x(), 0);
+#ifdef NDEBUG
+  EXPECT_TRUE(log.lines().empty());
+#else
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"display: a write through a dead handle changes nothing\tsetX",
+                                                   "display: a write through a dead handle changes nothing\tinsert"}));
+#endif
+}
+
+TEST_F(DisplayTest, AFreshDisplayIsTheStartUpOneInTheSamePlace) {
+  Display* current = &Display::instance();
+  disp.setScreen(320, 480, 640, 960);
+  disp.setAssetRoot("/tmp/elsewhere");
+  disp.setOutlineTextBoxes(true);
+  auto hud = d::createLayer("hud");
+  auto oldMain = d::mainLayer();
+  auto r = d::newRect(0, 0, 10, 10);
+  loop.setFrameMs(100);
+  resetAll();
+  EXPECT_EQ(&Display::instance(), current);
+  EXPECT_EQ(disp.viewWidth(), 960);
+  EXPECT_EQ(disp.assetRoot(), ".");
+  EXPECT_FALSE(disp.outlineTextBoxes());
+  EXPECT_EQ(disp.layers().size(), 1u);
+  EXPECT_FALSE(hud);
+  EXPECT_FALSE(oldMain);
+  EXPECT_FALSE(r);
+  EXPECT_DOUBLE_EQ(loop.frameMs(), 1000.0 / 60.0);
+  // Cancelling an owner still reaches the fresh display's listeners.
+  OwnerId owner = newOwner();
+  disp.addTouchListener([](const TouchEvent&) { return true; }, owner);
+  loop.cancelOwner(owner);
+  EXPECT_EQ(disp.touchListenerCount(), 0u);
+}

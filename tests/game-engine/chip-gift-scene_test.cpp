@@ -10,7 +10,7 @@
 #include "platform/core/random.h"
 #include "platform/scene/scene-manager.h"
 #include "platform/system/http.h"
-#include "reward-fixture.h"
+#include "ui/reward-fixture.h"
 #include "services/analytics.h"
 #include "services/social-network.h"
 

@@ -10,17 +10,11 @@
 #include "entry.h"
 #include "game-run.h"
 #include "game-engine/application.h"
-#include "game-engine/modules.h"
 #include "platform/backend/shared/program.h"
-#include "platform/core/loop.h"
-#include "platform/display/display.h"
-#include "platform/system/dialogs.h"
 #include "platform/system/files.h"
-#include "platform/system/http.h"
 #include "platform/system/image-buffer.h"
-#include "platform/system/settings.h"
-#include "services/registry.h"
 #include "artefacts.h"
+#include "process-state.h"
 #include "temp-folder.h"
 #include "tinselpark/card-scene.h"
 
@@ -51,14 +45,7 @@ class CardSceneScreens : public ::testing::Test {
   // A new player's run: the lobby's first card button (Lucky Fruit; two cards are open at
   // level 1) at 4.5 s, then the script's touches.
   platform::ImageBuffer run(const std::string& name, const std::vector<Value>& touches, double seconds) {
-    gametest::endGameRun();
-    platform::loop().reset();
-    platform::Display::instance().reset();
-    platform::dialogs::reset();
-    platform::settings::reset();
-    platform::http::setTransport(nullptr);
-    services::resetAll();
-    engine::resetModules();
+    testsupport::resetProcessState();
     fs::path script = folder / (name + ".touches");
     {
       std::ofstream out(script);

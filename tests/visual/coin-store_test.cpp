@@ -8,17 +8,11 @@
 #include "entry.h"
 #include "game-run.h"
 #include "game-engine/application.h"
-#include "game-engine/modules.h"
 #include "platform/backend/shared/program.h"
-#include "platform/core/loop.h"
-#include "platform/display/display.h"
-#include "platform/system/dialogs.h"
 #include "platform/system/files.h"
-#include "platform/system/http.h"
 #include "platform/system/image-buffer.h"
-#include "platform/system/settings.h"
-#include "services/registry.h"
 #include "artefacts.h"
+#include "process-state.h"
 #include "temp-folder.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -46,13 +40,7 @@ TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
                        "\n";
   ASSERT_TRUE(platform::files::writeAtomic(folder / "touches.jsonl", script));
 
-  platform::loop().reset();
-  platform::Display::instance().reset();
-  platform::dialogs::reset();
-  platform::settings::reset();
-  platform::http::setTransport(nullptr);
-  services::resetAll();
-  engine::resetModules();
+  testsupport::resetProcessState();
   std::string shot = (artefacts() / "coin-store.png").string();
   auto checkEnd = [] {
     ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");

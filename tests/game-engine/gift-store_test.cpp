@@ -5,7 +5,7 @@
 #include "game-engine/config-manager.h"
 #include "game-engine/track.h"
 #include "platform/system/dialogs.h"
-#include "reward-fixture.h"
+#include "ui/reward-fixture.h"
 #include "services/analytics.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "game-engine/achievement-view.h"
 #include "game-engine/popup-manager.h"
-#include "reward-fixture.h"
+#include "ui/reward-fixture.h"
 
 namespace {
 

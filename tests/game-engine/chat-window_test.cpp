@@ -5,7 +5,7 @@
 #include "game-engine/smartfox-manager.h"
 #include "game-engine/track.h"
 #include "platform/system/keyboard.h"
-#include "reward-fixture.h"
+#include "ui/reward-fixture.h"
 #include "services/analytics.h"
 #include "services/multiplayer.h"
 

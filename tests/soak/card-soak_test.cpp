@@ -264,8 +264,8 @@ class Player {
     if (const Seen* l = s.textStarting("Level ")) observeLevel(*l);
     if (scratch && !bought_) {
       if (!startSeen_) {
-        // The balance the first card scene shows, before any card is bought.
-        // The coin count: the first number right of the lobby button on the footer's line.
+        // The balance before the first card: the first number right of the lobby button on
+        // the footer's line.
         double nearest = 1e9;
         for (const auto& i : s.items)
           if (std::abs(i.cy() - lobbyButton->cy()) < 10 && i.cx() > lobbyButton->cx() && i.cx() < nearest)

@@ -443,7 +443,7 @@ TEST(CardSoak, TheCoinLedgerBalancesOnTheDeviceAndOnTheServer) {
   ASSERT_TRUE(platform::files::writeAtomic(folder / "config.json", config.dump()));
 
   soak::DevServerProcess server;
-  ASSERT_TRUE(server.start(TP_DEV_SERVER_PROGRAM,
+  ASSERT_TRUE(server.start(TP_DEV_SERVER,
                            {"--port", "0", "--social-port", "0", "--db", folder / "server.db", "--config",
                             folder / "config.json", "--social-fixture",
                             std::string(TP_SOURCE_DIR) + "/data/social-network.json", "--starting-coins",

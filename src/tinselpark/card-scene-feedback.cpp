@@ -178,7 +178,11 @@ void CardScene::showCoinEffect() {
     effect->load("coin-fountain", engine::viewWidth / 2, engine::viewHeight + 100);
   effect->startWithDurationAndPause(1.5);
   coinEffects.push_back(effect);
-  if (coinEffects.size() > 4) coinEffects.erase(coinEffects.begin());
+  // The effect sits on the stage, which keeps it: the oldest, long faded, goes for good.
+  if (coinEffects.size() > 4) {
+    coinEffects.front()->remove();
+    coinEffects.erase(coinEffects.begin());
+  }
 }
 
 // --- the collection bar ---

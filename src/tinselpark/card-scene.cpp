@@ -149,6 +149,9 @@ void CardScene::onEnd() {
   if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
   collectionBonusCountdownDisplay.reset();
   platform::Display::instance().removeTouchListener(touchListener);
+  // The coin effects live on the stage, not in the scene's group.
+  for (auto& e : coinEffects) e->remove();
+  coinEffects.clear();
   if (auto g = group().lock()) g->removeChildren();
   engine::PlayerSaves::saveUserToDisk(user());
   engine::PlayerSaves::saveUserToServer(user());

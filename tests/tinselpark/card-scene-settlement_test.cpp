@@ -7,6 +7,7 @@
 #include "card-scene-fixture.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/player-saves.h"
+#include "platform/display/particles.h"
 #include "platform/system/files.h"
 #include "tinselpark/card-popups.h"
 
@@ -279,4 +280,22 @@ TEST_F(CardSettlement, StackedPopupsAnswerOnlyTheTopOne) {
   EXPECT_FALSE(levelUp->shown());
   tap(start->button->x, start->button->y);
   EXPECT_FALSE(start->shown());
+}
+
+// Each win starts a coin effect on the stage: the oldest goes once four newer ones followed,
+// and every one goes with the scene, so neither memory nor the frame's work grows with wins.
+TEST_F(CardSettlement, CoinEffectsNeitherPileUpNorOutliveTheScene) {
+  setPayTable(Value::array({gametest::cardRow(2)}));
+  const std::size_t before = platform::ParticleSystem::liveCount();
+  CardScene& s = show();
+  for (int card = 0; card < 7; ++card) {
+    settleByHand();
+    platform::loop().advance(3000);
+    pressScratch(s);  // Next
+    platform::loop().advance(1300);
+  }
+  EXPECT_EQ(coins(), 1000 - 7 * 10 + 7 * 20);
+  EXPECT_LE(platform::ParticleSystem::liveCount(), before + 4);
+  engine::sceneManager->endCurrent();
+  EXPECT_EQ(platform::ParticleSystem::liveCount(), before);
 }

@@ -1,4 +1,5 @@
 // tinselpark-dev-server [--port N] [--db FILE] [--config FILE] [--social-port N] [--social-fixture FILE]
+//                       [--starting-coins N]
 #include <pthread.h>
 
 #include <csignal>
@@ -11,7 +12,7 @@
 namespace {
 int usage() {
   std::cerr << "usage: tinselpark-dev-server [--port N] [--db FILE] [--config FILE] [--social-port N]"
-               " [--social-fixture FILE]\n";
+               " [--social-fixture FILE] [--starting-coins N]\n";
   return 2;
 }
 }  // namespace
@@ -40,6 +41,14 @@ int main(int argc, char** argv) {
       options.dbPath = value;
     } else if (arg == "--config") {
       options.configPath = value;
+    } else if (arg == "--starting-coins") {
+      try {
+        std::size_t used = 0;
+        options.startingCoins = std::stoll(value, &used);
+        if (used != value.size() || options.startingCoins < 0) return usage();
+      } catch (const std::exception&) {
+        return usage();
+      }
     } else {
       return usage();
     }

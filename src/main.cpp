@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
         tinselpark::loadEntryModule();
         tinselpark::entryMain();
         if (o.exitAtScene) {
-          // Checked as the frame is drawn, so the frame that shows the scene is the last.
+          // Checked as the frame is drawn, so the frame that shows the scene is the last. A
+          // scene takes touches from its first frame on, while it still fades in.
           platform::loop().addPhaseHandler(platform::Phase::Render, [path = *o.exitAtScene](double) {
             const auto& scenes = engine::sceneManager;
-            if (scenes && scenes->currentPath() == path && !scenes->transitioning()) platform::requestQuit();
+            if (scenes && scenes->currentPath() == path) platform::requestQuit();
           });
         }
       },

@@ -4,7 +4,7 @@
 //              [--screenshot FILE] [--touch-script FILE] [--exit-after-first-frame]
 //              [--exit-at-scene PATH]
 // The two exits are for measuring a start: the run ends once its first frame is shown,
-// or once the scene at PATH is shown and its transition is over.
+// or once a frame shows the scene at PATH (it takes touches from then on, as it fades in).
 // Flags take their value as the next argument or after "=".
 #include <cstdint>
 #include <functional>

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -158,21 +158,27 @@ void BM_PayTableDraw(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bets.makeQuintarelsBet(10));
 }
 
-// The 99th percentile of the frames, in microseconds.
-double p99(std::vector<double> frames) {
+// A percentile of the frames, in microseconds.
+double percentile(std::vector<double> frames, double p) {
   if (frames.empty()) return 0;
   std::sort(frames.begin(), frames.end());
-  return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * 0.99))];
+  return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
 }
 
-// One frame as the window draws it, into an off-screen canvas of the screen's size.
+// The CPU time of one frame as the window draws it, into an off-screen canvas of the
+// screen's size (the thread's own time: a machine shared with other work does not move it).
 double timedFrame() {
   static auto canvas = platform::sdl::Canvas::create(960, 640);
   static platform::sdl::TreeRenderer renderer(canvas->renderer());
-  auto t0 = std::chrono::steady_clock::now();
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+  };
+  double t0 = cpu();
   platform::loop().runFrame(1000.0 / 60);
   renderer.render(platform::Display::instance());
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  return cpu() - t0;
 }
 
 // Whole automatic cards: Instascratch, the frames until the card is done and Next shows,
@@ -196,7 +202,8 @@ std::vector<double> autoCardFrames(int cards) {
 void BM_AutoCardFrameP99(benchmark::State& state) {
   std::vector<double> frames;
   for (auto _ : state) frames = autoCardFrames(5);
-  state.counters["p99_us"] = p99(frames);
+  state.counters["p50_us"] = percentile(frames, 0.5);
+  state.counters["p99_us"] = percentile(frames, 0.99);
   state.counters["frames"] = static_cast<double>(frames.size());
 }
 
@@ -207,7 +214,8 @@ void BM_IdleFrameP99(benchmark::State& state) {
     frames.clear();
     for (int i = 0; i < 1000; ++i) frames.push_back(timedFrame());
   }
-  state.counters["p99_us"] = p99(frames);
+  state.counters["p50_us"] = percentile(frames, 0.5);
+  state.counters["p99_us"] = percentile(frames, 0.99);
 }
 
 // The sample configuration with every list repeated `times` times.

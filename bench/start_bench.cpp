@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../tests/game-run.h"
+#include "../tests/visual/xvfb.h"
 #include "dev-server.h"
 #include "platform/system/files.h"
 #include "ratio-table.h"
@@ -159,41 +160,16 @@ BENCHMARK(BM_BaselineFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_GameFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameLobby)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// An X server of the run's own, on a free display it reports through -displayfd.
-pid_t startXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::string fd = std::to_string(fds[1]);
-  const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                        "-noreset", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (rc != 0 || number.empty()) return -1;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  pid_t xvfb = startXvfb();
-  if (xvfb < 0) {
-    std::cerr << "start_bench: Xvfb did not start (scripts/setup installs it)\n";
+  std::string error;
+  pid_t display = xvfb::start(error);
+  if (display < 0) {
+    std::cerr << "start_bench: " << error << "\n";
     return 1;
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
   fs::create_directories(kScratch);
   bench::RatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
@@ -205,8 +181,7 @@ int main(int argc, char** argv) {
                        "BM_GameLobby/iterations:10/manual_time:peak_mb",
                        "BM_BaselineFirstFrame/iterations:10/manual_time:peak_mb", 20, "MB");
   server.reset();
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  xvfb::stop(display);
   fs::remove_all(kScratch);
   benchmark::Shutdown();
   return 0;

@@ -4,14 +4,12 @@
 // visual tests and the start benchmarks.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-extern char** environ;
 
 namespace xvfb {
 
@@ -27,24 +25,33 @@ inline pid_t start(std::string& error) {
   std::string fd = std::to_string(fds[1]);
   const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                         "-noreset", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    error = "cannot start Xvfb";
+    return -1;
+  }
+  if (pid == 0) {
+    // The server must neither outlive a program that crashes nor hold its output open,
+    // or ctest waits for the pipe to close until its time-out.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    close(fds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp("Xvfb", const_cast<char**>(args));
+    _exit(127);
+  }
   close(fds[1]);
   std::string number;
   char c;
-  while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (rc != 0) {
-    error = "Xvfb is not installed (scripts/setup installs it)";
-    return -1;
-  }
   if (number.empty()) {
-    error = "Xvfb did not start";
+    error = "Xvfb did not start (is it installed? scripts/setup installs it)";
     waitpid(pid, nullptr, 0);
     return -1;
   }

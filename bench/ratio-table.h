@@ -36,9 +36,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> counter;
 };
 
-// figure / baseline against a target ratio; unit names the figures' unit.
+// figure / baseline against a target ratio; unit names the figures' unit. The rows start
+// on a line of their own, after what the console reporter left on its last.
 inline void ratioRow(const RatioReporter& r, const char* name, const std::string& figure, const std::string& baseline,
                      double target, const char* unit) {
+  static bool first = (std::fflush(stdout), std::printf("\n"), true);
+  (void)first;
   if (!r.has(figure) || !r.has(baseline) || r.value(baseline) <= 0) {
     std::printf("ROW\t%s\t-\t-\t-\t%.1fx\tnot measured\n", name, target);
     return;

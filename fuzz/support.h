@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +29,13 @@ inline const std::filesystem::path& folder() {
       (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                  : std::filesystem::temp_directory_path()) /
       ("tp-fuzz-" + std::to_string(::getpid()));
+  // Registered after the path exists, so it runs before the path goes.
+  static const bool removedAtExit = (std::atexit([] {
+                                       std::error_code ec;
+                                       std::filesystem::remove_all(folder(), ec);
+                                     }),
+                                     true);
+  (void)removedAtExit;
   return dir;
 }
 

@@ -18,6 +18,9 @@ class XvfbEnvironment : public ::testing::Environment {
     // driver's own process-lifetime allocations. Keep the driver loaded to the end.
     for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
       dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    // The software GL driver's render threads can still be running when the program exits,
+    // and the leak checker's thread stop then crashes now and again: draw on the calling thread.
+    setenv("LP_NUM_THREADS", "0", 1);
     std::string error;
     pid_ = xvfb::start(error);
     ASSERT_GT(pid_, 0) << error;

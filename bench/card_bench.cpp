@@ -3,19 +3,38 @@
 //   reveal       the per-move symbol test / one stamp (it never looks at the cover's pixels)
 //   frame        a card-scene frame while scratching / the same scene's idle frame (CPU only)
 //   draw         a pay-table draw with the log muted / randomInt(1, 1000000) alone
+//   auto card    the 99th-percentile frame, drawn in software off-screen, over whole
+//                automatic cards ("Instascratch" to the next card) / the same
+//                percentile of idle frames
+//   config       the configuration's processing (parse, merge, processConfig) at 10x the
+//                sample's size / at 1x
+//   record save  saveUserToDisk of a record with 1,000 collection items / an atomic write
+//                (temp file, fsync, rename) of the same bytes
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
+#include "game-engine/config-manager.h"
+#include "game-engine/player-saves.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/modules.h"
+#include "platform/backend/sdl/tree-renderer.h"
+#include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/core/random.h"
@@ -25,6 +44,8 @@
 #include "platform/system/files.h"
 #include "platform/system/image-decoder.h"
 #include "tinselpark/card-scene.h"
+#include "ratio-table.h"
+#include "tinselpark/quintarels-application.h"
 #include "tinselpark/scratch-card-user.h"
 
 namespace fs = std::filesystem;
@@ -134,9 +155,131 @@ void BM_RandomInt(benchmark::State& state) {
 void BM_PayTableDraw(benchmark::State& state) {
   engine::BetManager bets;
   bets.setPayTable(payTable());
-  platform::setLogMuted(true);
   for (auto _ : state) benchmark::DoNotOptimize(bets.makeQuintarelsBet(10));
-  platform::setLogMuted(false);
+}
+
+// A percentile of the frames, in microseconds.
+double percentile(std::vector<double> frames, double p) {
+  if (frames.empty()) return 0;
+  std::sort(frames.begin(), frames.end());
+  return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
+}
+
+// The CPU time of one frame as the window draws it, into an off-screen canvas of the
+// screen's size (the thread's own time: a machine shared with other work does not move it).
+double timedFrame() {
+  static auto canvas = platform::sdl::Canvas::create(960, 640);
+  static platform::sdl::TreeRenderer renderer(canvas->renderer());
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+  };
+  double t0 = cpu();
+  platform::loop().runFrame(1000.0 / 60);
+  renderer.render(platform::Display::instance());
+  return cpu() - t0;
+}
+
+// Whole automatic cards: Instascratch, the frames until the card is done and Next shows,
+// then Next and the frames until the following card can be played.
+std::vector<double> autoCardFrames(int cards) {
+  auto& s = cardScene();
+  platform::Display::instance().touch(platform::TouchPhase::Ended, 500, 300);
+  std::vector<double> frames;
+  auto runUntil = [&](auto done) {
+    for (int i = 0; i < 60 * 60 && !done(); ++i) frames.push_back(timedFrame());
+  };
+  for (int c = 0; c < cards; ++c) {
+    runUntil([&] { return !s.cardLoading && s.scratchLabelText != tinselpark::NEXT_BUTTON_TEXT; });
+    s.scratchButtonTouchUp();
+    runUntil([&] { return s.scratchLabelText == tinselpark::NEXT_BUTTON_TEXT; });
+    s.scratchButtonTouchUp();
+  }
+  return frames;
+}
+
+void BM_AutoCardFrameP99(benchmark::State& state) {
+  std::vector<double> frames;
+  for (auto _ : state) frames = autoCardFrames(5);
+  state.counters["p50_us"] = percentile(frames, 0.5);
+  state.counters["p99_us"] = percentile(frames, 0.99);
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+
+void BM_IdleFrameP99(benchmark::State& state) {
+  cardScene();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    frames.clear();
+    for (int i = 0; i < 1000; ++i) frames.push_back(timedFrame());
+  }
+  state.counters["p50_us"] = percentile(frames, 0.5);
+  state.counters["p99_us"] = percentile(frames, 0.99);
+}
+
+// The sample configuration with every list repeated `times` times.
+std::string scaledConfig(int times) {
+  std::ifstream in(TP_SOURCE_DIR "/data/config.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  Value config = platform::parseJson(text.str());
+  for (auto& [key, v] : config.items()) {
+    if (!v.is_array()) continue;
+    Value once = v;
+    for (int i = 1; i < times; ++i)
+      for (const Value& item : once) v.push_back(item);
+  }
+  return config.dump();
+}
+
+void BM_ConfigProcessing(benchmark::State& state) {
+  std::string text = scaledConfig(static_cast<int>(state.range(0)));
+  engine::requireModule(tinselpark::kQuintarelsApplicationModule);
+  engine::requireModule(engine::kConfigManagerModule);
+  tinselpark::QuintarelsApplication app;
+  for (auto _ : state) {
+    engine::ConfigManager::processParams(platform::parseJson(text));
+    app.processConfig();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+// A player with 1,000 collection items: 20 collections of 50.
+engine::User& collector() {
+  static engine::User* user = [] {
+    cardScene();  // the documents folder and the modules
+    engine::requireModule(engine::kPlayerSavesModule);
+    auto u = std::make_unique<tinselpark::ScratchCardUser>();
+    u->setUserId("7");
+    for (int c = 0; c < 20; ++c)
+      for (int i = 0; i < 50; ++i) u->addCollectionItem("collection_" + std::to_string(c), "item_" + std::to_string(i));
+    engine::globalAppUser = std::move(u);
+    return engine::globalAppUser.get();
+  }();
+  return *user;
+}
+
+void BM_SaveUserToDisk(benchmark::State& state) {
+  auto& u = collector();
+  for (auto _ : state) engine::PlayerSaves::saveUserToDisk(&u);
+}
+
+// What an atomic write of the bytes saveUserToDisk writes costs alone.
+void BM_AtomicWrite(benchmark::State& state) {
+  auto& u = collector();
+  engine::PlayerSaves::saveUserToDisk(&u);
+  std::string path = platform::files::documentsFolder() + "/baseline.dat";
+  std::string bytes = platform::files::read("", engine::USER_DATA_FILENAME).value_or("");
+  for (auto _ : state) {
+    std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+      state.SkipWithError("cannot write the baseline file");
+    ::close(fd);
+    std::rename(temp.c_str(), path.c_str());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
 BENCHMARK(BM_Stamp);
@@ -146,33 +289,29 @@ BENCHMARK(BM_IdleFrame);
 BENCHMARK(BM_ScratchingFrame);
 BENCHMARK(BM_RandomInt);
 BENCHMARK(BM_PayTableDraw);
-
-// Keeps each benchmark's CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> cpu;
-};
+BENCHMARK(BM_IdleFrameP99)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoCardFrameP99)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigProcessing)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomicWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveUserToDisk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* name, const char* a, const char* b, double target) {
-    if (!reporter.cpu.count(a) || !reporter.cpu.count(b) || reporter.cpu[b] <= 0) return;
-    double r = reporter.cpu[a] / reporter.cpu[b];
-    std::cout << name << ": " << r << "x" << (target > 0 ? " (target at most " + std::to_string(target).substr(0, 3) + "x)" : "")
-              << "\n";
-  };
-  ratio("stamp / memset of its rows", "BM_Stamp", "BM_MemsetRows", 4);
-  ratio("reveal test per move / stamp", "BM_RevealTest", "BM_Stamp", 0);
-  ratio("scratching frame / idle frame", "BM_ScratchingFrame", "BM_IdleFrame", 1.5);
-  ratio("pay-table draw / randomInt", "BM_PayTableDraw", "BM_RandomInt", 5);
+  platform::setLogMuted(true);
+  bench::RatioReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  bench::ratioRow(r, "coin stamp / memset of its rows", "BM_Stamp", "BM_MemsetRows", 4, "ns");
+  bench::ratioRow(r, "reveal test per move / stamp", "BM_RevealTest", "BM_Stamp", 0, "ns");
+  bench::ratioRow(r, "scratching frame / idle frame", "BM_ScratchingFrame", "BM_IdleFrame", 1.5, "ns");
+  bench::ratioRow(r, "pay-table draw / randomInt", "BM_PayTableDraw", "BM_RandomInt", 5, "ns");
+  bench::ratioRow(r, "auto card p99 frame / idle p99 frame", "BM_AutoCardFrameP99/iterations:1:p99_us",
+                  "BM_IdleFrameP99/iterations:1:p99_us", 2,
+                  "us");
+  bench::ratioRow(r, "config processing 10x / 1x", "BM_ConfigProcessing/10", "BM_ConfigProcessing/1", 12, "ms");
+  bench::ratioRow(r, "saveUserToDisk 1000 items / atomic write", "BM_SaveUserToDisk:real", "BM_AtomicWrite:real", 2,
+                  "us");
   if (engine::sceneManager) engine::sceneManager->endCurrent();
   engine::sceneManager.reset();
   benchmark::Shutdown();

@@ -187,6 +187,7 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     }
   };
   std::string m = method;
+  s.routes.push_back({m, pattern, fn});
   if (m == "GET") s.http.Get(pattern, fn);
   else if (m == "POST") s.http.Post(pattern, fn);
   else if (m == "DELETE") s.http.Delete(pattern, fn);
@@ -215,6 +216,27 @@ std::optional<Fault> faultFromJson(const Json& j) {
   return f;
 }
 
+bool prepareState(State& s) {
+  if (!s.opt.configPath.empty() && !readConfig(s.opt.configPath, s.config)) return false;
+  try {
+    createSchema(s.db);
+  } catch (const StorageError& e) {
+    std::cerr << "dev-server: " << e.what() << "\n";
+    return false;
+  }
+  if (s.opt.minAppVersion) {
+    s.minAppVersion = *s.opt.minAppVersion;
+  } else if (s.config.contains(MIN_VERSION_CONFIG)) {
+    const Json& v = s.config[MIN_VERSION_CONFIG];
+    s.minAppVersion = v.is_string() ? v.get<std::string>() : v.dump();
+  }
+  registerAdminRoutes(s);
+  registerRestRoutes(s);
+  registerFileRoutes(s);
+  registerFormRoutes(s);
+  return true;
+}
+
 DevServer::DevServer(Options options) : s_(std::make_unique<State>(std::move(options))) {}
 
 DevServer::~DevServer() { stop(); }
@@ -223,19 +245,7 @@ bool DevServer::start() {
   if (s_->thread.joinable()) return true;
   // A client that hangs up mid-reply must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  if (!s_->opt.configPath.empty() && !readConfig(s_->opt.configPath, s_->config)) return false;
-  try {
-    createSchema(s_->db);
-  } catch (const StorageError& e) {
-    std::cerr << "dev-server: " << e.what() << "\n";
-    return false;
-  }
-  if (s_->opt.minAppVersion) {
-    s_->minAppVersion = *s_->opt.minAppVersion;
-  } else if (s_->config.contains(MIN_VERSION_CONFIG)) {
-    const Json& v = s_->config[MIN_VERSION_CONFIG];
-    s_->minAppVersion = v.is_string() ? v.get<std::string>() : v.dump();
-  }
+  if (!prepareState(*s_)) return false;
 
   auto& http = s_->http;
   State& s = *s_;
@@ -257,10 +267,6 @@ bool DevServer::start() {
     res.set_content(res.status == 404 ? "{\"error\":\"not found\"}" : "{\"error\":\"bad request\"}",
                     "application/json");
   });
-  registerAdminRoutes(s);
-  registerRestRoutes(s);
-  registerFileRoutes(s);
-  registerFormRoutes(s);
 
   int port = s_->opt.port == 0 ? http.bind_to_any_port("127.0.0.1")
                                : (http.bind_to_port("127.0.0.1", s_->opt.port) ? s_->opt.port : -1);

@@ -76,6 +76,7 @@ struct DevServer::State {
   std::vector<Fault> faults;
 
   httplib::Server http;
+  std::vector<Route> routes;  // as registered with http, for in-process calls
   std::thread thread;
   int port = 0;
   std::unique_ptr<SocialNetworkStandIn> social;
@@ -90,6 +91,9 @@ using State = DevServer::State;
 // Runs with the database lock held.
 using Handler = std::function<Reply(State&, const httplib::Request&, const Json& body)>;
 void addRoute(State& s, const char* method, const std::string& pattern, Handler h);
+// Reads the configuration, makes the schema and registers every route; start() binds
+// after it. False when the configuration or the database cannot be set up.
+bool prepareState(State& s);
 
 void registerRestRoutes(State& s);
 void registerFormRoutes(State& s);

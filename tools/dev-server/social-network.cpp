@@ -197,6 +197,7 @@ void SocialNetworkStandIn::route(const char* method, const std::string& pattern,
     res.status = reply.first;
     res.set_content(reply.second.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
   };
+  routes_.push_back({method, pattern, fn});
   if (std::string(method) == "GET")
     http_.Get(pattern, fn);
   else if (std::string(method) == "POST")
@@ -340,19 +341,12 @@ void SocialNetworkStandIn::registerRoutes() {
   });
 }
 
-bool SocialNetworkStandIn::start(int port, httplib::Server::HandlerWithResponse preRouting) {
-  if (thread_.joinable()) return true;
-  http_.set_pre_routing_handler([preRouting](const httplib::Request& req, httplib::Response& res) {
-    if (req.remote_addr.rfind("127.", 0) != 0) {
-      res.status = 403;
-      res.set_content("{\"error\":{\"message\":\"loopback only\"}}", "application/json");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return preRouting ? preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
-  });
+const std::vector<Route>& SocialNetworkStandIn::routes() {
+  if (!routes_.empty()) return routes_;
   registerRoutes();
   // The pictures are bytes, not JSON.
-  http_.Get(R"(/pictures/([^/]+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+  const char* pictures = R"(/pictures/([^/]+)\.png)";
+  httplib::Server::Handler picture = [this](const httplib::Request& req, httplib::Response& res) {
     std::string id = req.matches[1].str();
     bool known;
     {
@@ -364,7 +358,23 @@ bool SocialNetworkStandIn::start(int port, httplib::Server::HandlerWithResponse 
       return;
     }
     res.set_content(profilePng(id), "image/png");
+  };
+  routes_.push_back({"GET", pictures, picture});
+  http_.Get(pictures, picture);
+  return routes_;
+}
+
+bool SocialNetworkStandIn::start(int port, httplib::Server::HandlerWithResponse preRouting) {
+  if (thread_.joinable()) return true;
+  http_.set_pre_routing_handler([preRouting](const httplib::Request& req, httplib::Response& res) {
+    if (req.remote_addr.rfind("127.", 0) != 0) {
+      res.status = 403;
+      res.set_content("{\"error\":{\"message\":\"loopback only\"}}", "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return preRouting ? preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
   });
+  (void)routes();
   int bound = port == 0 ? http_.bind_to_any_port(kSocialHost) : (http_.bind_to_port(kSocialHost, port) ? port : -1);
   if (bound <= 0) {
     std::cerr << "dev-server: cannot bind " << kSocialHost << ":" << port << "\n";

@@ -22,6 +22,14 @@ namespace devserver {
 
 inline constexpr char kSocialHost[] = "127.0.0.2";
 
+// A route as registered with the HTTP library, kept so that a request can also be handed
+// to its handler in-process (the fuzz target of the routes).
+struct Route {
+  std::string method;
+  std::string pattern;
+  httplib::Server::Handler handler;
+};
+
 class SocialNetworkStandIn {
  public:
   using Json = nlohmann::ordered_json;
@@ -38,6 +46,8 @@ class SocialNetworkStandIn {
   bool start(int port, httplib::Server::HandlerWithResponse preRouting = nullptr);
   int port() const { return port_; }
   void stop();
+  // Every route, registered on first use (start registers them too).
+  const std::vector<Route>& routes();
 
   // The account a token belongs to while it is valid.
   std::optional<std::string> accountForToken(const std::string& token);
@@ -61,6 +71,7 @@ class SocialNetworkStandIn {
   using Handler = std::function<std::pair<int, Json>(const httplib::Request&, const Params&)>;
   void route(const char* method, const std::string& pattern, Handler h);
   void registerRoutes();
+  std::vector<Route> routes_;
   // The account of the request's access_token, or the Graph's error for a missing,
   // unknown or expired one.
   std::optional<std::string> authenticate(const Params& p, std::pair<int, Json>& refused);

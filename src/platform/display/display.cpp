@@ -66,6 +66,7 @@ void Display::reset() {
   interceptedBy_ = 0;
   focus_ = {};
   loggedMissing_.clear();
+  assetPixels_.clear();
   outlineText_ = false;
   Tweens::instance().cancelAll();
   oldStage->removeChildren();
@@ -142,9 +143,20 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   img->path_ = path;
   std::optional<DecodedImage> d;
   auto file = assetFile(path);
-  if (decoder_ && file) d = decoder_->decodeFile(*file);
-  if (d) {
+  std::shared_ptr<const DecodedImage> shared;
+  if (decoder_ && file)
+    if (auto it = assetPixels_.find(*file); it != assetPixels_.end()) shared = it->second.lock();
+  if (shared) {
+    img->pixelW_ = shared->width;
+    img->pixelH_ = shared->height;
+    img->pixels_ = std::move(shared);
+    img->setSize(size ? size->width : img->pixelW_, size ? size->height : img->pixelH_);
+  } else if (decoder_ && file && (d = decoder_->decodeFile(*file))) {
     takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
+    if (img->pixels_) {
+      std::erase_if(assetPixels_, [](const auto& entry) { return entry.second.expired(); });
+      assetPixels_[*file] = img->pixels_;
+    }
   } else {
     img->placeholder_ = true;
     img->setSize(size ? size->width : kPlaceholderSize, size ? size->height : kPlaceholderSize);

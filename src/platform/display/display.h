@@ -15,6 +15,7 @@
 // Groups are not painted; a layer's transform and viewport are already in toPixels (read
 // layers() for the layer itself). Touches come in through touch(phase, x, y), in view units.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -161,6 +162,9 @@ class Display {
   std::shared_ptr<TextMeasurer> measurer_;
   std::uint64_t measurerGeneration_ = 1;
   std::set<std::string> loggedMissing_;
+  // Decoded asset pictures by file, shared while any image shows them: a picture that
+  // several objects show (a background the lobby and its store both draw) is decoded once.
+  std::map<std::string, std::weak_ptr<const DecodedImage>> assetPixels_;
   bool outlineText_ = false;
 
   struct Listener {

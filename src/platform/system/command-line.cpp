@@ -25,7 +25,8 @@ bool isNumber(const Value& obj, const char* key) { return obj.contains(key) && o
 
 std::string usageText() {
   return "usage: tinselpark [--settings FILE] [--documents DIR] [--headless] [--run-for SECONDS]\n"
-         "                  [--screenshot FILE] [--touch-script FILE]\n";
+         "                  [--screenshot FILE] [--touch-script FILE] [--exit-after-first-frame]\n"
+         "                  [--exit-at-scene PATH]\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -59,6 +60,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       need(o.screenshotFile);
     } else if (flag == "--touch-script") {
       need(o.touchScriptFile);
+    } else if (flag == "--exit-after-first-frame" && !inlineValue) {
+      o.exitAfterFirstFrame = true;
+    } else if (flag == "--exit-at-scene") {
+      need(o.exitAtScene);
     } else if (flag == "--run-for") {
       auto v = value();
       o.runForSeconds = v ? parseSeconds(*v) : std::nullopt;

@@ -1,7 +1,10 @@
 #pragma once
 // The program's command line and its touch scripts:
 //   tinselpark [--settings FILE] [--documents DIR] [--headless] [--run-for SECONDS]
-//              [--screenshot FILE] [--touch-script FILE]
+//              [--screenshot FILE] [--touch-script FILE] [--exit-after-first-frame]
+//              [--exit-at-scene PATH]
+// The two exits are for measuring a start: the run ends once its first frame is shown,
+// or once a frame shows the scene at PATH (it takes touches from then on, as it fades in).
 // Flags take their value as the next argument or after "=".
 #include <cstdint>
 #include <functional>
@@ -19,6 +22,8 @@ struct ProgramOptions {
   std::optional<double> runForSeconds;
   std::optional<std::string> screenshotFile;
   std::optional<std::string> touchScriptFile;
+  bool exitAfterFirstFrame = false;
+  std::optional<std::string> exitAtScene;
   bool help = false;
 };
 

@@ -281,6 +281,35 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
   disp.setAssetRoot(".");
 }
 
+TEST_F(DisplayTest, ObjectsShowingOneAssetShareOneDecode) {
+  struct CountingDecoder : ImageDecoder {
+    std::optional<DecodedImage> decodeFile(const std::string&) override {
+      ++decoded;
+      return DecodedImage{4, 2, std::vector<std::uint8_t>(32, 255)};
+    }
+    std::optional<DecodedImage> decodeBytes(std::string_view) override { return std::nullopt; }
+    int decoded = 0;
+  };
+  auto decoder = std::make_shared<CountingDecoder>();
+  disp.setImageDecoder(decoder);
+  TempFolder assets("display-shared");
+  ASSERT_TRUE(files::writeAtomic(assets / "bg.png", "fake"));
+  disp.setAssetRoot(assets.path.string());
+  auto lobby = d::newImage("bg.png");
+  auto store = d::newImageRect("bg.png", 100, 50);
+  EXPECT_EQ(decoder->decoded, 1);
+  EXPECT_EQ(lobby->pixels(), store->pixels());
+  EXPECT_DOUBLE_EQ(store->contentWidth(), 100);  // each keeps its own size
+  EXPECT_EQ(store->pixelWidth(), 4);
+  lobby->remove();
+  store->remove();
+  lobby = {};
+  store = {};
+  d::newImage("bg.png");  // once no object shows it, it is read afresh
+  EXPECT_EQ(decoder->decoded, 2);
+  disp.setAssetRoot(".");
+}
+
 TEST_F(DisplayTest, TextBoxesFromTheirCornerWithStyledSpans) {
   auto t = d::newText({.text = "Tap<foo>|</> <bar>x</>", .font = "ComicSerif", .size = 20, .left = 10, .top = 20,
                        .width = 200, .height = 50, .align = TextAlign::Center,

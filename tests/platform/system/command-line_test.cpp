@@ -8,7 +8,8 @@ using namespace platform;
 
 TEST(CommandLine, ReadsEveryFlag) {
   CommandLine c = parseCommandLine({"--settings", "s.json", "--documents=/tmp/docs", "--headless", "--run-for",
-                                    "2.5", "--screenshot", "out.png", "--touch-script", "t.jsonl"});
+                                    "2.5", "--screenshot", "out.png", "--touch-script", "t.jsonl",
+                                    "--exit-after-first-frame", "--exit-at-scene=game/lobby"});
   ASSERT_TRUE(c.ok()) << c.error;
   EXPECT_EQ(c.options.settingsFile, "s.json");
   EXPECT_EQ(c.options.documentsDir, "/tmp/docs");
@@ -16,17 +17,21 @@ TEST(CommandLine, ReadsEveryFlag) {
   EXPECT_EQ(c.options.runForSeconds, 2.5);
   EXPECT_EQ(c.options.screenshotFile, "out.png");
   EXPECT_EQ(c.options.touchScriptFile, "t.jsonl");
+  EXPECT_TRUE(c.options.exitAfterFirstFrame);
+  EXPECT_EQ(c.options.exitAtScene, "game/lobby");
 
   CommandLine bare = parseCommandLine(std::vector<std::string>{});
   EXPECT_TRUE(bare.ok());
   EXPECT_FALSE(bare.options.headless);
   EXPECT_FALSE(bare.options.runForSeconds);
+  EXPECT_FALSE(bare.options.exitAfterFirstFrame);
 }
 
 TEST(CommandLine, RefusesBadLines) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--run-for"}, {"--run-for", "-1"}, {"--run-for", "5s"}, {"--screenshot"},
-        {"--settings="}, {"--frobnicate"}, {"extra"}, {"--headless=yes"}}) {
+        {"--settings="}, {"--frobnicate"}, {"extra"}, {"--headless=yes"}, {"--exit-at-scene"},
+        {"--exit-after-first-frame=1"}}) {
     EXPECT_FALSE(parseCommandLine(args).ok()) << args[0];
   }
 }

@@ -120,6 +120,10 @@ double gameMsLimit(const ProgramOptions& o) {
 void runHeadless(const ProgramOptions& o) {
   const auto quit = [] { return quitRequested; };
   const double noWallLimit = std::numeric_limits<double>::infinity();
+  if (o.exitAfterFirstFrame) {
+    loop().runFrame(1000.0 / 60);
+    return;
+  }
   if (o.runForSeconds) {
     loop().runUntil(quit, *o.runForSeconds * 1000.0, noWallLimit);
     return;
@@ -154,6 +158,7 @@ void runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overl
     renderer.render(Display::instance());
     overlay.draw(renderer, viewToPixels);
     window.present();
+    if (o.exitAfterFirstFrame) break;
     // Without vsync, keep to about 60 frames a second.
     double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
     if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));

@@ -1,6 +1,7 @@
 // The connect sequence: configuration, rules, version check, billing, the player fetched
 // or created, and the lobby. A chain of callbacks on the main thread; every failure ends
 // in a dialog, and each "Retry" starts again from the configuration download.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -74,9 +75,17 @@ std::string errorText(const Value& reply) { return platform::scalarText(platform
 
 // A failed player request: a refusal of this app version with its store link, else the
 // connection dialog.
-void playerRequestFailed(Application& app, const char* line, const Value& reply) {
+void playerRequestFailed(Application& app, const char* line, const Value& reply, bool storedCredentials) {
   platform::log(line, errorText(reply));
-  if (!platform::isPresent(platform::member(reply, "upgrade_url"))) return app.loadFailure();
+  if (!platform::isPresent(platform::member(reply, "upgrade_url"))) {
+    // The server's refusal of the stored credentials says more than "no connection".
+    std::string error = errorText(reply);
+    if (!storedCredentials || !platform::member(reply, "error").is_string() || error.empty() ||
+        error == NO_CONNECTION_ERROR || error == PARSE_ERROR)
+      return app.loadFailure();
+    return showOneButtonDialog("Connection Error", error, "Retry",
+                               [](Application& a) { a.onConnectionErrorDialogDismissed(); });
+  }
   upgradeUrl = platform::scalarText(platform::member(reply, "upgrade_url"));
   showOneButtonDialog("New Version", errorText(reply), "OK", [](Application&) { openUrl(upgradeUrl); });
 }
@@ -203,9 +212,18 @@ void Application::initUser() {
   if (globalAppUser && globalAppUser->userValid()) {
     platform::log("user is valid");
     getUserFromServer();
-  } else {
-    createUserOnServer();
+    return;
   }
+  // No readable record, but the player and the token are kept: fetch that player, as a
+  // second start does, rather than orphan the account with a new one.
+  Value id = UserDefaults::getValue(UserDefaults::USER_ID_KEY);
+  if (globalAppUser && id.is_string() && !id.get_ref<const std::string&>().empty() &&
+      platform::isPresent(UserDefaults::getValue(UserDefaults::SESSION_TOKEN_KEY))) {
+    platform::log("no player record; fetching the stored player");
+    globalAppUser->setUserId(id);
+    return getUserFromServer();
+  }
+  createUserOnServer();
 }
 
 void Application::getUserFromServer() {
@@ -218,6 +236,13 @@ void Application::onGetUserSuccess(const Value& reply) {
   const Value& user = platform::member(reply, "user");
   if (!user.is_object() || !globalAppUser) return loadFailure();
   platform::log("onGetUserSuccess", platform::scalarText(platform::member(user, "user_id")));
+  // An install from before the id was kept with the token keeps it from now on.
+  Value fetchedId = platform::member(user, "user_id");
+  if ((fetchedId.is_string() || fetchedId.is_number_integer()) &&
+      UserDefaults::getValue(UserDefaults::USER_ID_KEY) != Value(platform::scalarText(fetchedId))) {
+    UserDefaults::setValue(UserDefaults::USER_ID_KEY, platform::scalarText(fetchedId));
+    UserDefaults::sync();
+  }
   // Progress that never reached the server keeps its local value and is sent right after.
   PlayerSaves::mergeStartupFetch(user);
   if (soundManager) soundManager->loadUserSettings();
@@ -226,7 +251,7 @@ void Application::onGetUserSuccess(const Value& reply) {
   arrive(*this, true);
 }
 
-void Application::onGetUserFailure(const Value& reply) { playerRequestFailed(*this, "error getting user from server:", reply); }
+void Application::onGetUserFailure(const Value& reply) { playerRequestFailed(*this, "error getting user from server:", reply, true); }
 
 void Application::createUserOnServer() {
   apiManager->createUser(toApplication([](Application& a, const Value& r) { a.onCreateUserSuccess(r); }),
@@ -239,16 +264,29 @@ void Application::onCreateUserSuccess(const Value& reply) {
     platform::log("user creation failure");
     return loadFailure();
   }
-  platform::log("onCreateUserSuccess: Assigning user_id to user", platform::scalarText(platform::member(user, "user_id")));
-  globalAppUser->setUserId(platform::member(user, "user_id"));
+  const Value& id = platform::member(user, "user_id");
+  const Value& session = platform::member(reply, "session");
+  bool plainId = id.is_string() || id.is_number_integer() || id.is_number_unsigned();
+  bool badToken = session.is_string() && std::any_of(session.get_ref<const std::string&>().begin(),
+                                                     session.get_ref<const std::string&>().end(), [](unsigned char c) {
+                                                       return c < 0x20 || c == 0x7f;
+                                                     });
+  if (!plainId || badToken) {
+    platform::log("user creation failure: malformed reply");
+    return loadFailure();
+  }
+  platform::log("onCreateUserSuccess: Assigning user_id to user", platform::scalarText(id));
+  globalAppUser->setUserId(id);
   globalAppUser->updateUserObject(user);
   // The new player's token, or none: a token held from an earlier player never goes on
-  // with this one.
-  const Value& session = platform::member(reply, "session");
-  if (session.is_string() && !session.get_ref<const std::string&>().empty())
+  // with this one. The player's id is kept with it.
+  if (session.is_string() && !session.get_ref<const std::string&>().empty()) {
     UserDefaults::setValue(UserDefaults::SESSION_TOKEN_KEY, session);
-  else
+    UserDefaults::setValue(UserDefaults::USER_ID_KEY, platform::scalarText(id));
+  } else {
     UserDefaults::remove(UserDefaults::SESSION_TOKEN_KEY);
+    UserDefaults::remove(UserDefaults::USER_ID_KEY);
+  }
   UserDefaults::sync();
   NotificationManager::init();
   saveUserToDisk(globalAppUser.get());
@@ -256,7 +294,7 @@ void Application::onCreateUserSuccess(const Value& reply) {
   arrive(*this, false);
 }
 
-void Application::onCreateUserFailure(const Value& reply) { playerRequestFailed(*this, "error creating email account:", reply); }
+void Application::onCreateUserFailure(const Value& reply) { playerRequestFailed(*this, "error creating email account:", reply, false); }
 
 void Application::connectToSmartFoxLobby() {
   platform::log("connectToSmartFoxLobby");

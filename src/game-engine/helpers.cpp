@@ -247,9 +247,11 @@ std::optional<Value> readFromFile(std::string_view name) {
   }
   platform::log("readFromFile", *path);
   auto bytes = platform::files::read("", name);
-  if (!bytes) return std::nullopt;
-  Value v = platform::parseJson(*bytes);
-  if (platform::isDiscarded(v) || !v.is_structured()) return std::nullopt;
+  Value v = bytes ? platform::parseJson(*bytes) : Value(Value::value_t::discarded);
+  if (platform::isDiscarded(v) || !v.is_structured()) {
+    platform::log("damaged file; not read", name);
+    return std::nullopt;
+  }
   return v;
 }
 

@@ -17,6 +17,7 @@ using platform::member;
 
 std::optional<bool> PlayerSaves::tapjoyAwarded;
 std::uint64_t PlayerSaves::acked_[2] = {0, 0};
+std::set<std::uint64_t> PlayerSaves::inFlight_[2];
 std::set<std::pair<Section, std::string>> PlayerSaves::inherited_;
 std::optional<double> PlayerSaves::creditedAward_;
 std::uint64_t PlayerSaves::saveSeq_ = 0;
@@ -86,6 +87,8 @@ void PlayerSaves::reset() {
 void PlayerSaves::clearSyncState() {
   tapjoyAwarded.reset();
   acked_[0] = acked_[1] = 0;
+  inFlight_[0].clear();
+  inFlight_[1].clear();
   inherited_.clear();
   creditedAward_.reset();
   saveSeq_ = 0;
@@ -94,6 +97,14 @@ void PlayerSaves::clearSyncState() {
   collectedResults_ = Value::array();
   seenOffer_.reset();
 }
+
+bool PlayerSaves::sent(Section s, std::uint64_t seq) {
+  bool others = !inFlight_[slot(s)].empty();
+  inFlight_[slot(s)].insert(seq);
+  return others;
+}
+
+void PlayerSaves::done(Section s, std::uint64_t seq) { inFlight_[slot(s)].erase(seq); }
 
 bool PlayerSaves::pending(Section s, const std::string& key) { return pendingKeys().count({s, key}) > 0; }
 
@@ -142,6 +153,12 @@ std::optional<Value> PlayerSaves::loadRecord() {
     if (auto it = stored->find(SAVED_STATE_KEY); it != stored->end()) {
       if (it->is_object()) sections_ = std::move(*it);
       stored->erase(it);
+    }
+    // An id that is no plain id would be fetched with a 404 for ever.
+    const Value& id = member(*stored, "user_id");
+    if (!id.is_null() && !id.is_string() && !id.is_number_integer() && !id.is_number_unsigned()) {
+      platform::log("damaged file; not read", USER_DATA_FILENAME);
+      stored.reset();
     }
   } else {
     stored.reset();
@@ -240,7 +257,22 @@ void PlayerSaves::reconcileAward(const Value& reply, bool hadAward, const Value&
     undoMerge();
     return;
   }
+  // The server's count of credited grants: once it reaches ours, the clear of every
+  // credit landed, and an award shown now is a new grant, whatever its amount.
+  const Value& count = member(member(reply, "game_data"), TAPJOY_AWARDS_CREDITED_KEY);
+  bool clearLanded = false;
+  if (count.is_number()) {
+    double local = u.getTapjoyAwardsCredited();
+    clearLanded = count.get<double>() >= local;
+    // A record restored elsewhere goes on from the server's count.
+    if (count.get<double>() > local) u.getGameData()[TAPJOY_AWARDS_CREDITED_KEY] = count;
+  }
   if (!creditedAward_) return;
+  if (clearLanded) {
+    platform::log("PlayerSaves: the server saw the award cleared");
+    creditedAward_.reset();
+    return;
+  }
   if (!shown) {
     if (clearingSave) {
       platform::log("PlayerSaves: the server holds no award any more");
@@ -261,6 +293,7 @@ bool PlayerSaves::checkTapjoyAward() {
     platform::dialogs::show("Tapjoy Award", "You've earned " + platform::scalarText(numberValue(amount)) + " coins",
                             {"Ok"}, true, nullptr);
     creditedAward_ = amount;
+    u.setTapjoyAwardsCredited(u.getTapjoyAwardsCredited() + 1);
     saveUserToDisk(&u);
     saveUserToServer(&u);
     clearSeq_ = saveSeq_;
@@ -296,7 +329,8 @@ void PlayerSaves::saveUserToDisk(User* user) {
   platform::log("Application:saveUserToDisk: done");
 }
 
-void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq) {
+void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq,
+                                 bool overlapped) {
   if (!globalAppUser) return;
   User& u = *globalAppUser;
   noteClaimedOffer();
@@ -310,7 +344,9 @@ void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_
   bool hadAward = u.getGameData().contains("tapjoy_award");
   Value awardBefore = hadAward ? u.getGameData()["tapjoy_award"] : Value();
   u.updateUserObject(reply, keep);
-  acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
+  // Saves of one table that were in flight together may reach the server in either
+  // order: only a save sent with none before it in flight shows what the server holds.
+  if (!overlapped) acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
   for (auto it = inherited_.begin(); it != inherited_.end();) it = it->first == saved ? inherited_.erase(it) : std::next(it);
   reconcileAward(reply, hadAward, awardBefore, seq, saved == Section::GameData);
   filterOffers();
@@ -324,18 +360,20 @@ void PlayerSaves::saveUserToServer(User* user) {
   if (!apiManager || !globalAppUser) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  bool overlapped = sent(Section::GameData, seq);
   // While a credited award may still stand on the server, every save asks it cleared.
   Value& gd = globalAppUser->getGameData();
   bool inject = creditedAward_ && !gd.contains("tapjoy_award");
   if (inject) gd["tapjoy_award"] = 0;
   Value sentFor = userIdOf(globalAppUser->user);
   apiManager->updateGameData(
-      [sentAt, seq, sentFor](const Value& reply) {
+      [sentAt, seq, overlapped, sentFor](const Value& reply) {
+        done(Section::GameData, seq);
         if (!isPresent(reply, "game_data") || !samePlayer(sentFor)) return;
-        mergeSaveReply(reply, Section::GameData, sentAt, seq);
+        mergeSaveReply(reply, Section::GameData, sentAt, seq, overlapped);
         saveUserToDisk(globalAppUser.get());
       },
-      [](const Value&) {});
+      [seq](const Value&) { done(Section::GameData, seq); });
   if (inject) globalAppUser->getGameData().erase("tapjoy_award");
 }
 
@@ -343,14 +381,16 @@ void PlayerSaves::saveProfileToServer() {
   if (!apiManager) return;
   std::uint64_t sentAt = User::lastWriteNumber();
   std::uint64_t seq = ++saveSeq_;
+  bool overlapped = sent(Section::Profile, seq);
   Value sentFor = globalAppUser ? userIdOf(globalAppUser->user) : Value();
   apiManager->updateProfile(
-      [sentAt, seq, sentFor](const Value& reply) {
+      [sentAt, seq, overlapped, sentFor](const Value& reply) {
+        done(Section::Profile, seq);
         if (!isPresent(reply, "profile") || !samePlayer(sentFor)) return;
-        mergeSaveReply(reply, Section::Profile, sentAt, seq);
+        mergeSaveReply(reply, Section::Profile, sentAt, seq, overlapped);
         saveUserToDisk(globalAppUser.get());
       },
-      [](const Value&) {});
+      [seq](const Value&) { done(Section::Profile, seq); });
 }
 
 void PlayerSaves::mergeStartupFetch(const Value& state) {
@@ -367,7 +407,10 @@ void PlayerSaves::mergeStartupFetch(const Value& state) {
     claimedBonuses_ = Value::array();
     collectedResults_ = Value::array();
     u.clearWriteMarks();
+    u.getGameData().erase(TAPJOY_AWARDS_CREDITED_KEY);
     u.updateUserObject(state);
+    if (const Value& n = member(member(state, "game_data"), TAPJOY_AWARDS_CREDITED_KEY); n.is_number())
+      u.getGameData()[TAPJOY_AWARDS_CREDITED_KEY] = n;
     filterOffers();
     return;
   }

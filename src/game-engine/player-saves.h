@@ -78,7 +78,11 @@ class PlayerSaves {
   static void reset();
 
  private:
-  static void mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq);
+  static void mergeSaveReply(const Value& reply, Section saved, std::uint64_t sentAt, std::uint64_t seq,
+                             bool overlapped);
+  // A save of the table goes out (true when another is still in flight) or is answered.
+  static bool sent(Section s, std::uint64_t seq);
+  static void done(Section s, std::uint64_t seq);
   static void reconcileAward(const Value& reply, bool hadAward, const Value& awardBefore, std::optional<std::uint64_t> seq,
                              bool clearingSave);
   static void noteClaimedOffer();
@@ -89,6 +93,7 @@ class PlayerSaves {
   static bool pending(Section s, const std::string& key);
 
   static std::uint64_t acked_[2];
+  static std::set<std::uint64_t> inFlight_[2];  // saves sent and not yet answered, by table
   static std::set<std::pair<Section, std::string>> inherited_;
   static std::optional<double> creditedAward_;
   static std::uint64_t saveSeq_;

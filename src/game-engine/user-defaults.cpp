@@ -11,7 +11,8 @@ Value UserDefaults::defaults_ = Value::object();
 
 namespace {
 void load() { UserDefaults::reset(); }
-const char* const kCredentials[] = {UserDefaults::SESSION_TOKEN_KEY, UserDefaults::FACEBOOK_TOKEN_KEY};
+const char* const kCredentials[] = {UserDefaults::SESSION_TOKEN_KEY, UserDefaults::FACEBOOK_TOKEN_KEY,
+                                    UserDefaults::USER_ID_KEY};
 
 std::string credentialText(const Value& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 }  // namespace
@@ -48,10 +49,10 @@ void UserDefaults::sync() {
   namespace vault = platform::protected_storage;
   for (const char* key : kCredentials) {
     auto it = defaults_.find(key);
-    if (it != defaults_.end())
-      vault::store(key, credentialText(*it));
-    else
-      vault::remove(key);
+    // A credential the storage could not keep stays in memory and is written again by
+    // the next sync; it never goes to the plain file.
+    bool kept = it != defaults_.end() ? vault::store(key, credentialText(*it)) : vault::remove(key);
+    if (!kept) platform::log("protected storage could not store", key);
   }
   writeToFile(USER_DEFAULTS_FILENAME, storedForm(plain));
 }

@@ -20,6 +20,9 @@ class UserDefaults {
  public:
   static constexpr const char* SESSION_TOKEN_KEY = "KORVANEL_SESSION_TOKEN";
   static constexpr const char* FACEBOOK_TOKEN_KEY = "FACEBOOK_LOGIN_TOKEN";
+  // The player the session token belongs to, kept with it: a record that cannot be read
+  // is fetched again rather than replaced by a new player.
+  static constexpr const char* USER_ID_KEY = "KORVANEL_USER_ID";
   static bool isCredential(std::string_view key);
 
   // The value or null.

@@ -209,10 +209,17 @@ void User::updateCommonAttributes(const Value& state, const KeepLocal& keep) {
   for (const char* key : {"is_korvanel_picture", "facebook_name", "facebook_picture", "facebook_id", "facebook_email"})
     take(Section::Profile, sp, key);
 
-  for (const char* key :
-       {"sound_on", "music_on", "game_currency", "premium_currency", "level_number", "xp", "logged_in", "avatar"})
-    take(Section::GameData, sg, key);
-  if (isPresent(sg, "tapjoy_award") && !kept(Section::GameData, "tapjoy_award")) {
+  // Coins, levels and the award are numbers: a value of another kind is refused and the
+  // local value stays (the key's name alone reaches the log).
+  auto numeric = [&](const char* key) {
+    if (!isPresent(sg, key) || sg[key].is_number()) return true;
+    log("merge refused: not a number", key);
+    return false;
+  };
+  for (const char* key : {"sound_on", "music_on", "logged_in", "avatar"}) take(Section::GameData, sg, key);
+  for (const char* key : {"game_currency", "premium_currency", "level_number", "xp"})
+    if (numeric(key)) take(Section::GameData, sg, key);
+  if (isPresent(sg, "tapjoy_award") && !kept(Section::GameData, "tapjoy_award") && numeric("tapjoy_award")) {
     double award = numberOf(sg["tapjoy_award"]);
     if (award > 0) {
       log("saving tapjoy form server ", award);
@@ -678,6 +685,8 @@ double User::getTapjoyAward() {
   return award;
 }
 void User::resetTapjoyAward() { erase(Section::GameData, "tapjoy_award"); }
+double User::getTapjoyAwardsCredited() { return numberOf(read(Section::GameData, TAPJOY_AWARDS_CREDITED_KEY)); }
+void User::setTapjoyAwardsCredited(double count) { write(Section::GameData, TAPJOY_AWARDS_CREDITED_KEY, numberValue(count)); }
 
 Value User::seenRatingsPrompt() { return read(Section::GameData, "seen_ratings_prompt"); }
 void User::acceptRatingsPrompt() { write(Section::GameData, "seen_ratings_prompt", 1); }

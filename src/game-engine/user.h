@@ -22,6 +22,8 @@
 
 namespace engine {
 
+inline constexpr char TAPJOY_AWARDS_CREDITED_KEY[] = "tapjoy_awards_credited";
+
 using platform::Value;
 
 // Keys of game_data.stats. They equal the ids of the configuration's statistics list.
@@ -291,6 +293,10 @@ class User {
   bool hasTapjoyAward();
   double getTapjoyAward();
   void resetTapjoyAward();
+  // Offer-wall grants credited so far, saved with the clearing save: a fetched record
+  // whose count has reached this one shows that every credit's clear reached the server.
+  double getTapjoyAwardsCredited();
+  void setTapjoyAwardsCredited(double count);
 
   // --- rating prompt ---
   Value seenRatingsPrompt();

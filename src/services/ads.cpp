@@ -1,6 +1,7 @@
 #include "services/ads.h"
 
 #include "platform/core/log.h"
+#include "platform/system/dialogs.h"
 
 namespace services {
 
@@ -31,14 +32,28 @@ bool SimulatedVideos::play(const std::string& place, const RewardListener& liste
   playing_ = true;
   platform::log("simulated video playing", place);
   int amount = rewardAmount;
-  loop().addTimer(
+  end_ = loop().addTimer(
       kPlaySeconds,
       [this, place, listener, amount] {
         playing_ = false;
+        platform::dialogs::dismiss(dialog_);
         if (listener) listener(place, amount);
       },
       1, owner_.id);
+  dialog_ = platform::dialogs::show("Rewarded Video", "A video is playing (" + place + ")", {"Close"}, true,
+                                    [this, alive = std::weak_ptr<bool>(alive_)](const platform::dialogs::Result&) {
+                                      if (!alive.expired()) closeEarly();
+                                    },
+                                    owner_.id);
   return true;
+}
+
+void SimulatedVideos::closeEarly() {
+  if (!playing_) return;
+  platform::log("simulated video closed early: no reward");
+  playing_ = false;
+  loop().cancelTimer(end_);
+  platform::dialogs::dismiss(dialog_);
 }
 
 void SimulatedAdNetwork::start(const std::string&, const std::string&) {

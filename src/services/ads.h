@@ -2,9 +2,10 @@
 // The ad network (its "more apps" page, rewarded videos, purchase tracking), the video
 // network (rewarded videos in zones) and the offer wall. The desktop simulators behave
 // like the networks on loop time: a cache request is ready after kCacheSeconds, a video
-// "plays" for kPlaySeconds and then its reward listener gets the amount; showing what is
-// not ready does nothing (logged). Listeners are called from loop timers, never inside
-// the call that started the video.
+// "plays" for kPlaySeconds under a dialog with a "Close" button and then its reward
+// listener gets the amount; a video closed early reports nothing; showing what is not
+// ready does nothing (logged). Listeners are called from loop timers, never inside the
+// call that started the video.
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,11 +74,16 @@ class SimulatedVideos {
   bool playing() const { return playing_; }
   // Plays a ready video; false (logged) when none is ready or one is playing.
   bool play(const std::string& place, const RewardListener& listener);
+  // The viewer closes the playing video before its end: no reward.
+  void closeEarly();
 
  private:
   std::set<std::string> ready_;
   std::set<std::string> loading_;
   bool playing_ = false;
+  platform::TimerId end_ = 0;
+  std::uint64_t dialog_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // its dialog may outlive it
   LoopWork owner_;
 };
 

@@ -31,7 +31,7 @@ constexpr char CARD_BUTTON_IMAGE[] = "assets/quintarels/buttons/btn_green_medium
 
 std::string coinsLabel() {
   double coins = engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0;
-  return "Coins: " + platform::scalarText(platform::Value(static_cast<std::int64_t>(coins)));
+  return "Coins: " + platform::integerText(coins);
 }
 
 platform::Handle<platform::Text> label(const platform::Handle<platform::Group>& group, std::string text, double top,

@@ -269,7 +269,7 @@ void ScratchCoinStore::buildFreeCoinsRow(double top) {
                                             .layer = layer,
                                             .text = caption,
                                             .font = engine::APP_SHADOW_FONT,
-                                            .fontSize = 20,
+                                            .fontSize = 18,
                                             .fontColor = platform::Color{80, 40, 0, 255}});
   };
   watchVideosButton = button("Watch Videos", left + 420, [weak] {

@@ -81,6 +81,12 @@ TEST_F(PlayerSaves, ALateReplyToAnOlderSaveLosesToLocalWrites) {
   EXPECT_EQ(coins(), 200);
   // A key only the server writes follows every reply, in the order they come.
   EXPECT_EQ(u().getProfile()["likes"], 5);
+  // The server may have applied the two in either order: the coins stay unsent until a
+  // save with none before it in flight is answered.
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 1u);
+  engine::PlayerSaves::saveUserToServer(&u());
+  answer(2, 200, state({{"premium_currency", 200}}));
+  EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::GameData, "premium_currency"}), 0u);
 }
 
 TEST_F(PlayerSaves, ServerOnlyKeysFollowTheServerBetweenSaves) {
@@ -172,6 +178,27 @@ TEST_F(PlayerSaves, ANewGrantAfterAFailedClearingSaveAndARestartIsCredited) {
   engine::PlayerSaves::mergeStartupFetch(state({{"premium_currency", 350}, {"tapjoy_award", 100}}));
   EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
   EXPECT_EQ(coins(), 450);
+}
+
+// The kill came while the clearing save was in flight: the server took the clear, and
+// then granted the same amount again. Its count of credited grants tells the two apart.
+TEST_F(PlayerSaves, AGrantOfTheSameAmountAfterTheClearLandedIsCredited) {
+  u().updateUserObject(state({{"tapjoy_award", 250}}));
+  engine::PlayerSaves::checkTapjoyAward();
+  EXPECT_EQ(sentGameData(0)[engine::TAPJOY_AWARDS_CREDITED_KEY], 1);
+  EXPECT_EQ(sentGameData(0)["tapjoy_award"], 0);
+  restart();  // the reply never came
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"premium_currency", 350}, {"tapjoy_award", 250}, {engine::TAPJOY_AWARDS_CREDITED_KEY, 1}}));
+  EXPECT_TRUE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 600);
+  EXPECT_EQ(sentGameData(transport->sent().size() - 1)[engine::TAPJOY_AWARDS_CREDITED_KEY], 2);
+  // Without the clear on the server, the same amount is the old grant.
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(
+      state({{"premium_currency", 350}, {"tapjoy_award", 250}, {engine::TAPJOY_AWARDS_CREDITED_KEY, 1}}));
+  EXPECT_FALSE(engine::PlayerSaves::checkTapjoyAward());
+  EXPECT_EQ(coins(), 600);
 }
 
 TEST_F(PlayerSaves, ADifferentAmountWhileTheOldOneIsKeptIsANewGrant) {

@@ -252,6 +252,25 @@ TEST_F(User, TapjoyAwardIsHandedOutOnce) {
   EXPECT_FALSE(gd().contains("tapjoy_award"));
 }
 
+TEST_F(User, AMergeRefusesCoinsAndAwardsOfTheWrongType) {
+  gd()["premium_currency"] = 100;
+  gd()["tapjoy_award"] = 50;
+  platform::LogCapture log;
+  platform::LogCapture::setQuiet(true);
+  for (Value bad : {Value("1e308"), Value::array({1}), Value::object(), Value(true)}) {
+    u().updateUserObject({{"game_data", {{"premium_currency", bad}, {"tapjoy_award", bad}, {"xp", bad}}}});
+    EXPECT_EQ(gd()["premium_currency"], 100) << bad.dump();
+    EXPECT_EQ(gd()["tapjoy_award"], 50) << bad.dump();
+    EXPECT_FALSE(gd().contains("xp") && gd()["xp"] == bad) << bad.dump();
+  }
+  platform::LogCapture::setQuiet(false);
+  EXPECT_TRUE(log.contains("merge refused: not a number\tpremium_currency"));
+  EXPECT_TRUE(log.contains("merge refused: not a number\ttapjoy_award"));
+  u().updateUserObject({{"game_data", {{"premium_currency", 120}, {"tapjoy_award", 0}}}});
+  EXPECT_EQ(gd()["premium_currency"], 120);
+  EXPECT_FALSE(gd().contains("tapjoy_award"));
+}
+
 TEST_F(User, ActiveGiftLastsItsDuration) {
   u().setActiveGift("g1", 60);
   EXPECT_TRUE(u().hasActiveGift());

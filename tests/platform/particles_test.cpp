@@ -146,6 +146,29 @@ TEST_F(ParticleSystemTest, BurstsNeverPassTheRoomAndAnOverriddenPeriodBurstsTheR
   EXPECT_EQ(s->particles().size(), 50u);
 }
 
+TEST_F(ParticleSystemTest, EveryFieldIsHeldToASaneRangeAtLoad) {
+  auto c = ParticleConfig::parse(pex(R"(<maxParticles value="1e300"/><particleLifeSpan value="6e10"/>
+      <emissionRate value="1e18"/><speed value="-1e300"/><duration value="1e300"/><blendFuncSource value="1e300"/>
+      <emitterType value="-1e300"/><startColor red="1e300" green="-5" blue="0.5" alpha="2"/>)"));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->maxParticles, 100000);
+  EXPECT_DOUBLE_EQ(c->lifespan, 86400);
+  EXPECT_DOUBLE_EQ(*c->emissionRate, 100000);
+  EXPECT_DOUBLE_EQ(c->speed, -1e5);
+  EXPECT_DOUBLE_EQ(c->duration, 86400);
+  EXPECT_EQ(c->blendSource, 100000);
+  EXPECT_EQ(c->emitterType, ParticleConfig::Emitter::Gravity);
+  EXPECT_DOUBLE_EQ(c->startColor.r, 1);
+  EXPECT_DOUBLE_EQ(c->startColor.g, -1);
+  // The burst loop ends, and a frame emits no more than there is room for.
+  auto s = make(pex(R"(<maxParticles value="100"/><particleLifeSpan value="5"/><emissionRate value="1e18"/>)"));
+  s->setFrequency(1e-9);
+  s->start();
+  s->startEmitter();
+  loop.advance(100);
+  EXPECT_EQ(s->particles().size(), 100u);
+}
+
 TEST_F(ParticleSystemTest, RadialEmitterCirclesInFromMaxRadiusAndStopsAfterItsDuration) {
   auto s = make(kRadial);
   s->start();

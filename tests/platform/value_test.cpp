@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/value.h"
 #include "platform/core/json-depth.h"
 
@@ -62,4 +65,13 @@ TEST(Value, JsonNestedBeyondTheLimitIsMalformed) {
   EXPECT_FALSE(platform::isDiscarded(platform::parseJson(nested(2, "\"\\\"[[[[\"") + std::string())));
   EXPECT_FALSE(platform::jsonDepthWithin(std::string(300, '['), 256));
   EXPECT_TRUE(platform::jsonDepthWithin("\"" + std::string(300, '[') + "\"", 256));
+}
+
+TEST(Value, IntegerTextHoldsAnyNumber) {
+  struct Case {
+    double in;
+    const char* text;
+  } cases[] = {{1250, "1250"}, {-2.7, "-2"}, {1e308, "9200000000000000000"}, {-1e308, "-9200000000000000000"},
+               {std::numeric_limits<double>::infinity(), "9200000000000000000"}, {std::nan(""), "0"}};
+  for (const auto& c : cases) EXPECT_EQ(platform::integerText(c.in), c.text) << c.in;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/loop.h"
 #include "platform/system/device.h"
+#include "platform/system/dialogs.h"
 #include "platform/system/files.h"
 #include "platform/system/settings.h"
 #include "services/ads.h"
@@ -25,6 +26,7 @@ class ServiceTest : public ::testing::Test {
     loop().reset();
     settings::reset();
     device::reset();
+    platform::dialogs::reset();
     resetAll();
   }
   void TearDown() override {
@@ -68,6 +70,23 @@ TEST_F(SimulatedAdNetwork, RewardedVideoPlaysForSecondsThenRewards) {
   ASSERT_EQ(rewards.size(), 1u);
   EXPECT_EQ(rewards[0].first, "IAP Store");
   EXPECT_GT(rewards[0].second, 0);
+  EXPECT_EQ(platform::dialogs::top(), nullptr) << "the video's dialog went with it";
+
+  // Closed before its end through its dialog: no reward, and the next one can play.
+  ads.cacheRewardedVideo("IAP Store");
+  loop().advance(1100);
+  ads.showRewardedVideo("IAP Store");
+  loop().advance(1000);
+  ASSERT_TRUE(platform::dialogs::top());
+  EXPECT_EQ(platform::dialogs::top()->buttons[0].label, "Close");
+  platform::dialogs::answer(1);
+  loop().advance(5000);
+  EXPECT_EQ(rewards.size(), 1u);
+  ads.cacheRewardedVideo("IAP Store");
+  loop().advance(1100);
+  ads.showRewardedVideo("IAP Store");
+  loop().advance(3100);
+  EXPECT_EQ(rewards.size(), 2u);
 }
 
 TEST_F(SimulatedAdNetwork, ReplacedWhilePlayingLeavesNothingBehind) {

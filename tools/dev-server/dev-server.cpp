@@ -309,4 +309,20 @@ bool DevServer::grantTapjoyAward(const std::string& userId, std::int64_t amount)
   return devserver::grantTapjoyAward(*s_, userId, amount);
 }
 
+std::int64_t DevServer::heldTapjoyAward(const std::string& userId) {
+  std::lock_guard lock(s_->dbMutex);
+  auto id = parseUserId(userId);
+  if (!id || !userExists(*s_, *id)) return 0;
+  const Json& award = loadRecord(*s_, *id)["game_data"].value("tapjoy_award", Json(0));
+  return award.is_number() ? award.get<std::int64_t>() : 0;
+}
+
+double DevServer::coinsOf(const std::string& userId) {
+  std::lock_guard lock(s_->dbMutex);
+  auto id = parseUserId(userId);
+  if (!id || !userExists(*s_, *id)) return 0;
+  const Json& coins = loadRecord(*s_, *id)["game_data"].value("premium_currency", Json(0));
+  return coins.is_number() ? coins.get<double>() : 0;
+}
+
 }  // namespace devserver

@@ -74,6 +74,10 @@ class DevServer {
   void setMinAppVersion(std::string version);
   // Offer-wall coins granted to a player, delivered with the next user reply.
   bool grantTapjoyAward(const std::string& userId, std::int64_t amount);
+  // The offer-wall coins the server holds for the player and the player's coins (0 for
+  // an unknown player), for tests that count what was granted and credited.
+  std::int64_t heldTapjoyAward(const std::string& userId);
+  double coinsOf(const std::string& userId);
 
   struct State;
 

@@ -262,13 +262,22 @@ std::int64_t createUserRecord(State& s, const Json& environment) {
 void mergeGameData(Json& record, const Json& gameData) {
   if (!gameData.is_object()) return;
   Json& gd = record["game_data"];
+  // The client sends 0 once it has credited the offer-wall coins: the grant is done. A
+  // client that counts its credits clears only with a count above the one held, so that
+  // a late save of the same credit never clears a grant made since.
+  const char* countKey = "tapjoy_awards_credited";
+  auto countOf = [&](const Json& from) {
+    return from.contains(countKey) && from[countKey].is_number() ? std::optional(from[countKey].get<double>())
+                                                                 : std::nullopt;
+  };
+  auto sentCount = countOf(gameData), heldCount = countOf(gd);
+  bool clears = gameData.contains("tapjoy_award") && gameData["tapjoy_award"].is_number() &&
+                gameData["tapjoy_award"].get<double>() <= 0 && (!sentCount || *sentCount > heldCount.value_or(0));
   for (const auto& [k, v] : gameData.items()) {
     if (!serverOnlyGameDataKey(k)) gd[k] = v;
   }
-  // The client sends 0 once it has credited the offer-wall coins: the grant is done.
-  if (gameData.contains("tapjoy_award") && gameData["tapjoy_award"].is_number() &&
-      gameData["tapjoy_award"].get<double>() <= 0)
-    gd.erase("tapjoy_award");
+  if (sentCount && heldCount && *heldCount > *sentCount) gd[countKey] = *heldCount;
+  if (clears) gd.erase("tapjoy_award");
 }
 
 void mergeProfile(Json& record, const Json& profile) {

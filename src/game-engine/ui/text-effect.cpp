@@ -1,5 +1,6 @@
 #include "game-engine/ui/text-effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -21,18 +22,23 @@ constinit const Module kTextEffectModule{"game-engine/ui/text-effect", {&kDispla
 
 namespace {
 
+// Counts stay far inside the integer range: the step count is a difference of two.
+constexpr double kMaxCount = 1e15;
+
+long long counted(double v) { return std::llround(std::clamp(v, -kMaxCount, kMaxCount)); }
+
 std::optional<long long> asNumber(const std::string& s) {
   if (s.empty()) return std::nullopt;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
   if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return std::llround(v);
+  return counted(v);
 }
 
 std::optional<long long> asNumber(const platform::Value& v) {
   if (v.is_number()) {
     double d = v.get<double>();
-    return std::isfinite(d) ? std::optional(std::llround(d)) : std::nullopt;
+    return std::isfinite(d) ? std::optional(counted(d)) : std::nullopt;
   }
   if (v.is_string()) return asNumber(v.get<std::string>());
   return std::nullopt;

@@ -97,7 +97,8 @@ void TournamentResult::collectButtonTouched(const Value& result) {
   platform::log("TournamentResult:collectButtonTouched", result, creditsOf(result));
   const Value& credits = creditsOf(result);
   if (globalAppUser) {
-    if (credits.is_number()) globalAppUser->addPremiumCurrency(credits.get<double>());
+    // A prize sent as numeric text pays like a number.
+    if (auto amount = platform::numberOrNumericText(credits)) globalAppUser->addPremiumCurrency(*amount);
     // Saved at once, and the result remembered, so that neither a kill nor a late reply
     // loses or repeats the prize.
     PlayerSaves::noteTournamentResultCollected(platform::member(result, "result_id"));

@@ -1,6 +1,9 @@
 #include "platform/core/value.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/core/json-depth.h"
@@ -104,6 +107,29 @@ Value parseJson(std::string_view text) {
   if (!jsonDepthWithin(text)) return Value(Value::value_t::discarded);
   return Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
+
+std::optional<double> numberOrNumericText(const Value& v) {
+  double d;
+  if (v.is_number()) {
+    d = v.get<double>();
+  } else if (v.is_string() && !v.get_ref<const std::string&>().empty()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    char* end = nullptr;
+    d = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+std::int64_t clampedInteger(double d) {
+  if (std::isnan(d)) return 0;
+  constexpr double kLimit = 9.2e18;
+  return static_cast<std::int64_t>(std::clamp(d, -kLimit, kLimit));
+}
+
+std::string integerText(double d) { return std::to_string(clampedInteger(d)); }
 
 bool isDiscarded(const Value& v) { return v.is_discarded(); }
 

@@ -2,6 +2,7 @@
 // The one dynamic value type for records from outside (configuration, player record,
 // REST bodies) and the few helpers every caller reads them through.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,13 @@ bool isDiscarded(const Value& v);
 // Text of a scalar as a query or log would show it: strings bare, whole numbers without
 // a fraction, booleans as true/false, null as "".
 std::string scalarText(const Value& v);
+
+// A finite number, or text that is wholly one ("250", "1.5"); nullopt for anything else.
+std::optional<double> numberOrNumericText(const Value& v);
+
+// A number as a whole count for a label or a counter: rounded toward zero and held
+// within +-9.2e18 (never an out-of-range conversion); not a number counts as 0.
+std::int64_t clampedInteger(double d);
+std::string integerText(double d);
 
 }  // namespace platform

@@ -17,6 +17,9 @@ namespace platform {
 namespace {
 
 constexpr double kMaxBurstsPerSecond = 30;
+constexpr double kMaxParticles = 100000;
+constexpr double kMaxRate = 100000;      // particles a second
+constexpr double kMaxSeconds = 86400;    // a life or a run
 
 // Element names differ in case between tools ("FinishParticleSizeVariance").
 pugi::xml_node child(const pugi::xml_node& root, std::string_view name) {
@@ -29,13 +32,22 @@ pugi::xml_node child(const pugi::xml_node& root, std::string_view name) {
   return {};
 }
 
-double num(const pugi::xml_node& root, std::string_view name, double fallback = 0, const char* attr = "value") {
+// Every field is held to a range at load: positions, speeds and sizes within what a
+// screen can show, so that a damaged file can neither freeze the loop nor overflow.
+struct Range {
+  double lo, hi;
+};
+constexpr Range kAnyField{-1e5, 1e5};
+constexpr Range kColorField{-1, 1};
+
+double num(const pugi::xml_node& root, std::string_view name, double fallback = 0, const char* attr = "value",
+           Range range = kAnyField) {
   auto n = child(root, name);
   if (!n) return fallback;
   auto a = n.attribute(attr);
   if (!a) return fallback;
   double v = a.as_double(fallback);
-  return std::isfinite(v) ? v : fallback;
+  return std::clamp(std::isfinite(v) ? v : fallback, range.lo, range.hi);
 }
 
 PointF point(const pugi::xml_node& root, std::string_view name) {
@@ -43,8 +55,8 @@ PointF point(const pugi::xml_node& root, std::string_view name) {
 }
 
 ParticleColor color(const pugi::xml_node& root, std::string_view name, double fallback) {
-  return {num(root, name, fallback, "red"), num(root, name, fallback, "green"), num(root, name, fallback, "blue"),
-          num(root, name, fallback, "alpha")};
+  return {num(root, name, fallback, "red", kColorField), num(root, name, fallback, "green", kColorField),
+          num(root, name, fallback, "blue", kColorField), num(root, name, fallback, "alpha", kColorField)};
 }
 
 // value + variance * [-1, 1)
@@ -128,11 +140,10 @@ std::optional<ParticleConfig> ParticleConfig::parse(std::string_view xml, std::s
   ParticleConfig c;
   int type = static_cast<int>(num(root, "emitterType", 0));
   c.emitterType = type == 1 ? Emitter::Radial : Emitter::Gravity;
-  double maxP = num(root, "maxParticles", 0);
-  c.maxParticles = static_cast<int>(std::clamp(maxP, 0.0, 100000.0));
-  c.lifespan = std::max(0.0, num(root, "particleLifeSpan"));
-  c.lifespanVariance = std::abs(num(root, "particleLifespanVariance"));
-  c.duration = num(root, "duration", -1);
+  c.maxParticles = static_cast<int>(num(root, "maxParticles", 0, "value", {0, kMaxParticles}));
+  c.lifespan = num(root, "particleLifeSpan", 0, "value", {0, kMaxSeconds});
+  c.lifespanVariance = std::abs(num(root, "particleLifespanVariance", 0, "value", {-kMaxSeconds, kMaxSeconds}));
+  c.duration = num(root, "duration", -1, "value", {-1, kMaxSeconds});
   // The file's y runs up.
   PointF sp = point(root, "sourcePosition");
   c.sourcePosition = {sp.x, -sp.y};
@@ -168,7 +179,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(std::string_view xml, std::s
   c.finishColorVariance = color(root, "finishColorVariance", 0);
   c.blendSource = static_cast<int>(num(root, "blendFuncSource", kBlendSrcAlpha));
   c.blendDestination = static_cast<int>(num(root, "blendFuncDestination", kBlendOneMinusSrcAlpha));
-  if (child(root, "emissionRate")) c.emissionRate = num(root, "emissionRate");
+  if (child(root, "emissionRate")) c.emissionRate = num(root, "emissionRate", 0, "value", {0, kMaxRate});
   if (c.maxParticles <= 0) return fail("maxParticles missing or not above 0");
   return c;
 }
@@ -288,9 +299,12 @@ void ParticleSystem::update(double dt) {
   int bursts = burstDue_ ? 1 : 0;
   burstDue_ = false;
   sinceBurst_ += dt;
-  while (sinceBurst_ >= frequency_) {
-    sinceBurst_ -= frequency_;
-    ++bursts;
+  if (sinceBurst_ >= frequency_) {
+    // Bursts beyond the room would add nothing: a long frame never loops for each.
+    double due = std::floor(sinceBurst_ / frequency_);
+    sinceBurst_ -= due * frequency_;
+    double room = static_cast<double>(particles_.capacity()) / emission_ + 1;
+    bursts += static_cast<int>(std::min(due, room));
   }
   for (int b = 0; b < bursts; ++b)
     for (int i = 0; i < emission_; ++i) emitOne();

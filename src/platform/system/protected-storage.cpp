@@ -44,7 +44,11 @@ std::string documentsKey() {
 
 Value readAll() {
   auto text = files::readPath(path());
-  if (!text) return Value::object();
+  if (!text) {
+    std::error_code ec;
+    log(fs::exists(path(), ec) ? "protected storage unreadable" : "protected storage file missing", path());
+    return Value::object();
+  }
   Value v = parseJson(*text);
   if (isDiscarded(v) || !v.is_object()) {
     log("protected storage unreadable", path());

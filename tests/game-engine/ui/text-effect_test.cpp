@@ -39,6 +39,16 @@ TEST_F(TextEffectTest, SpinUpCountsAStepEachPeriodAndEndsOnTheTarget) {
   EXPECT_EQ(every(t, 5, 5), (std::vector<std::string>{"104", "103", "102", "101", "101"}));
 }
 
+TEST_F(TextEffectTest, ACountToAHugeTargetStaysInRange) {
+  auto t = number("1e308");
+  TextEffect::spinUpNumber(t, -1e308);
+  TextEffect::spinDownNumber(t, -1e308);
+  loop().advance(50);
+  long long n = std::stoll(t->text());
+  EXPECT_LT(n, 1'000'000'000'000'000);
+  EXPECT_GT(n, 999'999'999'999'000);
+}
+
 TEST_F(TextEffectTest, ANewCountOrADirectSetEndsTheRunningCount) {
   auto t = number("0");
   TextEffect::spinUpNumber(t, 10);

@@ -90,6 +90,15 @@ TEST_F(TournamentResultTest, CloseAndResultsWithoutAPrizeCreditNothing) {
   EXPECT_EQ(lobbyShown, 1);
 }
 
+TEST_F(TournamentResultTest, APrizeSentAsNumericTextPaysLikeANumber) {
+  for (auto [credits, paid] : {std::pair<Value, double>{"250", 250}, {"1.5e2", 150}, {"many", 0}, {"", 0}, {" 5", 0}}) {
+    user().getGameData()["premium_currency"] = 0;
+    Value r = result(50, 0);
+    r["award"]["credits"] = credits;
+    open(r)->collectButtonTouched(r);
+    EXPECT_EQ(user().getPremiumCurrency(), paid) << credits.dump();
+  }
+}
 
 TEST_F(TournamentResultTest, ClosingDuringTheGrowthLeavesTheLayerAtRest) {
   auto view = std::make_shared<TournamentResult>();

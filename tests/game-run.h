@@ -1,7 +1,7 @@
 #pragma once
 // What the tests that run the whole game share: the end of a run (the process goes,
 // nothing is saved on the way out) and the settings that point the development roots
-// at a development server on loopback.
+// at a development server on loopback (and the Graph roots at its social stand-in).
 #include <string>
 
 #include "game-engine/application.h"
@@ -19,15 +19,22 @@ inline void endGameRun() {
   platform::dialogs::reset();
 }
 
-inline platform::Value developmentSettings(int port) {
+// With a social port, the Graph roots point at the social network's stand-in too.
+inline platform::Value developmentSettings(int port, int socialPort = 0) {
   std::string root = "http://127.0.0.1:" + std::to_string(port);
-  return {{"PRODUCTION_SERVERS", false},
-          {"development",
-           {{"HOST_NAME", root + "/v1/"},
-            {"SERVER_ROOT", root},
-            {"SERVER_ROOT_NON_SECURE", root},
-            {"FILE_SERVER_ROOT_NON_SECURE", root},
-            {"STATIC_CONTENT_ROOT", root}}}};
+  platform::Value settings = {{"PRODUCTION_SERVERS", false},
+                              {"development",
+                               {{"HOST_NAME", root + "/v1/"},
+                                {"SERVER_ROOT", root},
+                                {"SERVER_ROOT_NON_SECURE", root},
+                                {"FILE_SERVER_ROOT_NON_SECURE", root},
+                                {"STATIC_CONTENT_ROOT", root}}}};
+  if (socialPort > 0) {
+    std::string social = "http://127.0.0.2:" + std::to_string(socialPort) + "/";
+    settings["FACEBOOK_GRAPH_API_ROOT"] = social;
+    settings["FACEBOOK_REST_API_ROOT"] = social;
+  }
+  return settings;
 }
 
 }  // namespace gametest

@@ -66,6 +66,8 @@ class Application {
   virtual std::string lobbyScenePath() const { return {}; }
   virtual std::string welcomeScenePath() const { return {}; }
   virtual std::string loadingScenePath() const { return {}; }
+  // The game's player record as "user.dat" gives it (a fresh one without the file).
+  virtual std::unique_ptr<User> restoreUser() const { return std::make_unique<User>(); }
   // The device's pictures that engine screens show.
   virtual std::string loadingImage() const { return {}; }
   virtual std::string backgroundImage() const { return {}; }

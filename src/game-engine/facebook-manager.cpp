@@ -475,14 +475,14 @@ void FacebookManager::retrieveAppRequests(std::function<void(bool)> callback, co
       [](const Value& reply) {
         appRequests = reply;
         // Requests accepted before a delete was known done: accepted, and deleted again.
-        if (globalAppUser) {
+        // Only a list says which are gone; without one every id is kept.
+        if (globalAppUser && appRequests->is_object() && platform::member(*appRequests, "data").is_array()) {
           Value& data = (*appRequests)["data"];
           Value kept = Value::array();
           for (const Value& id : acceptedIds()) {
             bool listed = false;
-            if (data.is_array())
-              for (Value& r : data)
-                if (r.is_object() && platform::member(r, "id") == id) listed = true, r["accepted"] = true;
+            for (Value& r : data)
+              if (r.is_object() && platform::member(r, "id") == id) listed = true, r["accepted"] = true;
             if (listed) kept.push_back(id);
           }
           if (kept != acceptedIds()) {
@@ -514,7 +514,7 @@ void FacebookManager::rememberAccepted(const std::string& id, bool keep) {
 }
 
 void FacebookManager::acceptRequest(const std::string& id) {
-  if (appRequests && (*appRequests)["data"].is_array())
+  if (appRequests && platform::member(*appRequests, "data").is_array())
     for (Value& r : (*appRequests)["data"])
       if (r.is_object() && platform::member(r, "id") == id) r["accepted"] = true;
   rememberAccepted(id, true);

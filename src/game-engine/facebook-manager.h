@@ -27,6 +27,19 @@ extern const Module kFacebookManagerModule;
 // Wire values of the open-graph play action.
 extern std::string FACEBOOK_OPEN_GRAPH_NAME, FACEBOOK_OPEN_GRAPH_ROOT_URL;
 
+// One request the player received, as a view over its record in the cached list: `id`
+// (what cancelRequest deletes), the sender `from` (`id`, `name`) and `accepted`, set on
+// the device when the player took the gift and never sent.
+struct AppRequest {
+  const Value& record;
+  std::string id() const { return platform::scalarText(platform::member(record, "id")); }
+  std::string fromId() const { return platform::scalarText(platform::member(platform::member(record, "from"), "id")); }
+  std::string fromName() const {
+    return platform::scalarText(platform::member(platform::member(record, "from"), "name"));
+  }
+  bool accepted() const { return platform::member(record, "accepted") == true; }
+};
+
 class FacebookManager {
  public:
   // --- start, log-in and link ---

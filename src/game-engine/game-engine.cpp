@@ -23,8 +23,10 @@
 #include "game-engine/popup-manager.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/reachability.h"
+#include "game-engine/ratings-prompt.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
+#include "game-engine/settings-scene.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
@@ -44,7 +46,6 @@ namespace {
 constinit const Module kGame{"game-engine/game", {}, nullptr};
 
 #define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
-ENGINE_MODULE(kRatingsPrompt, "game-engine/ratings-prompt")
 ENGINE_MODULE(kList, "game-engine/list")
 ENGINE_MODULE(kCategoryManager, "game-engine/category-manager")
 ENGINE_MODULE(kGameFactory, "game-engine/game-factory", &kReachabilityModule, &kGame)
@@ -63,7 +64,7 @@ ENGINE_MODULE(kAchievementView, "game-engine/achievement-view")
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
-     &kUiModule,              &kRatingsPrompt,        &kTrackModule,         &kList,
+     &kUiModule,              &kRatingsPromptModule,        &kTrackModule,         &kList,
      &kAchievementManagerModule,    &kCategoryManager,      &kCollectionManagerModule,   &kConfigManagerModule,
      &kFacebookManagerModule,       &kGameFactory,          &kGame,                &kGiftCatalogModule,
      &kGiftStore,             &kHelpersModule,        &kLevelManagerModule,        &kMasteryManagerModule,
@@ -72,7 +73,7 @@ constinit const Module kGameEngineModule{
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindow,            &kClanManager,          &kClanDetailView,      &kClanView,
      &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopup,
-     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule},
+     &kTournamentAwardPopup,  &kAchievementView,      &kDeviceHelpersModule, &kPlayerSavesModule, &kSettingsSceneModule},
     nullptr};
 
 }  // namespace engine

@@ -226,6 +226,7 @@ void QuintarelsApplication::initLayers() {
 }
 
 std::string QuintarelsApplication::loadingScenePath() const { return LOADING_SCENE_PATH; }
+std::unique_ptr<engine::User> QuintarelsApplication::restoreUser() const { return ScratchCardUser::restore(); }
 std::string QuintarelsApplication::loadingImage() const { return LOADING_IMAGE; }
 std::string QuintarelsApplication::backgroundImage() const { return BACKGROUND_IMAGE; }
 

@@ -37,6 +37,7 @@ class QuintarelsApplication : public engine::Application {
   std::string lobbyScenePath() const override { return LOBBY_SCENE_PATH; }
   std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }
   std::string loadingScenePath() const override;
+  std::unique_ptr<engine::User> restoreUser() const override;
   std::string loadingImage() const override;
   std::string backgroundImage() const override;
 };

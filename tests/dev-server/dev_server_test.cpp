@@ -34,6 +34,7 @@ class DevServer : public ::testing::Test {
     devserver::Options o;
     o.dbPath = db;
     o.configPath = kConfig;
+    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
     server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
@@ -402,17 +403,55 @@ TEST_F(DevServer, DeliversGiftsBetweenPlayers) {
 TEST_F(DevServer, LinksASocialAccountOrFindsTheOneThatHasIt) {
   Player a = newPlayer(), b = newPlayer();
   std::string link = userPath(a, std::string("/") + FACEBOOK_PATH + "?app_id=" + APP_ID_QUINTARELS);
-  Json profile = {{"facebook_id", "1000001"}, {"display_name", "Ivy"}, {"facebook_token", "secret"}};
+  Json profile = {{"facebook_id", "100001"}, {"display_name", "Ann"}, {"facebook_token", *server->socialLogin("100001")}};
   Json first = json(post(link, {{"profile", profile}}, a.token));
   EXPECT_EQ(first["existing_data"], "false");
-  EXPECT_EQ(first["user"]["profile"]["facebook_id"], "1000001");
+  EXPECT_EQ(first["user"]["profile"]["facebook_id"], "100001");
+  EXPECT_FALSE(first["user"]["profile"].contains("facebook_token"));
   EXPECT_EQ(first["session"], a.token);
 
+  // The same person on another device, logged in afresh.
+  profile["facebook_token"] = *server->socialLogin("100001");
   Json second = json(post(userPath(b, std::string("/") + FACEBOOK_PATH), {{"profile", profile}}, b.token));
   EXPECT_EQ(second["existing_data"], "true");
   EXPECT_EQ(second["user"]["user_id"], a.id);
   Player switched{a.id, second["session"]};
   EXPECT_EQ(fetch(switched)["user_id"], a.id);
+}
+
+TEST_F(DevServer, NamingAnotherPlayersSocialIdWithoutItsTokenGetsNeitherSessionNorData) {
+  Player victim = newPlayer(), attacker = newPlayer();
+  post(gameDataPath(victim), {{"game_data", {{"game_currency", 123456}}}}, victim.token);
+  Json linked = json(post(userPath(victim, std::string("/") + FACEBOOK_PATH),
+                          {{"profile", {{"facebook_id", "100001"}, {"facebook_token", *server->socialLogin("100001")}}}},
+                          victim.token));
+  ASSERT_EQ(linked["existing_data"], "false");
+
+  std::string ownToken = *server->socialLogin("100002");
+  std::string expiring = *server->socialLogin("100001");
+  server->advanceClock(3 * 3600);
+  struct Case {
+    const char* name;
+    Json token;
+  } cases[] = {{"no token", Json()},
+               {"a made-up token", "0123456789abcdef"},
+               {"the attacker's own account's token", ownToken},
+               {"the victim's expired token", expiring}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json profile = {{"facebook_id", "100001"}};
+    if (!c.token.is_null()) profile["facebook_token"] = c.token;
+    auto r = post(userPath(attacker, std::string("/") + FACEBOOK_PATH), {{"profile", profile}}, attacker.token);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    Json body = json(r);
+    EXPECT_FALSE(body.contains("session"));
+    EXPECT_FALSE(body.contains("user"));
+    EXPECT_EQ(r->body.find("123456"), std::string::npos);
+  }
+  // Nor did it link the attacker: the victim's account is still the one that has it.
+  EXPECT_NE(fetch(attacker)["profile"].value("facebook_id", Json("")), "100001");
+  EXPECT_EQ(fetch(victim)["profile"]["facebook_id"], "100001");
 }
 
 TEST_F(DevServer, AnswersMalformedRequestsWithAnErrorAndKeepsTheRecord) {

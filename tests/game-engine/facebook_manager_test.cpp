@@ -3,6 +3,7 @@
 #include <map>
 
 #include "fresh-start.h"
+#include "social-world.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
@@ -27,59 +28,26 @@ using FB = engine::FacebookManager;
 
 namespace {
 
-const std::string kHost = "https://api.maker.test/v1/";
+const std::string kHost = enginetest::kMakerHost;
 const std::string kGraph = "http://127.0.0.2:9";
-
-class TestApp : public engine::Application {
- public:
-  std::string lobbyScenePath() const override { return "test/lobby"; }
-  std::string loadingImage() const override { return "loading.png"; }
-};
 
 class FacebookManager : public enginetest::FreshStart {
  public:
   void SetUp() override {
     FreshStart::SetUp();
-    dialogs::reset();
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", kGraph + "/");
-    sdk = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
-    analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
-    for (const engine::Module* m : {&engine::kFacebookManagerModule, &engine::kUiModule, &engine::kApiManagerModule,
-                                    &engine::kPlayerSavesModule, &engine::kTrackModule})
-      engine::requireModule(*m);
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    auto fake = std::make_unique<http::FakeTransport>();
-    transport = fake.get();
-    http::setTransport(std::move(fake));
-    engine::RequestManager::serverRoot = [](std::string_view name) {
-      if (name == "HOST_NAME") return kHost;
-      if (name == "SERVER_ROOT") return std::string("https://game.maker.test");
-      return std::string();
-    };
-    engine::UserDefaults::setValue(engine::UserDefaults::SESSION_TOKEN_KEY, "MY-SESSION");
-    engine::globalAppUser = std::make_unique<engine::User>();
-    engine::globalAppUser->setUserId("7");
+    world.setUp();
+    sdk = world.sdk;
+    analytics = world.analytics;
+    transport = world.transport;
     engine::globalAppUser->getGameData()["level_number"] = 3;
-    engine::apiManager = std::make_unique<engine::ApiManager>();
     engine::track = std::make_unique<engine::Track>();
-    engine::application = std::make_unique<TestApp>();
-    platform::SceneRegistry::add("test/scene", [] { return std::make_unique<platform::Scene>(); });
-    platform::SceneRegistry::add("test/lobby", [] { return std::make_unique<platform::Scene>(); });
-    engine::sceneManager = std::make_unique<platform::SceneManager>(0);
     engine::sceneManager->show("test/scene");
     settle();
     FB::init();
   }
   void TearDown() override {
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::apiManager.reset();
-    engine::track.reset();
-    engine::globalAppUser.reset();
-    http::setTransport(nullptr);
-    dialogs::reset();
-    engine::loadRequestManagerModule();
+    world.tearDown();
     FreshStart::TearDown();
   }
   void settle() {
@@ -127,6 +95,7 @@ class FacebookManager : public enginetest::FreshStart {
   bool coverShown() const { return FB::loadingScreen && FB::loadingScreen->group.alive(); }
   std::string sessionToken() const { return platform::scalarText(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY)); }
 
+  enginetest::SocialWorld world;
   services::FakeSocialNetwork* sdk = nullptr;
   services::FakeAnalytics* analytics = nullptr;
   http::FakeTransport* transport = nullptr;
@@ -429,6 +398,208 @@ TEST_F(FacebookManager, FormattedNamesTakeTheFirstRunOfLettersAndDigits) {
   for (const auto& c : cases) EXPECT_EQ(engine::getFormattedName(c.in), c.out) << c.in;
   EXPECT_EQ(engine::getFirstName(std::string("Zoë O'Neil")), "Zoë");
   EXPECT_EQ(engine::getFirstName(std::nullopt), std::nullopt);
+}
+
+
+// ---------------------------------------------------------------- friends, requests, posts
+
+TEST_F(FacebookManager, AFriendListIsSortedByBytesStoredAndItsInstalledIdsUploaded) {
+  sdk->token = "SOCIAL-TOKEN";
+  transport->answer(kGraph + "/me/friends",
+                    json({{"data",
+                           {{{"id", "3"}, {"name", "anna"}, {"installed", true}},
+                            {{"id", "1"}, {"name", "Zed"}, {"installed", true}},
+                            {{"id", "2"}},
+                            {{"id", "4"}, {"name", "Bob"}, {"installed", false}}}},
+                          {"paging", {{"next", "https://elsewhere.test/page2"}}}}));
+  transport->answer("https://game.maker.test/api/", json({{"friends", {"u-3", "u-1"}}}));
+  FB::loadFacebookFriends();
+  settle();
+  auto sent = sentTo(kGraph + "/me/friends");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]->url, kGraph + "/me/friends?fields=installed,name,picture&sdk=ios&sdk_version=3&access_token=SOCIAL-TOKEN&format=json");
+  EXPECT_FALSE(sent[0]->userAgent.empty());
+
+  std::vector<std::string> names;
+  for (const Value& f : engine::friendListJson["data"]) names.push_back(f["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Private", "Zed", "anna"}));
+  EXPECT_EQ(FB::activeFriendList.size(), 2u);
+  EXPECT_NE(fileText("facebookfriends.dat").find("Private"), std::string::npos);
+  auto upload = sentTo("https://game.maker.test/api/add_friends");
+  ASSERT_EQ(upload.size(), 1u);
+  EXPECT_NE(upload[0]->body.find(http::percentEncode("[\"1\",\"3\"]", true)), std::string::npos) << upload[0]->body;
+  EXPECT_EQ(engine::globalAppUser->getFriends(), (Value{"u-3", "u-1"}));
+  EXPECT_EQ(sentTo("https://elsewhere.test").size(), 0u);  // further pages are not fetched
+  EXPECT_FALSE(log.contains("SOCIAL-TOKEN"));
+}
+
+TEST_F(FacebookManager, NoInstalledFriendStillUploadsAnEmptyList) {
+  transport->answer(kGraph + "/me/friends", json({{"data", {{{"id", "2"}, {"name", "Al"}}}}}));
+  transport->answer("https://game.maker.test/api/", json({{"friends", Value::array()}}));
+  engine::globalAppUser->setFriends(Value{"old"});
+  FB::loadFacebookFriends();
+  settle();
+  auto upload = sentTo("https://game.maker.test/api/add_friends");
+  ASSERT_EQ(upload.size(), 1u);
+  EXPECT_NE(upload[0]->body.find(http::percentEncode("[]", true)), std::string::npos) << upload[0]->body;
+  EXPECT_EQ(engine::globalAppUser->getFriends(), Value::array());
+}
+
+TEST_F(FacebookManager, AFailedFriendListOffersRetryAndCancelAndKeepsTheOldList) {
+  engine::globalAppUser->setFriends(Value{"old"});
+  for (auto reply : {http::FakeTransport::reply(500, "{}"), http::FakeTransport::reply(200, "{\"data\": 3}"),
+                     http::FakeTransport::noReply()}) {
+    dialogs::reset();
+    transport->answer(kGraph + "/me/friends", reply);
+    FB::loadFacebookFriends();
+    settle();
+    ASSERT_NE(dialogs::top(), nullptr);
+    EXPECT_EQ(dialogs::top()->message, "There was an error getting your friends from Facebook");
+    dialogs::answer(2);  // Retry
+    settle();
+    ASSERT_NE(dialogs::top(), nullptr);
+    dialogs::answer(1);  // Cancel
+    settle();
+    EXPECT_TRUE(FB::isLoadCanceled());
+  }
+  EXPECT_EQ(engine::globalAppUser->getFriends(), Value{"old"});
+  EXPECT_EQ(sentTo("https://game.maker.test/api/add_friends").size(), 0u);
+}
+
+TEST_F(FacebookManager, AppRequestsAreFetchedOnceAndTheCacheIsEditedInPlace) {
+  transport->answer(kGraph + "/me/apprequests", http::FakeTransport::reply(500, ""));
+  std::vector<bool> outcomes;
+  auto cb = [&](bool ok) { outcomes.push_back(ok); };
+  FB::retrieveAppRequests(cb, {});
+  settle();
+  EXPECT_EQ(outcomes, std::vector<bool>{false});
+  EXPECT_EQ(FB::getReceivedAppRequests(), nullptr);
+
+  transport->answer(kGraph + "/me/apprequests",
+                    json({{"data", {{{"id", "r1"}, {"from", {{"id", "3"}, {"name", "Ann"}}}}}}, {"summary", 1}}));
+  FB::retrieveAppRequests(cb, {});
+  settle();
+  EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+  ASSERT_NE(FB::getReceivedAppRequests(), nullptr);
+  (*FB::getReceivedAppRequests())["data"].clear();  // the gifts scene removed the row
+  FB::retrieveAppRequests(cb, {});  // cached: nothing, no callback
+  settle();
+  EXPECT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(sentTo(kGraph + "/me/apprequests").size(), 2u);
+  EXPECT_TRUE((*FB::getReceivedAppRequests())["data"].empty());
+  EXPECT_EQ((*FB::getReceivedAppRequests())["summary"], 1);
+}
+
+TEST_F(FacebookManager, AnAcceptedRequestIsAcceptedOnceAcrossAFailedDeleteAndARestart) {
+  sdk->token = "SOCIAL-TOKEN";
+  Value requests = {{"data", {{{"id", "r/1"}, {"from", {{"id", "3"}, {"name", "Ann"}}}}, {{"id", "r2"}}}}};
+  transport->answer(kGraph + "/me/apprequests", json(requests));
+  transport->answer(kGraph + "/r%2F1?", http::FakeTransport::reply(500, "{\"error\":{}}"));
+  FB::retrieveAppRequests([](bool) {}, {});
+  settle();
+  FB::acceptRequest("r/1");
+  settle();
+  auto deletes = sentTo(kGraph + "/r%2F1?");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0]->method, http::Method::Get);
+  EXPECT_EQ(deletes[0]->url, kGraph + "/r%2F1?sdk=ios&sdk_version=3&access_token=SOCIAL-TOKEN&format=json&method=delete");
+  EXPECT_TRUE(log.contains("error posting to cancel request"));
+  EXPECT_EQ((*FB::getReceivedAppRequests())["data"][0]["accepted"], true);
+
+  // A restart: the record comes back from "user.dat", the cache is gone.
+  engine::globalAppUser = std::make_unique<engine::User>();
+  engine::globalAppUser->user = platform::parseJson(fileText("user.dat"));
+  FB::reset();
+  // A reply without a list forgets nothing.
+  transport->queue(json({{"summary", 0}}));
+  FB::retrieveAppRequests([](bool) {}, {});
+  settle();
+  EXPECT_NE(fileText("user.dat").find("r/1"), std::string::npos);
+  FB::reset();
+  transport->answer(kGraph + "/r%2F1?", json(true));
+  FB::retrieveAppRequests([](bool) {}, {});
+  settle();
+  const Value& data = (*FB::getReceivedAppRequests())["data"];
+  engine::AppRequest gift{data[0]}, other{data[1]};
+  EXPECT_TRUE(gift.accepted());
+  EXPECT_EQ(gift.id(), "r/1");
+  EXPECT_EQ(gift.fromName(), "Ann");
+  EXPECT_FALSE(other.accepted());
+  EXPECT_EQ(other.fromId(), "");
+  EXPECT_EQ(sentTo(kGraph + "/r%2F1?").size(), 2u);
+  // Deleted now: the id is forgotten, and the record on disk says so.
+  EXPECT_EQ(fileText("user.dat").find("r/1"), std::string::npos);
+}
+
+TEST_F(FacebookManager, DialogsAndListenersGoThroughTheBridge) {
+  int completed = 0, notCompleted = 0;
+  FB::setDialogCallbacks([&] { ++completed; }, [&] { ++notCompleted; });
+  FB::postRequest("Have a gift", std::string("100003"));
+  FB::postRequest("Join me");
+  EXPECT_EQ(sdk->calls()[sdk->calls().size() - 2].args, (Value{"Have a gift", "100003"}));
+  EXPECT_EQ(sdk->last("showRequestDialog")->args, (Value{"Join me", nullptr}));
+  sdk->report(services::SocialEvent::DialogDidComplete);
+  sdk->report(services::SocialEvent::DialogDidNotComplete);
+  EXPECT_EQ(completed, 0);  // never inside the call
+  settle();
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(notCompleted, 1);
+}
+
+TEST_F(FacebookManager, PostsGoToThePlayersSocialIdWithTheTokenOnlyWhileTheSessionIsValid) {
+  sdk->valid = true;
+  sdk->token = "SECRET-ACCESS-TOKEN";
+  FB::postAchievement("https://og.example/achievement?id=1&x=2");
+  engine::globalAppUser->getProfile()["facebook_id"] = "10042";
+  FB::postScoreToOpenGraph(250.0);
+  FB::postToOpenGraph();
+  sdk->valid = false;
+  FB::postAchievement("https://og.example/achievement/2");
+  settle();
+
+  ASSERT_EQ(sentTo(kGraph).size(), 3u);
+  const http::Request* achievement = sentTo(kGraph + "/me/achievements")[0];
+  EXPECT_EQ(achievement->method, http::Method::Post);
+  EXPECT_EQ(achievement->body, "access_token=SECRET-ACCESS-TOKEN&achievement=https%3A%2F%2Fog.example%2Fachievement%3Fid%3D1%26x%3D2");
+  EXPECT_EQ(sentTo(kGraph + "/10042/scores")[0]->body, "access_token=SECRET-ACCESS-TOKEN&score=250");
+  EXPECT_EQ(sentTo(kGraph + "/me/tinselpark:play?")[0]->url,
+            kGraph + "/me/tinselpark:play?sdk=ios&sdk_version=3&access_token=SECRET-ACCESS-TOKEN&format=json&game=" +
+                http::percentEncode(engine::FACEBOOK_OPEN_GRAPH_ROOT_URL, true));
+  EXPECT_TRUE(log.contains("error posting achievement"));  // no reply from the fake
+  EXPECT_TRUE(log.contains("error posting score to open graph"));
+  EXPECT_TRUE(log.contains("error posting to open graph"));
+  EXPECT_FALSE(log.contains("SECRET-ACCESS-TOKEN"));
+}
+
+TEST_F(FacebookManager, AchievementsPostTheirUrlWhenCompletedAndScoresFollowReportScore) {
+  sdk->valid = true;
+  engine::AchievementManager::reset();
+  engine::AchievementManager::init(Value::array(
+      {{{"id", "cards"}, {"requirement", 10}, {"facebook_url", "https://graph.example/achievement/cards"}},
+       {{"id", "quiet"}, {"requirement", 1}}}));
+  EXPECT_FALSE(engine::AchievementManager::addAchievementProgress("cards", 4));
+  EXPECT_TRUE(sentTo(kGraph).empty());
+  EXPECT_TRUE(engine::AchievementManager::addAchievementProgress("cards", 6));
+  EXPECT_TRUE(engine::AchievementManager::addAchievementProgress("quiet", 1));  // no url: nothing posted
+  EXPECT_FALSE(engine::AchievementManager::addAchievementProgress("cards", 1));  // already complete
+  ASSERT_EQ(sentTo(kGraph).size(), 1u);
+  EXPECT_NE(sentTo(kGraph)[0]->body.find("achievement=https%3A%2F%2Fgraph.example%2Fachievement%2Fcards"), std::string::npos);
+
+  engine::AchievementManager::reportScore(77);
+  ASSERT_EQ(sentTo(kGraph + "/me/scores").size(), 1u);
+  EXPECT_TRUE(log.contains("report score to open graph"));
+  engine::AchievementManager::reset();
+}
+
+TEST_F(FacebookManager, TheFriendManagersListsAndCsv) {
+  EXPECT_EQ(engine::FriendManager::getFriendCsv(), std::nullopt);
+  engine::FriendManager::setFriends(Value::array());
+  EXPECT_EQ(engine::FriendManager::getFriendCsv(), "");
+  transport->answer("https://game.maker.test/api/get_friends", json({{"friends", {{{"id", 5}}, {{"id", "u7"}}}}}));
+  engine::FriendManager::fetchFriends();
+  settle();
+  EXPECT_EQ(engine::FriendManager::getFriendCsv(), "5,u7");
+  EXPECT_NE(sentTo("https://game.maker.test/api/get_friends")[0]->url.find("user_id"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "game-run.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
+#include "game-engine/facebook-manager.h"
+#include "game-engine/settings-scene.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/track.h"
 #include "game-engine/user.h"
@@ -80,7 +82,7 @@ class ConnectSequence : public enginetest::FreshStart {
   void settings(const Value& extra) {
     platform::settings::reset();
     platform::settings::set("protected_storage", (dir / "vault.json").string());
-    platform::settings::merge(gametest::developmentSettings(server->port()));
+    platform::settings::merge(gametest::developmentSettings(server->port(), server->socialPort()));
     platform::settings::set("app_version", "1.1");
     platform::settings::merge(extra);
     platform::device::reload();
@@ -590,6 +592,58 @@ TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSave
   ASSERT_TRUE(reachLobby());
   EXPECT_EQ(coins(), before + 14000);
   EXPECT_EQ(serverCoins(), before + 14000);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings scene's social button, log-in through the SDK simulator's account
+// chooser, the link at the server and the social stand-in, then the log-out; the next
+// start fetches the same player and restores no social session.
+TEST_F(ConnectSequence, ASocialLogInAndLogOutInTheSettingsKeepThePlayer) {
+  firstStart();
+  std::string id = userId();
+  auto session = vault("KORVANEL_SESSION_TOKEN");
+  engine::sceneManager->show("game-engine/settings-scene");
+  ASSERT_TRUE(runUntil([] { return engine::sceneManager->currentPath() == "game-engine/settings-scene"; }));
+
+  engine::FacebookManager::bridgeLogin();  // the "Login" button
+  ASSERT_TRUE(reachDialog());
+  ASSERT_EQ(platform::dialogs::top()->buttons.size(), 3u);
+  EXPECT_EQ(platform::dialogs::top()->buttons[0].label, "Log in as Ann Example");
+  platform::dialogs::answer(1);
+  ASSERT_TRUE(runUntil([] { return engine::playerLoginComplete; }));
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  EXPECT_TRUE(engine::FacebookManager::sessionValid());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
+  EXPECT_EQ(engine::globalAppUser->getProfile()["display_name"], "Ann");
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_email"], "ann.example@example.com");
+  EXPECT_NE(platform::scalarText(engine::globalAppUser->getProfile()["public_picture"]).find("127.0.0.2"), std::string::npos);
+  EXPECT_EQ(engine::sceneManager->currentPath(), "game-engine/settings-scene");
+  EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
+  EXPECT_TRUE(vault("FACEBOOK_LOGIN_TOKEN").has_value());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), "GET /me/friends"), transport->sent.end());
+  EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), "POST /api/add_friends"), transport->sent.end());
+
+  // Shown again, the button logs out; "Yes" keeps the player and ends the social session.
+  engine::sceneManager->show("game-engine/settings-scene");
+  ASSERT_TRUE(runUntil([] { return !engine::sceneManager->pending(); }));
+  engine::logoutButtonTouch();
+  ASSERT_TRUE(reachDialog());
+  platform::dialogs::answer(2);
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(engine::FacebookManager::sessionValid());
+  EXPECT_FALSE(vault("FACEBOOK_LOGIN_TOKEN").has_value());
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(transport->sent[1], "GET /v1/users/" + id);
+  EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
+  EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
+  EXPECT_FALSE(engine::FacebookManager::sessionValid());
 }
 
 }  // namespace

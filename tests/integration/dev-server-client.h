@@ -15,15 +15,18 @@
 #include "platform/system/device.h"
 #include "platform/system/files.h"
 #include "platform/system/http.h"
+#include "platform/system/settings.h"
 #include "temp-folder.h"
 #include "tinselpark/scratch-card-user.h"
 
 namespace integrationtest {
 
-// A development server serving the sample configuration on a free loopback port.
+// A development server serving the sample configuration on a free loopback port, with
+// the social network's stand-in and its sample accounts on a free port of 127.0.0.2.
 inline std::unique_ptr<devserver::DevServer> startSampleServer() {
   devserver::Options o;
   o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+  o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
   auto server = std::make_unique<devserver::DevServer>(o);
   EXPECT_TRUE(server->start());
   return server;
@@ -46,6 +49,9 @@ class DevServerClient : public ::testing::Test {
     engine::loadUserModule();
     engine::loadRequestManagerModule();
     root = "http://127.0.0.1:" + std::to_string(server->port());
+    socialRoot = "http://127.0.0.2:" + std::to_string(server->socialPort()) + "/";
+    platform::settings::set("FACEBOOK_GRAPH_API_ROOT", socialRoot);
+    platform::settings::set("FACEBOOK_REST_API_ROOT", socialRoot);
     engine::RequestManager::serverRoot = [this](std::string_view name) {
       if (name == "HOST_NAME") return root + "/v1/";
       if (name == "SERVER_ROOT" || name == "SERVER_ROOT_NON_SECURE") return root;
@@ -61,10 +67,12 @@ class DevServerClient : public ::testing::Test {
     engine::loadUserModule();
     engine::loadRequestManagerModule();
     platform::device::reset();
+    platform::settings::reset();
   }
 
   static inline std::unique_ptr<devserver::DevServer> server;
   std::string root;
+  std::string socialRoot;
   std::optional<std::string> token;
   TempFolder documents;
 };

@@ -114,7 +114,11 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
       {"updateProfile", [](auto ok, auto fail) { engine::apiManager->updateProfile(ok, fail); }, "profile"},
       {"updateGameData", [](auto ok, auto fail) { engine::apiManager->updateGameData(ok, fail); }, "game_data"},
       {"updateFacebookData",
-       [](auto ok, auto fail) { engine::apiManager->updateFacebookData({{"facebook_id", "fb-1"}}, ok, fail); }, "user"},
+       [&](auto ok, auto fail) {
+         engine::apiManager->updateFacebookData(
+             {{"facebook_id", "100002"}, {"facebook_token", *server->socialLogin("100002")}}, ok, fail);
+       },
+       "user"},
       {"getGifts", [&](auto ok, auto fail) { engine::apiManager->getGifts(*u.getUserId(), ok, fail); }, "gifts"},
       {"getClans", [](auto ok, auto fail) { engine::apiManager->getClans(ok, fail); }, "clans"},
       {"createClan",
@@ -163,7 +167,7 @@ TEST_F(ServerCommunication, EveryLiveCallIsAcceptedAndItsReplyMerges) {
       EXPECT_EQ(r.value["profile"]["display_name"], "Ann");
     }
   }
-  EXPECT_EQ(u.getProfile()["facebook_id"], "fb-1");
+  EXPECT_EQ(u.getProfile()["facebook_id"], "100002");
 }
 
 TEST_F(ServerCommunication, ReportsLogTheirReplies) {

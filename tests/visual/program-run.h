@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,11 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     devserver::Options o;
     o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
     server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
     std::filesystem::create_directories(folder.path);
-    platform::Value settings = gametest::developmentSettings(server->port());
+    platform::Value settings = gametest::developmentSettings(server->port(), server->socialPort());
     settings["protected_storage"] = folder / "vault.json";
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
   }
@@ -49,9 +51,9 @@ class ProgramRun : public ::testing::Test {
   }
 
   // One run of the program for `seconds` of play; the last frame goes to `shot` among
-  // the artefacts, whose path comes back.
+  // the artefacts, whose path comes back. `started` runs right after the game's start.
   std::string run(const std::string& documents, const std::string& seconds, const std::string& shot,
-                  const std::vector<std::string>& extra = {}) {
+                  const std::vector<std::string>& extra = {}, std::function<void()> started = {}) {
     endRun();
     platform::loop().reset();
     platform::Display::instance().reset();
@@ -64,9 +66,10 @@ class ProgramRun : public ::testing::Test {
     std::vector<std::string> args = {"--run-for", seconds, "--settings", folder / "settings.json", "--documents",
                                      folder / documents, "--screenshot", path};
     args.insert(args.end(), extra.begin(), extra.end());
-    int rc = platform::runProgram(args, [](const platform::ProgramOptions&) {
+    int rc = platform::runProgram(args, [started](const platform::ProgramOptions&) {
       tinselpark::loadEntryModule();
       tinselpark::entryMain();
+      if (started) started();
     });
     EXPECT_EQ(rc, 0);
     return path;

@@ -268,6 +268,17 @@ bool DevServer::start() {
     return false;
   }
   s_->port = port;
+  s_->social = std::make_unique<SocialNetworkStandIn>([&s] { return s.now(); }, s_->opt.socialTokenSeconds);
+  // The injected faults reach the social stand-in's paths too ("/me/friends", "/dialog/oauth").
+  auto faults = [&s](const httplib::Request& req, httplib::Response& res) {
+    answeredByFault = false;
+    auto f = takeFault(s, req);
+    return f ? applyFault(*f, req, res) : httplib::Server::HandlerResponse::Unhandled;
+  };
+  if (!s_->social->load(s_->opt.socialFixturePath) || !s_->social->start(s_->opt.socialPort, faults)) {
+    s_->social.reset();
+    return false;
+  }
   auto ended = std::make_shared<std::atomic<bool>>(false);
   s_->thread = std::thread([&http, ended] {
     http.listen_after_bind();
@@ -279,8 +290,14 @@ bool DevServer::start() {
 }
 
 int DevServer::port() const { return s_->port; }
+int DevServer::socialPort() const { return s_->social ? s_->social->port() : 0; }
+
+std::optional<std::string> DevServer::socialLogin(const std::string& accountId) {
+  return s_->social ? s_->social->issueToken(accountId) : std::nullopt;
+}
 
 void DevServer::stop() {
+  if (s_->social) s_->social->stop();
   if (!s_->thread.joinable()) return;
   s_->http.stop();
   s_->thread.join();

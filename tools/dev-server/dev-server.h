@@ -50,6 +50,11 @@ struct Options {
   // Oldest app version that may create a player; unset: the configuration's minimum.
   std::optional<std::string> minAppVersion;
   std::int64_t startingCoins = 1000;
+  // The social network's stand-in on 127.0.0.2: its port (0 takes a free one), its
+  // fixture of accounts, friends and requests (empty: none) and its tokens' lifetime.
+  int socialPort = 0;
+  std::string socialFixturePath;
+  std::int64_t socialTokenSeconds = 2 * 3600;
 };
 
 class DevServer {
@@ -59,10 +64,13 @@ class DevServer {
   DevServer(const DevServer&) = delete;
   DevServer& operator=(const DevServer&) = delete;
 
-  // Binds 127.0.0.1 and serves on a thread of its own. False when the port is taken
-  // or the configuration cannot be read.
+  // Binds 127.0.0.1 and the social stand-in's 127.0.0.2 and serves on threads of
+  // their own. False when a port is taken or the configuration or fixture cannot be read.
   bool start();
   int port() const;
+  int socialPort() const;
+  // A social access token for a fixture account, as its log-in dialog would issue it.
+  std::optional<std::string> socialLogin(const std::string& accountId);
   void stop();
 
   // The server clock, in seconds; tests move it instead of sleeping.

@@ -133,12 +133,16 @@ void registerPlayers(State& s) {
   });
 
   // The social-account link; a social id that another player already linked brings
-  // that player's state and a session for it.
+  // that player's state and a session for it. The social token must belong to that id
+  // (the stand-in says so, as the network's "me" would): a player cannot take over
+  // another's account by naming its social id.
   addOwnRoute(s, "POST", user({FACEBOOK_PATH}), [](State& st, const httplib::Request& req, const Json& body,
                                                     std::int64_t id) {
     Json profile = objectMember(body, "profile");
     std::string facebookId = text(profile.value("facebook_id", Json()));
     if (facebookId.empty()) return errorReply(400, "no facebook_id");
+    if (!verifiedSocialLink(st, facebookId, text(profile.value("facebook_token", Json()))))
+      return errorReply(403, "the social token does not belong to that account");
     auto other = st.db.prepare("SELECT user_id FROM users WHERE facebook_id = ? AND user_id != ?");
     other.bind(facebookId).bind(id);
     if (other.step()) {

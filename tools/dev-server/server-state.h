@@ -15,6 +15,7 @@
 #include "dev-server.h"
 #include "platform/core/json-depth.h"
 #include "game-engine/korvanel-api.h"
+#include "social-network.h"
 #include "storage.h"
 
 namespace devserver {
@@ -77,6 +78,7 @@ struct DevServer::State {
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  std::unique_ptr<SocialNetworkStandIn> social;
 
   std::int64_t now() const;
 };
@@ -159,6 +161,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
                                                            std::int64_t to);
 std::int64_t periodStart(const std::string& period, std::int64_t t);
 std::int64_t periodEnd(const std::string& period, std::int64_t t);
+
+// The social token is valid and belongs to the social id (asked of the stand-in); the
+// account then counts as installed for its friends.
+bool verifiedSocialLink(State& s, const std::string& facebookId, const std::string& socialToken);
 
 // Stored records of the features this game never opens (crews, turn games, logs, ...).
 std::int64_t putObject(State& s, const std::string& kind, std::int64_t owner, const Json& body);

@@ -1,44 +1,157 @@
-// The card scene's settlement and its feedback, as far as card play needs them: the drawn
-// prize is credited, the card counts as scratched and the record is written, once per
-// card; a "free 5" starts a free-card run and a "frenzy" frenzy mode. The full settlement
-// (experience, levels, mastery, collections, banners and popups) takes these over.
+// The card scene's settlement: once per bought card, in a fixed order, everything the
+// revealed card does to the player (statistics, experience and level, mastery, the
+// collection item, the result, leaderboards and the saves). Nothing waits for an
+// animation, a popup or a reply; the player saves' write numbers keep a reply of a save
+// sent mid-settlement from taking back what later steps credit.
+#include "game-engine/achievement-manager.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
+#include "game-engine/collection-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/player-saves.h"
+#include "game-engine/ratings-prompt.h"
+#include "game-engine/sound-manager.h"
+#include "game-engine/ui/popup.h"
 #include "game-engine/ui/text-effect.h"
 #include "game-engine/user.h"
+#include "platform/core/random.h"
 #include "platform/display/display-api.h"
 #include "platform/system/device.h"
+#include "tinselpark/card-popups.h"
 #include "tinselpark/card-scene.h"
+#include "tinselpark/game-sounds.h"
 #include "tinselpark/quintarels-application.h"
 
 namespace tinselpark {
 
+std::shared_ptr<engine::Popup> FrenzyPopup;
+
 namespace display = platform::display;
+
+namespace {
+
+constexpr char POPUP_BOX_IMAGE[] = "assets/quintarels/error/pop_back.png";
+constexpr char POPUP_OK_IMAGE[] = "assets/quintarels/buttons/btn_green_small.png";
+constexpr char POPUP_OK_OVER_IMAGE[] = "assets/quintarels/buttons/btn_green_small.png";
+
+std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
+
+}  // namespace
 
 void CardScene::checkResults() {
   if (cardSettled || !currentData) return;
   cardSettled = true;
   engine::User* user = engine::globalAppUser.get();
-  if (frenzyMode && --frenzyCount <= 0) exitFrenzyMode();
-  const platform::Value& m = currentData->multiplier;
-  double bet = engine::betManager ? engine::betManager->getBetAmount() : 0;
-  if (m.is_number() && m.get<double>() > 0) {
-    double win = m.get<double>() * bet;
-    creditPrize(win);
-    if (engine::freeScratchCount > 0) freeScratchTotal += win;
-  } else if (m == FIVE_FREE_CARDS && engine::freeScratchCount == 0) {
-    engine::freeScratchMode = true;
-    checkFreeScratchMode();
-  } else if (m == FRENZY_MODE) {
-    startFrenzyMode();
+  if (!user) return;
+  const double cost = engine::betManager ? engine::betManager->getBetAmount() : 10;
+  const platform::Value multiplier = currentData->multiplier;
+  const bool bonusGame = currentData->bonusGame;
+  const bool droppedItem = currentCollectionItem.alive();
+
+  // 1. The frenzy countdown comes before this card's own result.
+  if (frenzyMode && --frenzyCount <= 0) {
+    frenzyCount = 0;
+    exitFrenzyMode();
   }
-  if (user) user->addCardScratched();
+  // 2. Cards scratched.
+  user->addCardScratched();
+  // 3-4. Experience and a level-up.
+  if (engine::levelCurve) {
+    engine::levelCurve->addXp(cost);
+    if (engine::levelCurve->hasLevelUp()) {
+      std::int64_t level = user->getLevelNumber();
+      engine::AchievementManager::updateLeaderboard(engine::LEADERBOARD_LEVEL, static_cast<double>(level));
+      if (auto card = CardFactory::cardUnlockedForLevel(level)) {
+        unlockPopup = std::make_shared<UnlockCardPopup>();
+        unlockPopup->show(platform::getString(*card, "name"), *card, LEVEL_UP_PANEL_IMAGE, POPUP_GREEN_BUTTON_IMAGE,
+                          group());
+        cardPopups.push_back(unlockPopup);
+      }
+      auto levelUp = std::make_shared<LevelUpPopup>();
+      levelUp->show("Level Up!!", level, LEVEL_UP_PANEL_IMAGE, POPUP_YELLOW_BUTTON_IMAGE, group());
+      cardPopups.push_back(levelUp);
+      if (auto t = levelCountText.lock()) t->setText("Level " + std::to_string(level));
+      user->addPremiumCurrency(engine::levelCurve->getLevelUpAward());
+      engine::PlayerSaves::saveUserToServer(user);
+    }
+  }
+  // 5. Mastery: the entry is made when missing.
+  user->getMasteryLevelForItem(platform::getString(engine::currentCard, "id"));
+  // 6. The collection item.
+  if (droppedItem) {
+    showCollectionBar();
+    std::string collection = platform::getString(engine::currentCard, "collectionId");
+    if (engine::collectionManager && engine::collectionManager->isCollectionComplete(collection)) completeCollection();
+  }
+  // 7. The result.
+  const bool number = multiplier.is_number();
+  const double m = number ? multiplier.get<double>() : 0;
+  if (multiplier == FIVE_FREE_CARDS) {
+    if (engine::freeScratchCount == 0) {
+      auto popup = engine::newPopup({.message = "5 Free Cards!", .backgroundImage = POPUP_BOX_IMAGE,
+                                     .primaryButtonImage = POPUP_OK_IMAGE, .primaryButtonText = "ok",
+                                     .group = group()});
+      popup->display(group());
+      engine::freeScratchMode = true;
+      checkFreeScratchMode();
+    }
+  } else if (multiplier == FRENZY_MODE) {
+    FrenzyPopup = std::make_shared<engine::Popup>();
+    FrenzyPopup->show("Frenzy Mode!", POPUP_BOX_IMAGE, POPUP_OK_IMAGE, POPUP_OK_OVER_IMAGE, group());
+    startFrenzyMode();
+  } else if (bonusGame) {
+    enterBonusGame();
+  } else if (number && m > 0) {
+    if (engine::RatingsPrompt::isDue()) engine::RatingsPrompt().display();
+    if (engine::freeScratchCount != 0) freeScratchTotal += m * cost;
+    for (auto& image : valueText)
+      if (auto o = image.lock()) {
+        const platform::Value& n = o->fields().contains("symbolNumber") ? o->fields()["symbolNumber"] : platform::Value();
+        platform::Value sm = CardFactory::multiplierForNumber(n, engine::currentCard);
+        if (sm.is_number() && sm.get<double>() == m) expandAndDance(image);
+      }
+    const double bet = engine::betManager ? engine::betManager->getBetAmount() : cost;
+    const double prize = m * bet;
+    if (engine::soundManager) engine::soundManager->play(QUINTARELS_WIN_COINS_SOUND);
+    showCoinEffect();
+    if (m < bet)
+      platform::randomInt(1, 2).value_or(1) == 1 ? showWin() : showSuper();
+    else
+      showBigWin();
+    double balance = user->addPremiumCurrency(prize);
+    engine::TextEffect::spinUpNumber(coinCountText, balance);
+    user->addQuintarelsWin(prize);
+    engine::AchievementManager::advanceLeaderboard(engine::LEADERBOARD_COINS, prize);
+    engine::AchievementManager::reportGameCenterScore(user->getQuintarelsCoinsWon(),
+                                                      engine::Leaderboards::QUINTARELS_AMOUNT_WON);
+    showXpAward();
+  } else if (!droppedItem) {
+    showLoss();
+  }
+  // 8-9. Every card counts, and the record is written.
+  engine::AchievementManager::advanceLeaderboard(engine::LEADERBOARD_CARDS, 1);
   engine::PlayerSaves::saveUserToDisk(user);
+}
+
+void CardScene::completeCollection() {
+  engine::User* user = engine::globalAppUser.get();
+  if (!user || !engine::collectionManager) return;
+  std::string collection = platform::getString(engine::currentCard, "collectionId");
+  // The pool is read once from the record, before the clear: the prize shown is the one paid.
+  const double pool = engine::collectionManager->getCollectionBonusPool(collection);
+  auto popup = std::make_shared<CollectionCompletePopup>();
+  popup->show("You got them all!", whole(pool), engine::currentCard, LEVEL_UP_PANEL_IMAGE,
+              FREE_CARD_POPUP_BUTTON_IMAGE, group());
+  cardPopups.push_back(popup);
+  engine::collectionManager->clearCollectionComplete(collection);
+  // Credited before the saves that record the clear, so a cut run never keeps it unpaid.
+  user->addPremiumCurrency(pool);
+  engine::PlayerSaves::saveUserToDisk(user);
+  engine::PlayerSaves::saveUserToServer(user);
+  removeCollectionBar();
 }
 
 void CardScene::creditPrize(double amount) {
@@ -46,15 +159,7 @@ void CardScene::creditPrize(double amount) {
   if (!user) return;
   double balance = user->addPremiumCurrency(amount);
   engine::newTextEffectWithOptions({.effect = engine::TextEffect::PULSE_AND_SET, .textObject = coinCountText,
-                                    .value = std::to_string(static_cast<long long>(balance))});
-}
-
-void CardScene::animateXp() {
-  engine::User* user = engine::globalAppUser.get();
-  if (!user || !progressBar || !engine::levelCurve) return;
-  progressBar->seekProgress(engine::levelCurve->getCompletionPercentToNextLevel(user->getLevelNumber(), user->getXp()),
-                            0.5);
-  engine::TextEffect::spinUpNumber(progressXp, user->getXp());
+                                    .value = whole(balance)});
 }
 
 void CardScene::lobbyButtonTouchUp() {
@@ -80,7 +185,7 @@ void CardScene::lobbyButtonTouchUp() {
 void CardScene::purchaseClose() {
   popupVisible = false;
   if (auto t = coinCountText.lock())
-    t->setText(std::to_string(static_cast<long long>(engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0)));
+    t->setText(whole(engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0));
 }
 
 }  // namespace tinselpark

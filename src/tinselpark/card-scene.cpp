@@ -23,6 +23,7 @@
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "tinselpark/card-popups.h"
 #include "tinselpark/game-sounds.h"
 #include "tinselpark/quintarels-application.h"
 
@@ -119,9 +120,10 @@ void CardScene::onCreate(const platform::Value&) {
   touchListener =
       platform::Display::instance().addTouchListener([this](const platform::TouchEvent& e) { return touchEvent(e); },
                                                      owner());
-  loadCardValues();
   loadingNewScene = false;
   placeSlots();
+  checkCollectionOnEntry();
+  loadCardValues();
   drawValues();
   propDRemoved = false;
   if (engine::realViewWidth <= 1700) {
@@ -143,6 +145,8 @@ void CardScene::onCreate(const platform::Value&) {
 void CardScene::onEnd() {
   if (!currentMusic.empty() && engine::soundManager) engine::soundManager->stop(currentMusic);
   if (animationTimer) platform::loop().cancelTimer(animationTimer);
+  if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
+  collectionBonusCountdownDisplay.reset();
   platform::Display::instance().removeTouchListener(touchListener);
   if (auto g = group().lock()) g->removeChildren();
   engine::PlayerSaves::saveUserToDisk(user());
@@ -697,7 +701,7 @@ void load() {
 }  // namespace
 
 constinit const engine::Module kCardSceneModule{"tinselpark/card-scene",
-                                                {&engine::kUiModule, &kCardFactoryModule, &kGameSoundsModule},
+                                                {&engine::kUiModule, &kCardFactoryModule, &kGameSoundsModule, &kCardPopupsModule},
                                                 &load};
 
 }  // namespace tinselpark

@@ -14,6 +14,9 @@
 
 #include "game-engine/modules.h"
 #include "game-engine/ui/button.h"
+#include "game-engine/ui/countdown-timer.h"
+#include "game-engine/ui/effect.h"
+#include "game-engine/ui/popup.h"
 #include "game-engine/ui/progress-bar.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
@@ -69,10 +72,27 @@ class CardScene : public platform::Scene {
   void purchaseButtonOnTouchUp();
   void startFrenzyMode();
   void exitFrenzyMode();
+  // Checks the bonus game's configuration first: a broken one is logged and play goes on.
   void enterBonusGame();
   void checkFreeScratchMode();
   void disableButtons();
   void enableButtons();
+
+  // --- result feedback (card-scene-feedback.cpp) ---
+  void showWin();
+  void showSuper();
+  void showBigWin();
+  void showMessage(const std::string& message);
+  void showLoss();
+  void showXpAward();
+  void showCoinEffect();
+  void showCollectionBar();
+  void collectionBonusExpired();
+  // At the scene's creation, before the face is laid out.
+  void checkCollectionOnEntry();
+  // Opens the completion popup, clears the collection, credits its pool and saves.
+  void completeCollection();
+  void removeCollectionBar();
 
   // --- surface ---
   bool touchEvent(const platform::TouchEvent& event);
@@ -120,6 +140,13 @@ class CardScene : public platform::Scene {
   std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
   std::unique_ptr<engine::ProgressBar> progressBar;
   std::shared_ptr<ScratchCoinStore> itemStoreInstance;
+  // The collection bar, absent while none is shown.
+  platform::Handle<platform::Group> bonusBarGroup, bonusLetterGroup;
+  platform::Handle<platform::Text> bonusPoolText, bonusPoolValueText;
+  std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
+  // The popups this scene opened (kept alive while shown).
+  std::vector<std::shared_ptr<class CardPopup>> cardPopups;
+  std::vector<std::shared_ptr<engine::Effect>> coinEffects;
   ScratchSurface surface;
   std::string currentMusic;
 
@@ -138,6 +165,7 @@ class CardScene : public platform::Scene {
   void endNextSlide();
   void replaceScratchButton(const char* image, const char* text);
   void settleAutoStroke();
+  void showBanner(const char* image);
   double X0 = 0, Y0 = 0;
   bool gridBuilt = false;
   bool autoStroke = false;
@@ -146,6 +174,9 @@ class CardScene : public platform::Scene {
   platform::ListenerId touchListener = 0;
   platform::Handle<platform::Text> frenzyText;
 };
+
+// The message popup of the last frenzy result.
+extern std::shared_ptr<engine::Popup> FrenzyPopup;
 
 // The card scene on screen, or nullptr.
 CardScene* currentCardScene();

@@ -1,0 +1,290 @@
+// The card scene's settlement: its order, its credits and saves, once per card, and the
+// popups it opens, on the headless card scene with pay tables of the test's choosing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "card-scene-fixture.h"
+#include "game-engine/level-manager.h"
+#include "game-engine/player-saves.h"
+#include "platform/system/files.h"
+#include "tinselpark/card-popups.h"
+
+using gametest::CardSceneTest;
+using gametest::CountingCardScene;
+using platform::TouchPhase;
+using platform::Value;
+using tinselpark::CardScene;
+
+namespace {
+
+// A finger stroke through all eight symbols, ending with the release: settles the card.
+void strokeAllEight() {
+  CardSceneTest::touch(TouchPhase::Began, 400, 195);
+  CardSceneTest::drag(400, 195, 830, 195);
+  CardSceneTest::drag(830, 195, 830, 375, 4);
+  CardSceneTest::drag(830, 375, 400, 375);
+  CardSceneTest::touch(TouchPhase::Ended, 400, 375);
+}
+
+class CardSettlement : public CardSceneTest {
+ protected:
+  void SetUp() override {
+    CardSceneTest::SetUp();
+    // Level 3 at 0 XP, level 4 far off.
+    engine::globalAppUser->setXp(0);
+    engine::levelCurve = std::make_unique<engine::LevelManager>();
+    engine::levelCurve->init(Value::array({{{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 0}},
+                                           {{"cumlativeXP", 1000}}}));
+    engine::levelCurve->hasLevelUp();
+  }
+  void TearDown() override {
+    engine::levelCurve.reset();
+    tinselpark::unlockPopup.reset();
+    CardSceneTest::TearDown();
+  }
+  // The position of the first log line holding `text` after `from`, or -1.
+  int logAt(const std::string& text, int from = 0) {
+    auto lines = log.lines();
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+      if (lines[i].find(text) != std::string::npos) return i;
+    return -1;
+  }
+  int count(const std::string& text) {
+    int n = 0;
+    for (const auto& l : log.lines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+  static std::vector<std::shared_ptr<tinselpark::CardPopup>>& popups(CardScene& s) { return s.cardPopups; }
+  template <class T>
+  static std::shared_ptr<T> popupOf(CardScene& s) {
+    for (auto& p : s.cardPopups)
+      if (auto t = std::dynamic_pointer_cast<T>(p); t && t->shown()) return t;
+    return nullptr;
+  }
+  static double stat(const char* key) { return engine::globalAppUser->getStat(key); }
+};
+
+}  // namespace
+
+// Every card counts once and gives its bet as experience; a loss shows "try again" and
+// the float, and is saved.
+TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
+  CardScene& s = show();
+  strokeAllEight();
+  EXPECT_EQ(CountingCardScene::settlements, 1);
+  EXPECT_EQ(coins(), 990);
+  EXPECT_EQ(engine::globalAppUser->getXp(), 10);
+  EXPECT_EQ(engine::globalAppUser->getCardsScratched(), 1);
+  ASSERT_TRUE(s.needMorePointsText.alive());
+  EXPECT_EQ(s.needMorePointsText.lock()->text(), "try again");
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 1);
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_COINS"), 0);
+  EXPECT_TRUE(engine::globalAppUser->getMastery("1").is_object());
+  // The message bar goes after 2 s; a second release settles nothing.
+  strokeAllEight();
+  platform::loop().advance(2100);
+  EXPECT_FALSE(s.needMorePointsText.alive());
+  EXPECT_FALSE(s.messageTab.alive());
+  EXPECT_EQ(CountingCardScene::settlements, 1);
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS"), 1);
+}
+
+// A win pays multiplier x bet once, counts the win statistics and posts the prize; the
+// banner compares the multiplier with the bet.
+TEST_F(CardSettlement, AWinPaysOnceAndTheBannerComparesTheMultiplierWithTheBet) {
+  struct Case {
+    double multiplier;
+    bool bigWin;
+  };
+  for (Case c : {Case{10, true}, Case{9, false}, Case{25, true}}) {
+    SCOPED_TRACE(c.multiplier);
+    setPayTable(Value::array({gametest::cardRow(c.multiplier)}));
+    double before = coins(), wonBefore = engine::globalAppUser->getQuintarelsCoinsWon();
+    CardScene& s = show();
+    strokeAllEight();
+    EXPECT_EQ(coins(), before - 10 + c.multiplier * 10);
+    EXPECT_EQ(engine::globalAppUser->getQuintarelsCoinsWon(), wonBefore + c.multiplier * 10);
+    EXPECT_FALSE(s.needMorePointsText.alive()) << "no try again on a win";
+    // The banner is on the slider layer while it shows.
+    platform::loop().advance(600);
+    int banners = 0, bigBanners = 0;
+    if (auto g = s.group().lock())
+      for (auto& child : g->children())
+        if (auto* img = dynamic_cast<platform::Image*>(child.get())) {
+          const std::string& src = img->path();
+          banners += src.find("game_screen/win.png") != std::string::npos ||
+                     src.find("game_screen/super.png") != std::string::npos ||
+                     src.find("game_screen/big-win.png") != std::string::npos;
+          bigBanners += src.find("big-win.png") != std::string::npos;
+        }
+    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(bigBanners, c.bigWin ? 1 : 0);
+    platform::loop().advance(1500);
+    engine::sceneManager->endCurrent();
+  }
+  EXPECT_EQ(engine::globalAppUser->getQuintarelsWins(), 3);
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_COINS\t100"), 1);
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 3);
+}
+
+// A level-up in its order: the level post, the unlock popup, the level-up popup (10 x the
+// level), the footer, the award, the server save; two thresholds in one card give one level.
+TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) {
+  tinselpark::CardFactory::setCards(Value::array({{{"id", 7}, {"name", "Gold Rush"}, {"requiredLevel", 4},
+                                                   {"lobbyImageName", "assets/quintarels/cards/lucky_fruit/lobby.png"}},
+                                                  {{"id", 8}, {"name", "Second"}, {"requiredLevel", 4}}}));
+  // Level 4 at 10 XP awards 500, level 5 at 15 XP awards 40.
+  engine::levelCurve->init(Value::array({{{"cumlativeXP", 0}, {"name", "One"}, {"gameCurrencyAward", 0}},
+                                         {{"cumlativeXP", 0}, {"name", "Two"}, {"gameCurrencyAward", 0}},
+                                         {{"cumlativeXP", 0}, {"name", "Three"}, {"gameCurrencyAward", 0}},
+                                         {{"cumlativeXP", 10}, {"name", "Four"}, {"gameCurrencyAward", 500}},
+                                         {{"cumlativeXP", 15}, {"name", "Five"}, {"gameCurrencyAward", 40}},
+                                         {{"cumlativeXP", 100000}, {"name", "Six"}, {"gameCurrencyAward", 0}}}));
+  engine::betManager->getNextBetAmount();  // bet 20: past both thresholds of levels 4 and 5
+  CardScene& s = show();
+  strokeAllEight();
+  EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 4);
+  EXPECT_EQ(coins(), 1000 - 20 + 40 + 500);
+  EXPECT_EQ(s.levelCountText.lock()->text(), "Level 4");
+  int post = logAt("AchievementManager:updateLeaderboard\tVX_LVL\t4");
+  ASSERT_GE(post, 0);
+  EXPECT_GT(post, logAt("LevelManager:addXp"));
+  auto unlock = popupOf<tinselpark::UnlockCardPopup>(s);
+  auto levelUp = popupOf<tinselpark::LevelUpPopup>(s);
+  ASSERT_TRUE(unlock && levelUp);
+  EXPECT_EQ(unlock->headerText.lock()->text(), "Gold Rush");
+  EXPECT_EQ(levelUp->levelText.lock()->text(), "4");
+  EXPECT_GT(levelUp->group.lock()->level(), unlock->group.lock()->level());
+
+  // Stacked: a tap on the close buttons' shared place closes the level-up popup only.
+  auto close = levelUp->closeButton;
+  tap(close->x, close->y);
+  EXPECT_FALSE(levelUp->shown());
+  EXPECT_TRUE(unlock->shown());
+  tap(close->x, close->y);
+  EXPECT_FALSE(unlock->shown());
+
+  // The next card raises the level once more, with its own popup and award; no card unlocks.
+  s.scratchButtonTouchUp();  // Next
+  platform::loop().advance(1300);
+  strokeAllEight();
+  EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 5);
+  EXPECT_EQ(coins(), 1000 - 20 + 40 + 500 - 20 + 50 + 40);
+  EXPECT_FALSE(popupOf<tinselpark::UnlockCardPopup>(s));
+  EXPECT_TRUE(popupOf<tinselpark::LevelUpPopup>(s));
+}
+
+// "free 5" starts a run with its popup; during a run it does nothing and is no loss.
+TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss) {
+  setPayTable(Value::array({gametest::cardRow(tinselpark::FIVE_FREE_CARDS)}));
+  CardScene& s = show();
+  strokeAllEight();
+  EXPECT_EQ(engine::freeScratchCount, 5);
+  EXPECT_FALSE(s.needMorePointsText.alive());
+  s.scratchButtonTouchUp();  // Next (beneath the popup): 4 left
+  platform::loop().advance(1300);
+  strokeAllEight();
+  EXPECT_EQ(engine::freeScratchCount, 4);
+  EXPECT_FALSE(s.needMorePointsText.alive());
+  EXPECT_EQ(coins(), 990);
+}
+
+// Frenzy lasts five settlements after the one that started it; a frenzy result on the
+// fifth ends the old one first and starts a new one.
+TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) {
+  setPayTable(Value::array({gametest::cardRow(tinselpark::FRENZY_MODE)}));
+  CardScene& s = show();
+  strokeAllEight();
+  EXPECT_TRUE(s.frenzyMode);
+  EXPECT_EQ(s.frenzyCount, 5);
+  ASSERT_TRUE(tinselpark::FrenzyPopup);
+  auto next = [&] {
+    tinselpark::FrenzyPopup->hide();
+    platform::loop().advance(200);
+    pressScratch(s);  // Next
+  };
+  for (int i = 0; i < 4; ++i) {
+    next();
+    platform::loop().advance(1300);
+    strokeAllEight();
+    EXPECT_EQ(s.frenzyCount, 4 - i);
+  }
+  next();
+  platform::loop().advance(1300);
+  strokeAllEight();
+  EXPECT_EQ(CountingCardScene::settlements, 6);
+  EXPECT_TRUE(s.frenzyMode);
+  EXPECT_EQ(s.frenzyCount, 5);
+}
+
+// A bonus card enters the bonus game and pays nothing in the card scene.
+TEST_F(CardSettlement, ABonusCardPaysNothingHereAndAsksForTheBonusGame) {
+  Value row = gametest::cardRow(5);
+  row["bonusGame"] = true;
+  setPayTable(Value::array({row}));
+  platform::SceneRegistry::add(tinselpark::BONUS_GAME_SCENE_PATH, [] { return std::make_unique<platform::Scene>(); });
+  CardScene& s = show();
+  strokeAllEight();
+  EXPECT_EQ(coins(), 990);
+  EXPECT_TRUE(s.bonusGameLoading);
+  EXPECT_EQ(engine::globalAppUser->getXp(), 10);
+  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 1);
+}
+
+// The item that completes a collection pays the record's pool, before that item's 10,
+// once, and the clear and the credit land in the same saves.
+TEST_F(CardSettlement, ACompletedCollectionPaysThePoolOnceBeforeItsSaves) {
+  engine::collectionManager = std::make_unique<engine::CollectionManager>();
+  engine::collectionManager->setCollections(Value::array(
+      {{{"id", "fruit"},
+        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
+                    {"dropRate", 100}}}},
+        {"collectionDropRate", 100},
+        {"timeLimit", 3600},
+        {"initialBonusPool", 130}}}));
+  engine::globalAppUser->addCardScratched();
+  CardScene& s = show();
+  ASSERT_TRUE(s.currentCollectionItem.alive());
+  strokeAllEight();
+  auto complete = popupOf<tinselpark::CollectionCompletePopup>(s);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(coins(), 990 + 130);
+  EXPECT_FALSE(engine::collectionManager->isCollectionInProgress("fruit"));
+  EXPECT_FALSE(s.bonusBarGroup.alive());
+  EXPECT_FALSE(s.needMorePointsText.alive()) << "a losing card that dropped an item says nothing";
+  platform::loop().advance(1500);  // the flight ends: nothing more
+  EXPECT_EQ(coins(), 990 + 130);
+  EXPECT_EQ(engine::collectionManager->getCollectionBonusPool("fruit"), 130);
+  // The record on disk holds the credit with the clear.
+  auto saved = engine::PlayerSaves::loadRecord();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(platform::getNumber(platform::member(*saved, "game_data"), "premium_currency"), 990 + 130);
+}
+
+// A collection whose time ran out while away: entering shows the fail popup, clears and
+// saves, and shows no bar.
+TEST_F(CardSettlement, AnExpiredCollectionEndsAtEntryWithItsFailPopup) {
+  engine::collectionManager = std::make_unique<engine::CollectionManager>();
+  engine::collectionManager->setCollections(Value::array(
+      {{{"id", "fruit"},
+        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
+                    {"dropRate", 100}},
+                   {{"id", "fruit_2"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_2.png"},
+                    {"dropRate", 100}}}},
+        {"collectionDropRate", 0},
+        {"timeLimit", 0},
+        {"initialBonusPool", 500}}}));
+  engine::collectionManager->addCollectionItem("fruit", "fruit_1");
+  ASSERT_TRUE(engine::collectionManager->isCollectionInProgress("fruit"));
+  platform::loop().advance(2000);
+  CardScene& s = show();
+  auto fail = popupOf<tinselpark::CollectionFailPopup>(s);
+  ASSERT_TRUE(fail);
+  EXPECT_EQ(fail->headerText.lock()->text(), "You ran out of time");
+  EXPECT_FALSE(engine::collectionManager->isCollectionInProgress("fruit"));
+  EXPECT_FALSE(s.bonusBarGroup.alive());
+  // Its one button closes it.
+  tap(fail->button->x, fail->button->y);
+  EXPECT_FALSE(fail->shown());
+}

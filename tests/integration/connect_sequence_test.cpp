@@ -330,12 +330,8 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
 
 // The lobby's coin counter as it reads on screen.
 std::string coinLabel() {
-  auto group = engine::sceneManager->currentGroup().lock();
-  if (!group) return "";
-  for (const auto& child : group->children())
-    if (auto* t = dynamic_cast<const platform::Text*>(child.get()); t && t->text().rfind("Coins: ", 0) == 0)
-      return t->text();
-  return "";
+  auto t = tinselpark::lobbyView().coinText.lock();
+  return t ? t->text() : "";
 }
 
 TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
@@ -343,7 +339,7 @@ TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
   EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus) << "no bonus is due at creation";
   EXPECT_FALSE(tinselpark::lobbyPopups().tournamentResult);
   EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 1);
-  EXPECT_EQ(coinLabel(), "Coins: 1000");
+  EXPECT_EQ(coinLabel(), "1000");
 
   // A day later, with offer-wall coins granted meanwhile.
   std::string id = userId();
@@ -359,7 +355,7 @@ TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
   double amount = engine::globalAppUser->getDailyBonusAmount();
   EXPECT_GT(amount, 0);
   bonus->prizeButtonTouched(1);
-  EXPECT_EQ(coinLabel(), "Coins: " + std::to_string(static_cast<int>(1250 + amount)));
+  EXPECT_EQ(coinLabel(), std::to_string(static_cast<int>(1250 + amount)));
   ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
   EXPECT_EQ(serverCoins(), 1250 + amount);
 }
@@ -559,16 +555,11 @@ TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
 
 namespace {
 
-void tap(double x, double y) {
-  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
-  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
-}
-
 TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
   simulatedStore = true;
   firstStart();
   double before = coins();
-  tap(480, 150);  // the lobby's coins button
+  tinselpark::openStore();  // the lobby's coins button
   ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
   EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
   // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's

@@ -22,6 +22,7 @@
 #include "services/registry.h"
 #include "temp-folder.h"
 #include "tinselpark/card-scene.h"
+#include "tinselpark/lobby-scene.h"
 
 namespace fs = std::filesystem;
 using platform::Value;
@@ -51,7 +52,7 @@ class CardSceneScreens : public ::testing::Test {
     server.reset();
   }
 
-  // A new player's run: the lobby's first card button (Lucky Fruit; two cards are open at
+  // A new player's run: the lobby's first card (Lucky Fruit, on the first page; two cards are open at
   // level 1) at 4.5 s, then the script's touches.
   platform::ImageBuffer run(const std::string& name, const std::vector<Value>& touches, double seconds) {
     gametest::endGameRun();
@@ -66,7 +67,7 @@ class CardSceneScreens : public ::testing::Test {
     {
       std::ofstream out(script);
       for (const char* phase : {"began", "ended"})
-        out << Value{{"t", 4.5}, {"phase", phase}, {"x", 355}, {"y", 260}}.dump() << "\n";
+        out << Value{{"t", 4.5}, {"phase", phase}, {"x", 530}, {"y", 248}}.dump() << "\n";
       for (const auto& t : touches) out << t.dump() << "\n";
     }
     std::string shot = (artefacts() / (name + ".png")).string();
@@ -126,4 +127,20 @@ TEST_F(CardSceneScreens, FreshHalfScratchedAndRevealedCards) {
   EXPECT_EQ(scene->scratchLabelText, "Next");
   EXPECT_TRUE(scene->cardSettled);
   EXPECT_EQ(engine::globalAppUser->getCardsScratched(), 1);
+}
+
+// The whole road: a card opened from the lobby, bought and scratched with Instascratch,
+// and the lobby button back home.
+TEST_F(CardSceneScreens, ACardFromTheLobbyIsBoughtScratchedAndLeftForTheLobby) {
+  auto back = run("card-scene-back-to-lobby",
+                  {{{"t", 6.0}, {"phase", "began"}, {"x", 875}, {"y", 609}},
+                   {{"t", 6.05}, {"phase", "ended"}, {"x", 875}, {"y", 609}},
+                   {{"t", 10.0}, {"phase", "began"}, {"x", 105}, {"y", 609}},
+                   {{"t", 10.05}, {"phase", "ended"}, {"x", 105}, {"y", 609}}},
+                  12);
+  ASSERT_GT(back.width, 0);
+  EXPECT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+  EXPECT_EQ(engine::globalAppUser->getCardsScratched(), 1);
+  EXPECT_EQ(tinselpark::lobbyView().coinText.lock()->text(),
+            platform::integerText(engine::globalAppUser->getPremiumCurrency()));
 }

@@ -58,13 +58,6 @@ void frame(ImageBuffer& img, int t, Rgb c) {
       if (x < t || y < t || x >= img.width - t || y >= img.height - t) blend(img, x, y, c, 1);
 }
 
-// A border of thickness t on every edge.
-void frame(ImageBuffer& img, int t, Rgb c) {
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (x < t || y < t || x >= img.width - t || y >= img.height - t) blend(img, x, y, c, 1);
-}
-
 // A disc whose alpha falls off smoothly over `soft` pixels at its edge.
 void disc(ImageBuffer& img, Rgb c, double soft) {
   double cx = img.width / 2.0, cy = img.height / 2.0, r = std::min(cx, cy);

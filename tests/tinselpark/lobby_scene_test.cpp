@@ -1,0 +1,210 @@
+// The lobby on the headless display with the placeholder art: its card pages and locks,
+// a card's choice, the free pick, the footer and the bonus chest.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "card-scene-fixture.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
+#include "platform/core/clock.h"
+#include "tinselpark/card-factory.h"
+#include "tinselpark/lobby-scene.h"
+#include "tinselpark/quintarels-application.h"
+
+using gametest::CardSceneTest;
+using platform::TouchPhase;
+using platform::Value;
+
+namespace {
+
+Value card(int id, int level) {
+  return {{"id", id},
+          {"name", "Card " + std::to_string(id)},
+          {"requiredLevel", level},
+          {"lobbyImageName", "assets/quintarels/cards/lucky_fruit/lobby.png"}};
+}
+
+class LobbyScene : public CardSceneTest {
+ protected:
+  void SetUp() override {
+    CardSceneTest::SetUp();
+    engine::requireModule(tinselpark::kLobbySceneModule);
+    // The module's load clears the scene manager and the player: a fresh pair.
+    engine::sceneManager = std::make_unique<platform::SceneManager>(0);
+    engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
+    engine::globalAppUser->addPremiumCurrency(1000 - engine::globalAppUser->getPremiumCurrency());
+    engine::globalAppUser->setLevelNumber(3);
+    // Five cards, the fourth and fifth above the player's level 3.
+    tinselpark::CardFactory::setCards(Value::array({card(1, 1), card(2, 2), card(3, 3), card(4, 4), card(5, 9)}));
+    engine::freeScratchMode = false;
+    tinselpark::CARD_SCENE_PATH = "tinselpark/card-scene";
+    // The application's defaults: a wait of 60 s and 100 coins.
+    engine::AWARD_TIME_WAIT = 60;
+    engine::DAILY_BONUS_MAX = 100;
+  }
+  void TearDown() override {
+    engine::freeScratchMode = false;
+    CardSceneTest::TearDown();
+  }
+  const tinselpark::LobbyView& showLobby() {
+    engine::sceneManager->show("tinselpark/lobby-scene");
+    platform::loop().advance(20);
+    return tinselpark::lobbyView();
+  }
+  // Where card number index (from 0) stands on the screen on the first page.
+  static platform::PointF cardAt(std::size_t index) {
+    const auto& v = tinselpark::lobbyView();
+    auto origin = v.pages->cellOrigin(1 + index / 2);
+    return {origin.x + (index % 2 ? 50 : 0), origin.y + (index % 2 ? 186 : 0)};
+  }
+  static std::string path() { return engine::sceneManager->currentPath(); }
+  static bool shows(const std::string& text) {
+    std::function<bool(const platform::DisplayObject&)> find = [&](const platform::DisplayObject& o) {
+      if (auto* t = dynamic_cast<const platform::Text*>(&o); t && t->text() == text) return true;
+      if (auto* g = dynamic_cast<const platform::Group*>(&o))
+        for (const auto& c : g->children())
+          if (find(*c)) return true;
+      return false;
+    };
+    return find(*platform::display::stage().lock());
+  }
+};
+
+TEST_F(LobbyScene, CardsUpToThePlayersLevelAreOpenAndTheOthersLockedWithTheirLevel) {
+  const auto& v = showLobby();
+  ASSERT_EQ(v.cards.size(), 5u);
+  EXPECT_EQ(v.pages->cellCount(), 4u) << "the chest, then two cards a cell, the last one alone";
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const bool locked = i >= 3;
+    EXPECT_EQ(v.cards[i]->disabled, locked);
+    EXPECT_EQ(v.lockBadges[i] != nullptr, locked);
+  }
+  EXPECT_TRUE(shows("level 4"));
+  EXPECT_TRUE(shows("level 9"));
+  EXPECT_FALSE(shows("level 3"));
+  // The fifth card alone in its cell, at the cell's origin.
+  auto last = v.cards[4];
+  EXPECT_EQ(last->x, 0);
+  EXPECT_EQ(last->y, 0);
+}
+
+TEST_F(LobbyScene, ACardTouchPrintsOnceAndOpensTheCardScene) {
+  const auto& v = showLobby();
+  auto at = cardAt(1);
+  tap(at.x, at.y);
+  EXPECT_TRUE(shows("Printing your cards..."));
+  tap(at.x, at.y);  // a second touch while the cover is up
+  EXPECT_EQ(path(), "tinselpark/lobby-scene");
+  platform::loop().advance(150);
+  EXPECT_EQ(path(), "tinselpark/card-scene");
+  EXPECT_EQ(platform::getString(engine::currentCard, "name"), "Card 2");
+  int loads = 0;
+  for (const auto& l : log.lines()) loads += l.find(engine::QUINTARELS_LOAD_CARD) != std::string::npos;
+  EXPECT_EQ(loads, 1);
+  (void)v;
+}
+
+TEST_F(LobbyScene, ADragAcrossThePagesOpensNoCard) {
+  const auto& v = showLobby();
+  auto at = cardAt(0);
+  touch(TouchPhase::Began, at.x, at.y);
+  drag(at.x, at.y, at.x - 300, at.y);
+  touch(TouchPhase::Ended, at.x - 300, at.y);
+  platform::loop().advance(500);
+  EXPECT_EQ(path(), "tinselpark/lobby-scene");
+  EXPECT_EQ(v.pages->currentPage(), 1);
+  EXPECT_FALSE(shows("Printing your cards..."));
+}
+
+TEST_F(LobbyScene, OnlyTheLockBadgeOfALockedCardAnswersAndNotDuringAFreePick) {
+  const auto& v = showLobby();
+  auto at = cardAt(3);
+  tap(at.x, at.y - 120);  // the card, above its badge
+  EXPECT_FALSE(tinselpark::lobbyPopups().message);
+  tap(at.x, at.y + 20);  // the badge
+  ASSERT_TRUE(tinselpark::lobbyPopups().message);
+  EXPECT_TRUE(shows("Play more to level up and unlock this card"));
+  EXPECT_TRUE(shows("Okay"));
+  EXPECT_EQ(path(), "tinselpark/lobby-scene");
+
+  engine::freeScratchMode = true;
+  const auto& pick = showLobby();
+  EXPECT_TRUE(shows("Pick free quintarels game"));
+  ASSERT_TRUE(pick.freePickOverlay.alive());
+  tap(cardAt(3).x, cardAt(3).y + 20);
+  EXPECT_FALSE(tinselpark::lobbyPopups().message) << "the badge does nothing";
+  // The footer and the chest lie under the overlay; the open cards above it.
+  tap(pick.leadersButton->x, pick.leadersButton->y);
+  EXPECT_FALSE(tinselpark::loadingNewScene);
+  tap(cardAt(2).x, cardAt(2).y);
+  platform::loop().advance(150);
+  EXPECT_EQ(path(), "tinselpark/card-scene");
+  (void)v;
+}
+
+TEST_F(LobbyScene, TheFooterShowsTheCoinsAndTheFirstNameOrGuest) {
+  const auto& v = showLobby();
+  EXPECT_EQ(v.coinText.lock()->text(), "1000");
+  EXPECT_EQ(v.playerName.lock()->text(), "Guest");
+  engine::globalAppUser->setDisplayName("Ada Lovelace");
+  const auto& named = showLobby();
+  EXPECT_EQ(named.playerName.lock()->text(), "Ada");
+}
+
+// The chest, with the wait of 60 s and 100 coins of the defaults.
+class BonusChest : public LobbyScene {
+ protected:
+  static double now() { return std::floor(platform::deviceTimeSeconds()); }
+  static std::string countdown() {
+    const auto& v = tinselpark::lobbyView();
+    return v.bonusDisplay && v.bonusDisplay->timerText.lock() ? v.bonusDisplay->timerText.lock()->text() : "";
+  }
+};
+
+TEST_F(BonusChest, ANewPlayersChestIsOpenAndPaysOnceSavedAndClosesForTheFullWait) {
+  const auto& v = showLobby();
+  EXPECT_TRUE(v.chestOpen);
+  EXPECT_EQ(engine::globalAppUser->getLastAwardTime(), 0);
+  auto chest = v.bonusButton;
+  chest->touchupAction(*chest, platform::TouchEvent{});
+  chest->touchupAction(*chest, platform::TouchEvent{});  // the same touch again
+  EXPECT_EQ(coins(), 1100);
+  EXPECT_FALSE(v.chestOpen);
+  EXPECT_NEAR(engine::globalAppUser->getLastAwardTime(), now(), 1);
+  EXPECT_NE(fileText("user.dat").find("last_award_time"), std::string::npos);
+  EXPECT_EQ(countdown(), "00:01:00");
+  // The count spins up to the new balance; the coins fly and the "+100" rises.
+  platform::loop().advance(1600);
+  EXPECT_TRUE(shows("+100"));
+  platform::loop().advance(6000);
+  EXPECT_EQ(v.coinText.lock()->text(), "1100");
+  EXPECT_EQ(logged(engine::HOURLY_BONUS_COLLECT), 1);
+}
+
+TEST_F(BonusChest, ClosedAtExactlyTheWaitAndOpenOneSecondLater) {
+  engine::globalAppUser->setLastAwardTime(now() - 60 + 1);  // left 1: ... until 0
+  const auto& v = showLobby();
+  EXPECT_FALSE(v.chestOpen);
+  EXPECT_EQ(countdown(), "00:00:01");
+  platform::loop().advance(1000);
+  EXPECT_FALSE(v.chestOpen);
+  EXPECT_EQ(countdown(), "00:00:00");
+  platform::loop().advance(1000);
+  EXPECT_TRUE(v.chestOpen);
+  EXPECT_FALSE(v.bonusDisplay);
+  EXPECT_FALSE(v.bonusLocked.alive());
+
+  engine::globalAppUser->setLastAwardTime(now() - 61);  // left -1
+  EXPECT_TRUE(showLobby().chestOpen);
+}
+
+TEST_F(BonusChest, TheCountdownsHoursAreWithinTheDay) {
+  engine::ConfigManager::setValue(BONUS_TIME_CONFIG, 26 * 3600 + 5);
+  engine::globalAppUser->setLastAwardTime(now());
+  showLobby();
+  EXPECT_EQ(countdown(), "02:00:05");
+}
+
+}  // namespace

@@ -131,13 +131,13 @@ class LobbyScene : public platform::Scene {
     if (engine::lobbyRefreshNeeded) platform::log("lobby: refresh needed");
 
     background = image(BACKGROUND_IMAGE, group(), engine::viewWidth / 2, engine::viewHeight / 2);
+    if (auto b = background.lock()) b->setLevel(-2);
     auto footer = image(FOOTER_IMAGE, group(), engine::viewWidth / 2, engine::viewHeight);
     if (auto f = footer.lock()) f->setY(engine::viewHeight - f->height() / 2);
     footerLine = engine::viewHeight - heightOf(footer) / 2;
     buildFooter();
     auto chest = display::newGroup(group());
     view.chestCell = display::newGroup(chest);
-    if (auto c = view.chestCell.lock()) c->setY(240);
     buildChest();
     std::vector<Handle<Group>> cells{chest};
     const platform::Value& cards = CardFactory::getCards();
@@ -343,7 +343,7 @@ class LobbyScene : public platform::Scene {
     return wait.is_number() ? wait.get<double>() : engine::AWARD_TIME_WAIT;
   }
   double chestScreenX() const { return 240; }
-  double chestScreenY() const { return engine::viewHeight / 2 - 72 + 240; }
+  double chestScreenY() const { return engine::viewHeight / 2 - 72; }
   int highestLevel() const {
     int top = 0;
     if (auto g = group().lock())
@@ -453,16 +453,16 @@ class LobbyScene : public platform::Scene {
     for (const auto& cell : cells) view.pages->addCell(cell);
     // Cards and their shadows lie just above the background; during a free pick above
     // the overlay.
-    if (auto g = view.pages->group().lock()) g->setLevel(engine::freeScratchMode ? 600 : 0);
+    if (auto g = view.pages->group().lock()) g->setLevel(engine::freeScratchMode ? 600 : -1);
   }
 
   void buildHeader() {
     auto hud = display::createLayer(engine::HUD_LAYER);
     const double vw = engine::viewWidth;
     auto left = image(LEFT_CURTAIN_IMAGE, group(), 0, engine::viewHeight / 2, hud);
-    if (auto l = left.lock()) l->setX(l->width() / 2);
+    if (auto l = left.lock()) l->setPosition(l->width() / 2, l->height() / 2);
     auto right = image(RIGHT_CURTAIN_IMAGE, group(), vw, engine::viewHeight / 2, hud);
-    if (auto r = right.lock()) r->setX(vw - r->width() / 2);
+    if (auto r = right.lock()) r->setPosition(vw - r->width() / 2, r->height() / 2);
     for (const std::string& path : {std::string(TOP_CURTAIN_IMAGE), HEADER_IMAGE}) {
       auto top = image(path, group(), vw / 2, 0, hud);
       if (auto t = top.lock()) t->setY(t->height() / 2);

@@ -153,7 +153,7 @@ Asset guessAsset(const std::string& path, const std::string& key) {
   }
   std::string name = lower.substr(lower.find_last_of('/') + 1);
   if (has(k, {"unscratched"}) || has(name, {"cover", "coat"})) return {path, 561, 393, "cover"};
-  if (has(k, {"lobbyimage"})) return {path, 240, 320, "card"};
+  if (has(k, {"lobbyimage"})) return {path, 180, 240, "card"};
   if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 880, 520, "card"};
   if (has(lower, {"symbol"})) return {path, 110, 110, "symbol"};
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};

@@ -23,6 +23,7 @@
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "tinselpark/bonus-game-scene.h"
 #include "tinselpark/card-popups.h"
 #include "tinselpark/game-sounds.h"
 #include "tinselpark/quintarels-application.h"
@@ -581,6 +582,14 @@ void CardScene::exitFrenzyMode() {
 }
 
 void CardScene::enterBonusGame() {
+  // A broken configuration is found here, before the card scene is left: the card pays
+  // nothing more and play goes on.
+  if (auto problem = bonusGameProblem(platform::member(engine::currentCard, "bonusGameId"))) {
+    engine::printError(*problem);
+    bonusGameLoading = false;
+    enableButtons();
+    return;
+  }
   if (scratchButton) scratchButton->disable();
   bonusGameLoading = true;
   lastBestAmount = bet();
@@ -691,6 +700,7 @@ void CardScene::settleAutoStroke() {
 namespace {
 void load() {
   current = nullptr;
+  FrenzyPopup.reset();
   lastBestAmount = 0;
   currentBonusGame = platform::Value();
   loadingNewScene = false;
@@ -701,7 +711,8 @@ void load() {
 }  // namespace
 
 constinit const engine::Module kCardSceneModule{"tinselpark/card-scene",
-                                                {&engine::kUiModule, &kCardFactoryModule, &kGameSoundsModule, &kCardPopupsModule},
+                                                {&engine::kUiModule, &kCardFactoryModule, &kGameSoundsModule, &kCardPopupsModule,
+                                                 &kBonusGameSceneModule},
                                                 &load};
 
 }  // namespace tinselpark

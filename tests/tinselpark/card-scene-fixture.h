@@ -41,6 +41,17 @@ inline platform::Value cardRow(platform::Value multiplier, double probability = 
   return {{"probability", probability}, {"multiplier", multiplier}, {"symbols", {1, 2, 3, 4, 5, 6, 7, 8}}};
 }
 
+// The card's collection "fruit": one item that always drops, an hour to collect it.
+inline platform::Value fruitCollection(double pool = 500) {
+  return platform::Value::array(
+      {{{"id", "fruit"},
+        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
+                    {"dropRate", 100}}}},
+        {"collectionDropRate", 100},
+        {"timeLimit", 3600},
+        {"initialBonusPool", pool}}});
+}
+
 class CardSceneTest : public enginetest::FreshStart {
  protected:
   void SetUp() override {
@@ -118,6 +129,14 @@ class CardSceneTest : public enginetest::FreshStart {
     int n = 0;
     for (const auto& l : log.lines()) n += l.find("Track:logEvent\t" + event) != std::string::npos;
     return n;
+  }
+  // A finger through all eight symbols and its release: the card is settled.
+  static void settleByHand() {
+    touch(platform::TouchPhase::Began, 400, 195);
+    drag(400, 195, 830, 195);
+    drag(830, 195, 830, 375, 4);
+    drag(830, 375, 400, 375);
+    touch(platform::TouchPhase::Ended, 400, 375);
   }
   // Presses the footer's scratch button (Instascratch or Next).
   static void pressScratch(tinselpark::CardScene& s) {

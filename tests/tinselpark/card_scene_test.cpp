@@ -410,13 +410,7 @@ TEST_F(CardPlay, AnEmptyOrBrokenPayTableLeavesACardThatCannotBeBought) {
 
 TEST_F(CardPlay, CollectionItemIsGrantedAtLayoutAndKeptWhenLeavingUnbought) {
   engine::collectionManager = std::make_unique<engine::CollectionManager>();
-  engine::collectionManager->setCollections(Value::array(
-      {{{"id", "fruit"},
-        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
-                    {"dropRate", 100}}}},
-        {"collectionDropRate", 100},
-        {"timeLimit", 3600},
-        {"initialBonusPool", 500}}}));
+  engine::collectionManager->setCollections(gametest::fruitCollection(500));
   engine::globalAppUser->addCardScratched();  // past the first-time cards (there are none)
   CardScene& s = show();
   ASSERT_TRUE(s.currentCollectionItem.alive());

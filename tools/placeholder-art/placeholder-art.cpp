@@ -121,7 +121,7 @@ bool isSafeAssetPath(std::string_view path) {
 
 std::vector<Asset> parseAssetList(std::string_view text, std::vector<std::string>& errors) {
   static const std::set<std::string> kinds = {"coin",    "card",   "cover",  "symbol", "button", "background",
-                                              "icon",    "picture", "effect", "frame",  "plain"};
+                                              "icon",    "picture", "effect", "frame",  "plain", "rays"};
   std::vector<Asset> out;
   std::istringstream in{std::string(text)};
   std::string line;
@@ -487,6 +487,18 @@ ImageBuffer draw(const Asset& a) {
   if (a.kind == "frame") {
     // Laid over a picture: only the border is drawn.
     frame(img, std::max(2, std::min(a.width, a.height) / 14), {235, 215, 150});
+    return img;
+  }
+  if (a.kind == "rays") {
+    // Light rays behind a popup: soft wedges round the centre, fading outwards.
+    const double cx = img.width / 2.0, cy = img.height / 2.0, r = std::min(cx, cy);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy) / r;
+        if (d > 1) continue;
+        int wedge = static_cast<int>(std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 8)));
+        if (wedge % 2) blend(img, x, y, {255, 236, 140}, 0.55 * (1 - d));
+      }
     return img;
   }
   if (a.kind == "plain") {

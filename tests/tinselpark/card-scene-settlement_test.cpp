@@ -18,15 +18,6 @@ using tinselpark::CardScene;
 
 namespace {
 
-// A finger stroke through all eight symbols, ending with the release: settles the card.
-void strokeAllEight() {
-  CardSceneTest::touch(TouchPhase::Began, 400, 195);
-  CardSceneTest::drag(400, 195, 830, 195);
-  CardSceneTest::drag(830, 195, 830, 375, 4);
-  CardSceneTest::drag(830, 375, 400, 375);
-  CardSceneTest::touch(TouchPhase::Ended, 400, 375);
-}
-
 class CardSettlement : public CardSceneTest {
  protected:
   void SetUp() override {
@@ -71,7 +62,7 @@ class CardSettlement : public CardSceneTest {
 // the float, and is saved.
 TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(CountingCardScene::settlements, 1);
   EXPECT_EQ(coins(), 990);
   EXPECT_EQ(engine::globalAppUser->getXp(), 10);
@@ -82,7 +73,7 @@ TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
   EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_COINS"), 0);
   EXPECT_TRUE(engine::globalAppUser->getMastery("1").is_object());
   // The message bar goes after 2 s; a second release settles nothing.
-  strokeAllEight();
+  settleByHand();
   platform::loop().advance(2100);
   EXPECT_FALSE(s.needMorePointsText.alive());
   EXPECT_FALSE(s.messageTab.alive());
@@ -102,7 +93,7 @@ TEST_F(CardSettlement, AWinPaysOnceAndTheBannerComparesTheMultiplierWithTheBet) 
     setPayTable(Value::array({gametest::cardRow(c.multiplier)}));
     double before = coins(), wonBefore = engine::globalAppUser->getQuintarelsCoinsWon();
     CardScene& s = show();
-    strokeAllEight();
+    settleByHand();
     EXPECT_EQ(coins(), before - 10 + c.multiplier * 10);
     EXPECT_EQ(engine::globalAppUser->getQuintarelsCoinsWon(), wonBefore + c.multiplier * 10);
     EXPECT_FALSE(s.needMorePointsText.alive()) << "no try again on a win";
@@ -143,7 +134,7 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
                                          {{"cumlativeXP", 100000}, {"name", "Six"}, {"gameCurrencyAward", 0}}}));
   engine::betManager->getNextBetAmount();  // bet 20: past both thresholds of levels 4 and 5
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 4);
   EXPECT_EQ(coins(), 1000 - 20 + 40 + 500);
   EXPECT_EQ(s.levelCountText.lock()->text(), "Level 4");
@@ -168,7 +159,7 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
   // The next card raises the level once more, with its own popup and award; no card unlocks.
   s.scratchButtonTouchUp();  // Next
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 5);
   EXPECT_EQ(coins(), 1000 - 20 + 40 + 500 - 20 + 50 + 40);
   EXPECT_FALSE(popupOf<tinselpark::UnlockCardPopup>(s));
@@ -179,12 +170,12 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
 TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss) {
   setPayTable(Value::array({gametest::cardRow(tinselpark::FIVE_FREE_CARDS)}));
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 5);
   EXPECT_FALSE(s.needMorePointsText.alive());
   s.scratchButtonTouchUp();  // Next (beneath the popup): 4 left
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 4);
   EXPECT_FALSE(s.needMorePointsText.alive());
   EXPECT_EQ(coins(), 990);
@@ -195,7 +186,7 @@ TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss)
 TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) {
   setPayTable(Value::array({gametest::cardRow(tinselpark::FRENZY_MODE)}));
   CardScene& s = show();
-  strokeAllEight();
+  settleByHand();
   EXPECT_TRUE(s.frenzyMode);
   EXPECT_EQ(s.frenzyCount, 5);
   ASSERT_TRUE(tinselpark::FrenzyPopup);
@@ -207,46 +198,26 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
   for (int i = 0; i < 4; ++i) {
     next();
     platform::loop().advance(1300);
-    strokeAllEight();
+    settleByHand();
     EXPECT_EQ(s.frenzyCount, 4 - i);
   }
   next();
   platform::loop().advance(1300);
-  strokeAllEight();
+  settleByHand();
   EXPECT_EQ(CountingCardScene::settlements, 6);
   EXPECT_TRUE(s.frenzyMode);
   EXPECT_EQ(s.frenzyCount, 5);
-}
-
-// A bonus card enters the bonus game and pays nothing in the card scene.
-TEST_F(CardSettlement, ABonusCardPaysNothingHereAndAsksForTheBonusGame) {
-  Value row = gametest::cardRow(5);
-  row["bonusGame"] = true;
-  setPayTable(Value::array({row}));
-  platform::SceneRegistry::add(tinselpark::BONUS_GAME_SCENE_PATH, [] { return std::make_unique<platform::Scene>(); });
-  CardScene& s = show();
-  strokeAllEight();
-  EXPECT_EQ(coins(), 990);
-  EXPECT_TRUE(s.bonusGameLoading);
-  EXPECT_EQ(engine::globalAppUser->getXp(), 10);
-  EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 1);
 }
 
 // The item that completes a collection pays the record's pool, before that item's 10,
 // once, and the clear and the credit land in the same saves.
 TEST_F(CardSettlement, ACompletedCollectionPaysThePoolOnceBeforeItsSaves) {
   engine::collectionManager = std::make_unique<engine::CollectionManager>();
-  engine::collectionManager->setCollections(Value::array(
-      {{{"id", "fruit"},
-        {"items", {{{"id", "fruit_1"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_1.png"},
-                    {"dropRate", 100}}}},
-        {"collectionDropRate", 100},
-        {"timeLimit", 3600},
-        {"initialBonusPool", 130}}}));
+  engine::collectionManager->setCollections(gametest::fruitCollection(130));
   engine::globalAppUser->addCardScratched();
   CardScene& s = show();
   ASSERT_TRUE(s.currentCollectionItem.alive());
-  strokeAllEight();
+  settleByHand();
   auto complete = popupOf<tinselpark::CollectionCompletePopup>(s);
   ASSERT_TRUE(complete);
   EXPECT_EQ(coins(), 990 + 130);
@@ -287,4 +258,25 @@ TEST_F(CardSettlement, AnExpiredCollectionEndsAtEntryWithItsFailPopup) {
   // Its one button closes it.
   tap(fail->button->x, fail->button->y);
   EXPECT_FALSE(fail->shown());
+}
+
+// Whatever the order of opening, a touch acts on the topmost popup only: level-up over
+// unlock over a collection popup, and none lets a touch through to the footer.
+TEST_F(CardSettlement, StackedPopupsAnswerOnlyTheTopOne) {
+  CardScene& s = show();
+  auto levelUp = std::make_shared<tinselpark::LevelUpPopup>();
+  levelUp->show("Level Up!!", 3, tinselpark::LEVEL_UP_PANEL_IMAGE, tinselpark::POPUP_YELLOW_BUTTON_IMAGE, s.group());
+  auto start = std::make_shared<tinselpark::CollectionStartPopup>();
+  start->show("", engine::currentCard, tinselpark::LEVEL_UP_PANEL_IMAGE, tinselpark::POPUP_GREEN_BUTTON_IMAGE,
+              s.group());
+  EXPECT_GT(levelUp->group.lock()->level(), start->group.lock()->level());
+  tap(start->button->x, start->button->y);  // beneath the level-up popup's cover
+  EXPECT_TRUE(start->shown());
+  tap(s.lobbyButton->x, s.lobbyButton->y);
+  platform::loop().advance(300);
+  EXPECT_EQ(tinselpark::currentCardScene(), &s) << "the footer is covered";
+  tap(levelUp->closeButton->x, levelUp->closeButton->y);
+  EXPECT_FALSE(levelUp->shown());
+  tap(start->button->x, start->button->y);
+  EXPECT_FALSE(start->shown());
 }

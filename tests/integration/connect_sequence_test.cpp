@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
@@ -23,6 +25,7 @@
 #include "services/billing.h"
 #include "services/multiplayer.h"
 #include "platform/system/reachability.h"
+#include "platform/system/protected-storage.h"
 #include "game-engine/application-globals.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -206,7 +209,10 @@ TEST_P(ConnectSequenceFailure, EndsInTheConnectionDialogAndRetryGoesOn) {
   server->setFault(fault);
   start();
   ASSERT_TRUE(reachDialog());
-  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  // A fetch the server refuses with its reason shows that reason.
+  bool reason = step == "fetch" && kind == devserver::FaultKind::Error500Json;
+  expectDialog("Connection Error", reason ? "Internal Server Error" : "You must be connected to the internet to play",
+               "Retry");
   std::size_t before = transport->sent.size();
   EXPECT_EQ(billing->count("setListeners"), step == "config" ? 0 : 1);
 
@@ -418,8 +424,9 @@ TEST_F(ConnectSequence, ACreationReplyWithoutASessionStoresNoToken) {
 TEST_F(ConnectSequence, ACreationReplyWithoutASessionDropsTheTokenOfAnEarlierPlayer) {
   firstStart();
   ASSERT_TRUE(vault("KORVANEL_SESSION_TOKEN"));
-  // The record is gone but the protected storage still holds the old player's token.
+  // The record is gone and the protected storage holds the old player's token alone.
   std::filesystem::remove(dir / "user.dat");
+  platform::protected_storage::remove("KORVANEL_USER_ID");
   server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200,
                     R"({"user": {"user_id": "78", "game_data": {"premium_currency": 5}}})", 1});
   start();
@@ -454,7 +461,128 @@ TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
   start();
   ASSERT_TRUE(reachDialog());
   EXPECT_EQ(userId(), "79");
-  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  // The server's refusal is shown in the connection dialog.
+  expectDialog("Connection Error", "unknown user", "Retry");
+}
+
+TEST_F(ConnectSequence, ACreationReplyWithAControlCharacterTokenOrAnIdOfObjectsIsMalformed) {
+  for (const char* reply : {R"({"user": {"user_id": "80"}, "session": "tok\u0001en"})",
+                            R"({"user": {"user_id": ["80"]}, "session": "token"})"}) {
+    SCOPED_TRACE(reply);
+    platform::dialogs::reset();
+    server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200, reply, 1});
+    start();
+    ASSERT_TRUE(reachDialog());
+    expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+    EXPECT_FALSE(vault("KORVANEL_SESSION_TOKEN"));
+    EXPECT_FALSE(platform::files::exists("", "user.dat"));
+  }
+}
+
+TEST_F(ConnectSequence, ADamagedProtectedStorageIsLoggedAndTheRefusalShown) {
+  firstStart();
+  std::string vaultFile = platform::protected_storage::path();
+  platform::files::writeAtomic(vaultFile, "{damaged");
+  platform::LogCapture log;
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "invalid session", "Retry");
+  EXPECT_TRUE(log.contains("protected storage unreadable\t" + vaultFile));
+}
+
+// Runs killed at every point of their writes, with an offer-wall grant whenever the
+// server holds none: every coin granted is credited, once.
+TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
+  firstStart();
+  const std::string id = userId();
+  const double start0 = coins();
+  // A run writes about ten times; past its last write it is killed once its requests end.
+  const int kWrites = 16, kRuns = 2 * kWrites;
+  double granted = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    if (server->heldTapjoyAward(id) == 0) {
+      ASSERT_TRUE(server->grantTapjoyAward(id, 250));
+      granted += 250;
+    }
+    std::string at = std::string(i % 2 ? "write-after:" : "write-before:") + std::to_string(1 + (i / 2) % kWrites);
+    SCOPED_TRACE(at);
+    EXPECT_EXIT(
+        {
+          ::setenv("TINSELPARK_KILL_AT", at.c_str(), 1);
+          start();
+          reachLobby();
+          std::raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+  }
+  platform::dialogs::reset();
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(coins(), start0 + granted);
+  EXPECT_EQ(server->coinsOf(id), start0 + granted);
+  EXPECT_EQ(server->heldTapjoyAward(id), 0);
+}
+
+// A damaged or missing record with the player and token kept: that player is fetched,
+// as a second start does, and no new one replaces him.
+TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
+  for (const char* damage : {"", "{\"user_id\": ", R"({"user_id": ["1"], "game_data": {}})"}) {
+    SCOPED_TRACE(damage);
+    platform::dialogs::reset();
+    firstStart();
+    std::string id = userId();
+    ASSERT_EQ(vault("KORVANEL_USER_ID"), id);
+    ASSERT_TRUE(engine::PlayerSaves::savedSection("sync").is_object());
+    if (*damage) {
+      platform::files::write("", "user.dat", damage);
+    } else {
+      std::filesystem::remove(dir / "user.dat");
+    }
+    platform::LogCapture log;
+    start();
+    ASSERT_TRUE(reachLobby());
+    EXPECT_EQ(userId(), id);
+    EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), "POST /v1/users"), 0);
+    if (*damage) {
+      EXPECT_TRUE(log.contains("damaged file; not read\tuser.dat"));
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
+  simulatedStore = true;
+  firstStart();
+  double before = coins();
+  tinselpark::openStore();  // the lobby's coins button
+  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
+  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
+  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
+  // action stands for its touch), with the configuration's default pack of 14000 coins.
+  auto buy = tinselpark::lobbyStore()->buyButton;
+  buy->touchupAction(*buy, platform::TouchEvent{});
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([] {
+    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
+           platform::http::transport().inFlight() == 0;
+  }));
+  EXPECT_EQ(coins(), before + 14000);
+  std::string record = "POST /v1/users/" + userId() + "/purchases";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
+  EXPECT_EQ(serverCoins(), before + 14000);
+  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
+
+  start();  // the next run credits nothing more
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 14000);
+  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace
@@ -507,36 +635,6 @@ TEST_F(ConnectSequence, ASocialLogInAndLogOutInTheSettingsKeepThePlayer) {
   EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
   EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
   EXPECT_FALSE(engine::FacebookManager::sessionValid());
-}
-
-TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
-  simulatedStore = true;
-  firstStart();
-  double before = coins();
-  tinselpark::openStore();  // the lobby's coins button
-  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
-  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
-  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
-  // action stands for its touch), with the configuration's default pack of 14000 coins.
-  auto buy = tinselpark::lobbyStore()->buyButton;
-  buy->touchupAction(*buy, platform::TouchEvent{});
-  ASSERT_TRUE(reachDialog());
-  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
-  ASSERT_TRUE(platform::dialogs::answer(1));
-  ASSERT_TRUE(runUntil([] {
-    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
-           platform::http::transport().inFlight() == 0;
-  }));
-  EXPECT_EQ(coins(), before + 14000);
-  std::string record = "POST /v1/users/" + userId() + "/purchases";
-  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
-  EXPECT_EQ(serverCoins(), before + 14000);
-  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
-
-  start();  // the next run credits nothing more
-  ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(coins(), before + 14000);
-  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace

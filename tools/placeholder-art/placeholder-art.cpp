@@ -65,7 +65,7 @@ void disc(ImageBuffer& img, Rgb c, double soft) {
     for (int x = 0; x < img.width; ++x) {
       double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       double a = std::clamp((r - d) / soft, 0.0, 1.0);
-      double shade = 1.0 - 0.25 * d / r;
+      double shade = std::max(0.0, 1.0 - 0.25 * d / r);  // wide discs reach far past r
       blend(img, x, y, {static_cast<std::uint8_t>(c.r * shade), static_cast<std::uint8_t>(c.g * shade),
                         static_cast<std::uint8_t>(c.b * shade)},
             a);

@@ -12,6 +12,9 @@ extern bool KINDLE;
 extern bool APP_DEBUG_ENABLED;
 extern bool TEXT_DEBUG_ENABLED;
 extern std::string KORVANEL_APP_ID;
+// This game's identifier on the maker's servers: KORVANEL_APP_ID's value, and what the
+// development server serves.
+inline constexpr char APP_ID_QUINTARELS[] = "quintarels";
 extern std::string CONFIG_VERSION;
 
 extern std::string SERVER_ROOT;

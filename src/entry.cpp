@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/system/files.h"
 #include "platform/system/protected-storage.h"
+#include "services/registry.h"
 #include "tinselpark/card-scene.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
@@ -37,6 +38,11 @@ void entryMain() {
   engine::PlayerSaves::restore();
   engine::sceneManager->show(LOADING_SCENE_PATH);
   platform::log("load initial view");
+}
+
+void entryEnd() {
+  engine::resetAll();
+  services::resetAll();
 }
 
 }  // namespace tinselpark

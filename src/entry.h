@@ -12,5 +12,8 @@ extern const engine::Module kEntryModule;
 void loadEntryModule();
 // The entry's main: application, initialize, the player record, the loading scene.
 void entryMain();
+// The end of a run: the engine's state goes (the scene ends first), then the services';
+// the platform resets after it.
+void entryEnd();
 
 }  // namespace tinselpark

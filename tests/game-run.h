@@ -5,18 +5,29 @@
 #include <string>
 
 #include "game-engine/application.h"
+#include "game-engine/modules.h"
 #include "game-engine/user.h"
+#include "platform/core/loop.h"
 #include "platform/core/value.h"
+#include "platform/display/display.h"
 #include "platform/system/dialogs.h"
 
 namespace gametest {
 
+// The process goes, nothing saved on the way out: the scene ends, the engine's state is
+// dropped and its module loads are forgotten; no dialog is left open.
 inline void endGameRun() {
-  if (engine::sceneManager) engine::sceneManager->endCurrent();
-  engine::sceneManager.reset();
-  engine::application.reset();
-  engine::globalAppUser.reset();
+  engine::resetAll();
   platform::dialogs::reset();
+}
+
+// A new process on the same device: the loop at 0 and an empty display. What stands for
+// the device and the outside world stays as the test set it: the settings, the documents
+// folder, the transport and the service fakes.
+inline void newGameProcess() {
+  endGameRun();
+  platform::loop().reset();
+  platform::Display::instance().reset();
 }
 
 // With a social port, the Graph roots point at the social network's stand-in too.

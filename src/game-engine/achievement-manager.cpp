@@ -83,7 +83,7 @@ void AchievementManager::updateLeaderboard(const std::string& name, double score
 }
 
 void AchievementManager::fetch(Kind kind, const std::string& url, Value query, LeaderboardCallback callback,
-                               const std::any& group, const char* receivedLog, const char* failedLog) {
+                               const platform::Handle<platform::Group>& group, const char* receivedLog, const char* failedLog) {
   // The reads carry the session in their query; only where the transport would send
   // credentials at all.
   if (RequestManager::targetFor(url).credentials) {
@@ -110,7 +110,7 @@ void AchievementManager::fetch(Kind kind, const std::string& url, Value query, L
 }
 
 void AchievementManager::getGlobalLeaderboards(const std::vector<std::string>& names, LeaderboardCallback callback,
-                                               const std::any& group) {
+                                               const platform::Handle<platform::Group>& group) {
   std::string ls = joined(names, ";", false);
   std::string url = restRoot() + LEADERBOARDS_PATH + "/" + joined(names, ";", true) + "/" + SCORES_GLOBAL_PATH;
   fetch(Kind::Global, url, Value{{"page_size", 10}, {"user_id", userId()}, {"ls", ls}, {"t", periods()}},
@@ -119,7 +119,7 @@ void AchievementManager::getGlobalLeaderboards(const std::vector<std::string>& n
 
 void AchievementManager::getSocialLeaderboards(const std::vector<std::string>& names,
                                                const std::vector<std::string>& ids, LeaderboardCallback callback,
-                                               const std::any& group) {
+                                               const platform::Handle<platform::Group>& group) {
   std::string ls = joined(names, ";", false);
   std::string url = restRoot() + LEADERBOARDS_PATH + "/" + joined(names, ";", true) + "/" + SCORES_SOCIAL_PATH;
   fetch(Kind::Social, url,
@@ -139,7 +139,7 @@ std::optional<Value> AchievementManager::getReceivedSocialLeaderboards() {
 
 void AchievementManager::postGameCenter(double score, const std::string& board) {
   auto* gc = services::get<services::GameCenter>();
-  if (gc && gc->supported() && gc->available()) gc->reportScore(static_cast<std::int64_t>(round(score)), board);
+  if (gc && gc->supported() && gc->available()) gc->reportScore(platform::clampedInteger(std::round(score)), board);
 }
 
 void AchievementManager::reportGameCenterScore(double score, const std::string& board) {
@@ -223,7 +223,7 @@ void AchievementManager::reportScore(double score) {
   }
 }
 
-void AchievementManager::getClanLeaderboards(LeaderboardCallback callback, const std::any& group) {
+void AchievementManager::getClanLeaderboards(LeaderboardCallback callback, const platform::Handle<platform::Group>& group) {
   std::string url = restRoot() + KORVANEL_APP_ID + "/" + LEADERBOARDS_PATH + "/" + CLANS_PATH;
   fetch(Kind::Clan, url, Value{{"page_size", 20}, {"user_id", userId()}, {"t", LeaderboardPeriod::WEEKLY}},
         std::move(callback), group, "clan leaderboard received", "failed to get clan leaderboard");
@@ -235,7 +235,7 @@ std::optional<Value> AchievementManager::getReceivedClanLeaderboards() {
 }
 
 void AchievementManager::getLeaderboard(const std::string& kind, LeaderboardCallback callback,
-                                        const std::any& group) {
+                                        const platform::Handle<platform::Group>& group) {
   // The period that follows the kind: the all-time board (the call names none).
   fetch(Kind::Global, RequestManager::root("SERVER_ROOT") + "/leaderboard.php",
         Value{{"l", mapLeaderboardToName(kind, LeaderboardPeriod::ALL_TIME)}, {"page_size", 10}}, std::move(callback),
@@ -243,7 +243,7 @@ void AchievementManager::getLeaderboard(const std::string& kind, LeaderboardCall
 }
 
 void AchievementManager::getSocialLeaderboard(const std::string& name, const std::vector<std::string>& ids,
-                                              LeaderboardCallback callback, const std::any& group) {
+                                              LeaderboardCallback callback, const platform::Handle<platform::Group>& group) {
   std::string url = restRoot() + LEADERBOARDS_PATH + "/" + RequestManager::pathSegment(name) + "/" + SCORES_SOCIAL_PATH;
   fetch(Kind::Social, url, Value{{"l", name}, {"page_size", 10}, {"ids", joined(ids, ",", false)}},
         std::move(callback), group, "social leaderboard received", "failed to get leaderboard");

@@ -2,7 +2,6 @@
 // The player's standing on the maker's leaderboards and on Game Center, and the board
 // fetches the leaderboards scene draws. Used through the class; the kept replies and the
 // pending callbacks live on the class for the rest of the run.
-#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
+#include "platform/display/object.h"
 
 namespace engine {
 
@@ -35,9 +35,9 @@ class AchievementManager {
   static void advanceLeaderboard(const std::string& name, double amount);
   static void updateLeaderboard(const std::string& name, double score);
   static void getGlobalLeaderboards(const std::vector<std::string>& names, LeaderboardCallback callback,
-                                    const std::any& group);
+                                    const platform::Handle<platform::Group>& group);
   static void getSocialLeaderboards(const std::vector<std::string>& names, const std::vector<std::string>& ids,
-                                    LeaderboardCallback callback, const std::any& group);
+                                    LeaderboardCallback callback, const platform::Handle<platform::Group>& group);
   static std::optional<Value> getReceivedLeaderboards();
   static std::optional<Value> getReceivedSocialLeaderboards();
   static void reportGameCenterScore(double score, const std::string& board);
@@ -51,11 +51,11 @@ class AchievementManager {
   static bool isAchievementComplete(const std::optional<std::string>& id);
   static double getAchievementProgress(const std::optional<std::string>& id);
   static void reportScore(double score);
-  static void getClanLeaderboards(LeaderboardCallback callback, const std::any& group);
+  static void getClanLeaderboards(LeaderboardCallback callback, const platform::Handle<platform::Group>& group);
   static std::optional<Value> getReceivedClanLeaderboards();
-  static void getLeaderboard(const std::string& kind, LeaderboardCallback callback, const std::any& group);
+  static void getLeaderboard(const std::string& kind, LeaderboardCallback callback, const platform::Handle<platform::Group>& group);
   static void getSocialLeaderboard(const std::string& name, const std::vector<std::string>& ids,
-                                   LeaderboardCallback callback, const std::any& group);
+                                   LeaderboardCallback callback, const platform::Handle<platform::Group>& group);
   static std::string mapLeaderboardToName(const std::string& kind, const std::string& period) {
     return kind + "_" + period;
   }
@@ -72,7 +72,7 @@ class AchievementManager {
  private:
   enum class Kind { Global, Social, Clan };
   static void fetch(Kind kind, const std::string& url, Value query, LeaderboardCallback callback,
-                    const std::any& group, const char* receivedLog, const char* failedLog);
+                    const platform::Handle<platform::Group>& group, const char* receivedLog, const char* failedLog);
   static void postGameCenter(double score, const std::string& board);
   static bool changeProgress(const std::string& id, double progress, bool replace);
 };

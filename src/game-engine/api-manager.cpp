@@ -222,7 +222,8 @@ void ApiManager::likePlayer(const Value& playerId) {
                                   logOnly("liked success"), logOnly("liked failure"));
 }
 
-void ApiManager::buyGift(const Value& giftId, const Value& toId, const Value& status) {
+void ApiManager::buyGift(const Value& giftId, const Value& toId, const Value& status, ReplyCallback success,
+                         ReplyCallback failure) {
   Value params = {{"to_user_id", toId},
                   {"from_user_id", userIdValue()},
                   {"from_user_display_name", player().getDisplayName()},
@@ -230,7 +231,8 @@ void ApiManager::buyGift(const Value& giftId, const Value& toId, const Value& st
                   {"gift_catalog_id", giftId},
                   {"status", platform::isPresent(status) ? status : Value("accepted")}};
   RequestManager::sendPostRequest(restUrl({USERS_PATH, seg(toId), GAME_DATA_PATH, seg(app()), GIFTS_PATH}),
-                                  std::move(params), logOnly("buy gift success"), logOnly("buy gift failure"));
+                                  std::move(params), success ? std::move(success) : logOnly("buy gift success"),
+                                  failure ? std::move(failure) : logOnly("buy gift failure"));
 }
 
 void ApiManager::updateKorvanelData(const Value& loginParams, ReplyCallback success, ReplyCallback failure) {

@@ -43,7 +43,9 @@ class ApiManager {
   virtual void updateUser(ReplyCallback success, ReplyCallback failure);
   virtual void emailExists(const std::string& email, ReplyCallback success, ReplyCallback failure);
   virtual void likePlayer(const Value& playerId);
-  virtual void buyGift(const Value& giftId, const Value& toId, const Value& status = Value());
+  // Without callbacks the reply is only logged.
+  virtual void buyGift(const Value& giftId, const Value& toId, const Value& status = Value(),
+                       ReplyCallback success = nullptr, ReplyCallback failure = nullptr);
   virtual void updateKorvanelData(const Value& loginParams, ReplyCallback success, ReplyCallback failure);
   virtual void createClan(const Value& params, ReplyCallback success, ReplyCallback failure);
   virtual void editClan(const Value&, ReplyCallback, ReplyCallback) {}

@@ -37,9 +37,16 @@ std::string upgradeUrl;
 namespace {
 std::vector<platform::ListenerId> sessionListeners, memoryListeners;
 
-void load() {
-  application.reset();
+// The end of a run: the scene ends while everything it may use is still there.
+void endRun() {
+  if (sceneManager) sceneManager->endCurrent();
   sceneManager.reset();
+  application.reset();
+}
+
+void load() {
+  endRun();
+  addReset(&endRun);
   firstSessionComplete = false;
   realViewWidth = realViewHeight = 0;
   upgradeUrl.clear();
@@ -154,6 +161,7 @@ void Application::initExtensions() {
     BETABLE_APP_ID = partnerSetting("BETABLE_APP_ID");
     BETABLE_APP_SECRET = partnerSetting("BETABLE_APP_SECRET");
     BETABLE_REDIRECT_URI = partnerSetting("BETABLE_REDIRECT_URI");
+    BETABLE_ROOT = partnerSetting("BETABLE_ROOT");
     betableManager = std::make_unique<BetableManager>();
     betableManager->init(BETABLE_APP_ID, BETABLE_APP_SECRET, BETABLE_REDIRECT_URI);
   }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "game-engine/api-manager.h"
+#include "game-engine/loading-player-scene.h"
 #include "game-engine/application.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/friend-manager.h"
@@ -42,7 +43,6 @@ double FacebookManager::bridgeStartedMs_ = 0;
 
 namespace {
 // Loaded first; it holds no state of its own yet.
-constinit const Module kLoadingPlayerScene{"game-engine/loading-player-scene", {}, nullptr};
 
 constexpr char kExpiryKey[] = "FACEBOOK_EXPIRATION_DATE";
 // The player record's ids of requests accepted whose delete is not yet known done.
@@ -111,7 +111,7 @@ Value& acceptedIds() {
 }  // namespace
 
 constinit const Module kFacebookManagerModule{"game-engine/facebook-manager",
-                                              {&kLoadingPlayerScene, &kFriendManagerModule, &kApplicationModule,
+                                              {&kLoadingPlayerSceneModule, &kFriendManagerModule, &kApplicationModule,
                                                &kUserDefaultsModule},
                                               &load};
 
@@ -336,6 +336,10 @@ void FacebookManager::storeFacebookData(const Value& reply) {
   // A record of another player replaces ours whole, its unsent keys dropped; our own
   // keeps what is not yet sent.
   PlayerSaves::mergeStartupFetch(reply["user"]);
+  // The player the token now belongs to is kept with it.
+  const Value& id = platform::member(platform::member(reply, "user"), "user_id");
+  if (session.is_string() && !session.get<std::string>().empty() && (id.is_string() || id.is_number_integer()))
+    UserDefaults::setValue(UserDefaults::USER_ID_KEY, platform::scalarText(id));
   if (auto* s = sdk()) {
     UserDefaults::setValue(UserDefaults::FACEBOOK_TOKEN_KEY, s->accessToken());
     UserDefaults::setValue(kExpiryKey, s->expirationDate());
@@ -467,7 +471,7 @@ const Value& FacebookManager::getInstallFacebookFriends() {
 
 // ---------------------------------------------------------------- app requests
 
-void FacebookManager::retrieveAppRequests(std::function<void(bool)> callback, const std::any& group) {
+void FacebookManager::retrieveAppRequests(std::function<void(bool)> callback, const platform::Handle<platform::Group>& group) {
   if (appRequests) return;
   appRequestCallback = std::move(callback);
   RequestManager::sendGetWithUrlSynchronous(

@@ -7,7 +7,6 @@
 // The Graph requests go over HTTP to the setting FACEBOOK_GRAPH_API_ROOT and never
 // carry the maker's headers or session; the access token travels only in them and
 // never reaches the log.
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
+#include "platform/display/object.h"
 #include "platform/system/http.h"
 
 namespace engine {
@@ -77,7 +77,7 @@ class FacebookManager {
   // --- app requests ---
   // With a cached reply nothing happens (the callback is not called); otherwise one
   // fetch with the "Loading" spinner in the group, cached whole on success.
-  static void retrieveAppRequests(std::function<void(bool)> callback, const std::any& group);
+  static void retrieveAppRequests(std::function<void(bool)> callback, const platform::Handle<platform::Group>& group);
   // The cached reply, which callers read and edit in place; nullptr before a fetch.
   static Value* getReceivedAppRequests();
   static void cancelRequest(const std::string& id);

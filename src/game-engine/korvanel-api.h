@@ -2,10 +2,8 @@
 // The server vocabulary: the words that the client and the maker's servers share.
 // Header-only and free of dependencies, so that the client modules and the
 // development server (tools/dev-server) include the same text and cannot drift.
-// Every value is a constant expression; nothing assigns these after start.
-
-// This game's identifier on the maker's servers.
-inline constexpr char APP_ID_QUINTARELS[] = "quintarels";
+// Every value is a constant expression; nothing assigns these after start. The game's
+// own identity (its app id) is the game's: app-config.h.
 
 // Query key and header names.
 inline constexpr char QUERY_PARAM_APP_ID[] = "app_id";

@@ -13,12 +13,14 @@
 #include "game-engine/display-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/gift-catalog.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/track.h"
 #include "game-engine/transaction-manager.h"
+#include "game-engine/ui/lobby-profile.h"
 #include "game-engine/ui/ui.h"
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
@@ -46,15 +48,6 @@ namespace {
 constexpr char kConnectRewardPaidKey[] = "facebook_connect_reward_paid";
 constexpr double kDefaultConnectReward = 110;
 constexpr double kStatsRowHeight = 60, kGiftRowHeight = 80;
-// The game icons of the maker's table games, by application identifier.
-constexpr char kGameIconFolder[] = "engine-images/engine/profile/";
-const std::map<std::string, std::string>& gameIcons() {
-  static const std::map<std::string, std::string> icons = {{"blackjack", "blackjack-icon.png"},
-                                                           {"poker", "poker-icon.png"},
-                                                           {"roulette", "roulette-icon.png"}};
-  return icons;
-}
-constexpr char kDefaultGameIcon[] = "casino-icon.png";
 
 void load() {
   KORVANEL_PROFILE_FONT.reset();
@@ -91,7 +84,7 @@ void setShown(const Handle<platform::Group>& g, bool shown) {
 }  // namespace
 
 constinit const Module kKorvanelProfileModule{"game-engine/korvanel-profile",
-                                              {&kCardPlayerModule, &kGiftCatalogModule, &kUiModule,
+                                              {&kCardPlayerModule, &kGiftCatalogModule, &kGiftStoreModule, &kUiModule,
                                                &kFacebookManagerModule, &kTransactionManagerModule},
                                               &load};
 
@@ -307,10 +300,7 @@ void KorvanelProfileView::drawBottomRow() {
       logEvent(friendOf ? PROFILE_FRIEND_OPEN_EVENT : PROFILE_MEMBER_OPEN_EVENT);
     } else {
       joinButton = rowButton(KORVANEL_PROFILE_JOIN_BUTTON_FILE, "join", 3, &KorvanelProfileView::join);
-      Value appId = player.getAppId();
-      std::string key = appId.is_string() ? appId.get<std::string>() : std::string();
-      auto it = gameIcons().find(key);
-      std::string icon = std::string(kGameIconFolder) + (it == gameIcons().end() ? kDefaultGameIcon : it->second);
+      std::string icon = lobbyGameIcon(player.getAppId());
       if (auto img = display::newImageRect(icon, 48, 48, {popupGroup, layer}).lock())
         img->setPosition(slotX(3) + inner().w * 0.125 + 10, PROFILE_BUTTON_ROW_Y);
     }
@@ -571,8 +561,9 @@ void KorvanelProfileView::report() {
 }
 
 void KorvanelProfileView::giftButtonPress() {
-  // The gift store is not part of this engine build; nothing of this game enables gifts.
-  platform::log("KorvanelProfileView: the gift store is not available");
+  auto store = std::make_shared<GiftStoreView>();
+  store->init(weak_from_this());
+  store->display(player.getUserId(), cardTable);
 }
 
 void KorvanelProfileView::join() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game-engine/casino/card-player.h"
+#include "game-engine/casino/card-table.h"
 #include "game-engine/modules.h"
 #include "game-engine/picture-manager.h"
 #include "game-engine/ui/input-cell.h"
@@ -34,12 +35,6 @@ inline constexpr const char* EMPTY = "empty";
 inline constexpr const char* DEFAULT_LOCATION_VALUE_STRING = "default_location_value";
 inline constexpr const char* DEFAULT_LOCATION_TEXT = "no location";
 
-// The table a profile was opened at (the engine's multiplayer table games); none in this
-// game.
-class CardTable {
- public:
-  virtual ~CardTable() = default;
-};
 
 // Fonts and the tabs' offset that no start-up setting assigns: unset means the default
 // font and no offset.

@@ -4,6 +4,7 @@
 // loads on its first request and only then; later requests return at once. The
 // definitions are constant data (no code runs before main); tests forget what was loaded
 // and request again, so every test starts from the state a fresh start has.
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -27,5 +28,16 @@ const std::vector<std::string>& moduleLoadOrder();
 const std::vector<std::string>& duplicateModuleDefinitions();
 // Forgets every load, so the next requests run the load steps again.
 void resetModules();
+
+// Process state of the engine. A module's load step gives its globals their initial
+// values, so it is the module's reset too: each module registers it as it loads. What
+// must end before the globals are dropped (a scene, an object that saves as it goes) a
+// load step registers with addReset; it runs once, at the next resetAll().
+void addReset(std::function<void()> fn);
+// A fresh start of the engine: the resets added by load steps, then the load steps of
+// every loaded module, each list the latest first; then every load is forgotten, so the
+// next requests load afresh. The services and the platform reset after the engine
+// (services::resetAll(), platform::resetAll()).
+void resetAll();
 
 }  // namespace engine

@@ -4,11 +4,14 @@
 #include <cstdio>
 
 #include "game-engine/application-globals.h"
+#include "game-engine/device-helpers.h"
+#include "game-engine/game.h"
 #include "game-engine/helpers.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 #include "platform/system/files.h"
+#include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
 
 namespace engine {
@@ -312,6 +315,155 @@ void facebookImageIdUrlReceived(PictureFetch& fetch, const http::Response& r) {
   downloadPicture(std::move(fetch), &facebookImageByIdReceived);
 }
 
-constinit const Module kPictureManagerModule{"game-engine/picture-manager", {&kRequestManagerModule}, nullptr};
+// ---------------------------------------------------------------- puzzle pictures
+
+std::map<std::string, std::string> remotePhotoCache;
+std::optional<std::string> remotePictureDataBuffer;
+bool remotePictureReceivedFlag = false;
+bool remotePictureReceivedErrorFlag = false;
+
+namespace {
+
+void loadPuzzleState() {
+  remotePhotoCache.clear();
+  remotePictureDataBuffer.reset();
+  remotePictureReceivedFlag = remotePictureReceivedErrorFlag = false;
+}
+
+// The picture of the bytes scaled by the factor (floored), nearest neighbour.
+Picture scaledPicture(std::string_view bytes, double factor, const platform::display::Place& place) {
+  auto decoded = platform::decodeImage(bytes);
+  std::optional<std::string> png;
+  if (decoded) {
+    platform::ImageBuffer big = platform::scaleImage(*decoded, static_cast<int>(decoded->width * factor),
+                                                     static_cast<int>(decoded->height * factor),
+                                                     platform::ScaleFilter::Nearest);
+    png = platform::encodePng(big);
+  }
+  Picture p = png ? display::newImageFromBytes(*png, place) : Picture();
+  if (!p.lock()) log("removeImage is nil");
+  return p;
+}
+
+// A GET to the maker's file server with the maker's headers where they may go.
+http::Request fileServerRequest(const std::string& url) {
+  RequestManager::Target target = RequestManager::targetFor(url);
+  http::Request req;
+  req.url = target.url;
+  req.headers = RequestManager::headersFor(target);
+  return req;
+}
+
+std::string fileServerUrl(const platform::Value& id, const char* call) {
+  return RequestManager::root("FILE_SERVER_ROOT_NON_SECURE") + "/api/" +
+         RequestManager::pathSegment(platform::scalarText(id)) + "/" + call;
+}
+
+}  // namespace
+
+Picture getRemotePictureSync(const std::string& url, const platform::display::Place& place) {
+  // A failed download must not hand back an earlier puzzle's picture.
+  platform::files::remove(PICTURE_FOLDER, PUZZLE_IMAGE_FILE);
+  http::Request req = fileServerRequest(url);
+  req.userAgent = PUZZLE_CLIENT_USER_AGENT;
+  PictureFetch fetch;
+  fetch.fileName = PUZZLE_IMAGE_FILE;
+  fetch.url = req.url;
+  remotePictureReceived(fetch, http::transport().sendBlocking(std::move(req)));
+  auto bytes = platform::files::read(PICTURE_FOLDER, PUZZLE_IMAGE_FILE);
+  if (!bytes) {
+    log("removeImage is nil");
+    return {};
+  }
+  return scaledPicture(*bytes, 2, place);
+}
+
+void PictureManager::getRemotePictureAsync(const platform::Value& gameId) {
+  if (gameId.is_number() && gameId == FEATURE_PUZZLE_GAME_ID) {
+    auto it = remotePhotoCache.find(platform::scalarText(platform::member(currentFeaturedPuzzle, "id")));
+    if (!currentFeaturedPuzzle.is_object() || it == remotePhotoCache.end()) {
+      remotePictureReceivedErrorFlag = true;
+      return;
+    }
+    remotePictureDataBuffer = it->second;
+    remotePictureReceivedErrorFlag = false;
+    remotePictureReceivedFlag = true;
+    return;
+  }
+  remotePictureReceivedFlag = remotePictureReceivedErrorFlag = false;
+  http::Request req = fileServerRequest(fileServerUrl(gameId, "get_file_from_game_id"));
+  req.userAgent = PUZZLE_CLIENT_USER_AGENT;
+  req.timeoutSeconds = 30;
+  http::transport().send(std::move(req), [](const http::Response& r) {
+    if (!r.noReply && r.status == 200) {
+      remotePictureDataBuffer = r.body;
+      remotePictureReceivedFlag = true;
+    } else {
+      remotePictureReceivedErrorFlag = true;
+    }
+  });
+}
+
+Picture PictureManager::getLastAsyncImage(const platform::display::Place& place) {
+  if (!remotePictureDataBuffer) {
+    log("removeImage is nil");
+    return {};
+  }
+  return scaledPicture(*remotePictureDataBuffer, 1.5, place);
+}
+
+Picture PictureManager::getLastAsyncImageScaled(const platform::display::Place& place) {
+  if (!remotePictureDataBuffer) {
+    log("removeImage is nil");
+    return {};
+  }
+  return scaledPicture(*remotePictureDataBuffer, 3, place);
+}
+
+void PictureManager::getFeaturedPictureAsync(const platform::Value& id, std::function<void(const Picture&)> callback) {
+  std::string key = platform::scalarText(id);
+  if (auto it = remotePhotoCache.find(key); it != remotePhotoCache.end()) {
+    if (callback) callback(display::newImageFromBytes(it->second));
+    return;
+  }
+  http::transport().send(fileServerRequest(fileServerUrl(id, "get_file")),
+                         [key, callback = std::move(callback)](const http::Response& r) {
+                           if (r.noReply || r.status != 200) {
+                             remotePictureReceivedErrorFlag = true;
+                             return;
+                           }
+                           remotePictureReceivedFlag = true;
+                           remotePictureDataBuffer = r.body;
+                           remotePhotoCache[key] = r.body;
+                           if (callback) callback(display::newImageFromBytes(r.body));
+                         });
+}
+
+void PictureManager::preloadImages(const std::vector<std::string>& paths,
+                                   const platform::Handle<platform::Group>& group) {
+  for (const auto& path : paths) {
+    if (auto img = display::newImage(path, {group}).lock()) {
+      img->setPosition(img->x(), -viewHeight);
+      img->remove();
+    }
+  }
+}
+
+void PictureManager::preloadFonts(const std::vector<FontEntry>& fonts, const platform::Handle<platform::Group>& group) {
+  for (const auto& f : fonts) {
+    display::TextOptions t;
+    t.text = "f";
+    t.font = f.name;
+    t.size = f.size;
+    t.width = t.height = 1000;
+    t.align = platform::TextAlign::Left;
+    t.group = group;
+    t.color = platform::Color{0, 0, 0, 0};
+    display::newText(t);
+  }
+}
+
+constinit const Module kPictureManagerModule{"game-engine/picture-manager", {&kRequestManagerModule},
+                                             &loadPuzzleState};
 
 }  // namespace engine

@@ -7,9 +7,11 @@
 // safe characters and carry a short hash of the URL, so two different URLs never share
 // a file; nothing named by outside data is opened outside that folder.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game-engine/modules.h"
 #include "platform/display/display-api.h"
@@ -77,6 +79,44 @@ void remotePictureReceived(PictureFetch& fetch, const platform::http::Response& 
 // fetch to the completion.
 void downloadPicture(PictureFetch fetch,
                      void (*completion)(PictureFetch&, const platform::http::Response&));
+
+// ---------------------------------------------------------------- puzzle pictures
+// The pictures of the maker's picture-puzzle games: a game's picture downloaded
+// blocking or in the background (with flags the caller polls), featured pictures kept
+// as their encoded bytes in memory for the run, and preloads of images and fonts.
+
+// The file of the last blocking download, in the pictures folder.
+inline constexpr const char* PUZZLE_IMAGE_FILE = "puzzle-image.png";
+// The user agent of the puzzle downloads.
+inline constexpr const char* PUZZLE_CLIENT_USER_AGENT = "KorvanelEngine/1.0";
+
+// Featured picture id -> bytes as the server sent them; only grows.
+extern std::map<std::string, std::string> remotePhotoCache;
+extern std::optional<std::string> remotePictureDataBuffer;
+extern bool remotePictureReceivedFlag;
+extern bool remotePictureReceivedErrorFlag;
+
+// Blocks until the download has ended; the picture at twice its size (nearest
+// neighbour), or an empty handle when the download or the picture failed.
+Picture getRemotePictureSync(const std::string& url, const platform::display::Place& place = {});
+
+class PictureManager {
+ public:
+  static void getRemotePictureAsync(const platform::Value& gameId);
+  static bool isRemotePictureReceivedAsync(const std::string& = {}) { return remotePictureReceivedFlag; }
+  static bool isRemotePictureReceivedErrorAsync(const std::string& = {}) { return remotePictureReceivedErrorFlag; }
+  // The last bytes at 1.5 times (rounded down) or 3 times their size, nearest neighbour.
+  static Picture getLastAsyncImage(const platform::display::Place& place = {});
+  static Picture getLastAsyncImageScaled(const platform::display::Place& place = {});
+  // The callback gets the decoded picture: before the call returns when it is cached.
+  static void getFeaturedPictureAsync(const platform::Value& id, std::function<void(const Picture&)> callback);
+  static void preloadImages(const std::vector<std::string>& paths, const platform::Handle<platform::Group>& group);
+  struct FontEntry {
+    std::string name;
+    double size = 0;
+  };
+  static void preloadFonts(const std::vector<FontEntry>& fonts, const platform::Handle<platform::Group>& group);
+};
 
 // The social network's web API root (a deployment setting, "" in a bare run).
 std::string graphApiRoot();

@@ -163,9 +163,10 @@ std::optional<Value> PlayerSaves::loadRecord() {
   } else {
     stored.reset();
   }
-  if (stored && !sections_.contains(kSyncSection) && platform::files::exists("", SYNC_DATA_FILENAME)) {
-    if (auto old = readFromFile(SYNC_DATA_FILENAME); old && old->is_object()) sections_[kSyncSection] = std::move(*old);
-    migrateSyncFile_ = true;
+  if (platform::files::exists("", SYNC_DATA_FILENAME)) {
+    if (stored && !sections_.contains(kSyncSection))
+      if (auto old = readFromFile(SYNC_DATA_FILENAME); old && old->is_object()) sections_[kSyncSection] = std::move(*old);
+    migrateSyncFile_ = true;  // gone with the next write of the record
   }
   if (stored && stored->empty()) stored.reset();
   return stored;

@@ -21,7 +21,7 @@ using platform::log;
 std::function<std::optional<std::string>()> RequestManager::sessionToken;
 std::function<std::string(std::string_view)> RequestManager::serverRoot;
 std::function<std::string()> RequestManager::appId;
-std::function<std::function<void()>(const std::any&, const std::string&)> RequestManager::showSpinner;
+std::function<std::function<void()>(const platform::Handle<platform::Group>&, const std::string&)> RequestManager::showSpinner;
 
 namespace {
 
@@ -248,7 +248,7 @@ void RequestManager::sendPostWithUrl(const std::string& url, Value params, Reply
 }
 
 void RequestManager::sendLegacyPost(const char* name, const std::string& url, Value params, ReplyCallback success,
-                                    ReplyCallback failure, const char* spinnerText, const std::any& group) {
+                                    ReplyCallback failure, const char* spinnerText, const platform::Handle<platform::Group>& group) {
   // The older calls carry the parameters as JSON text in q, the token as a field beside it.
   Value form = {{"q", (params.is_null() ? Value::object() : params).dump()}};
   Target target = targetFor(url);
@@ -273,7 +273,7 @@ void RequestManager::sendPost2(const std::string& call, Value params, ReplyCallb
 }
 
 void RequestManager::sendPostSynchronous(const std::string& call, Value params, ReplyCallback success,
-                                         ReplyCallback failure, const std::any& group) {
+                                         ReplyCallback failure, const platform::Handle<platform::Group>& group) {
   sendLegacyPost("sendPostSynchronous", root("SERVER_ROOT") + "/api/" + call, std::move(params),
                  std::move(success), std::move(failure), "Updating", group);
 }
@@ -292,14 +292,14 @@ void RequestManager::sendGet2(const std::string& call, Value params, ReplyCallba
 }
 
 void RequestManager::sendGetWithUrl(const std::string& url, Value params, ReplyCallback success,
-                                    ReplyCallback failure, const std::any&) {
+                                    ReplyCallback failure, const platform::Handle<platform::Group>&) {
   Send s{"sendGetWithUrl", http::Method::Get, url, std::move(params), Body::Query, false};
   s.dropFalse = true;
   send(std::move(s), std::move(success), std::move(failure));
 }
 
 void RequestManager::sendGetWithUrlSynchronous(const std::string& url, ReplyCallback success,
-                                               ReplyCallback failure, const std::any& group) {
+                                               ReplyCallback failure, const platform::Handle<platform::Group>& group) {
   Send s{"sendGetWithUrlSynchronous", http::Method::Get, url, Value::object(), Body::None, false};
   s.spinnerText = "Loading";
   s.group = group;
@@ -308,7 +308,7 @@ void RequestManager::sendGetWithUrlSynchronous(const std::string& url, ReplyCall
 
 void RequestManager::sendGetWithUrlAndParamsSynchronous(const std::string& url, Value params,
                                                         ReplyCallback success, ReplyCallback failure,
-                                                        const std::any& group) {
+                                                        const platform::Handle<platform::Group>& group) {
   Send s{"sendGetWithUrlAndParamsSynchronous", http::Method::Get, url, std::move(params), Body::Query, false};
   s.alwaysQuestionMark = true;
   s.spinnerText = "Loading";
@@ -317,7 +317,7 @@ void RequestManager::sendGetWithUrlAndParamsSynchronous(const std::string& url, 
 }
 
 void RequestManager::sendGetSynchronous(const std::string& call, Value params, ReplyCallback success,
-                                        ReplyCallback failure, const std::any& group) {
+                                        ReplyCallback failure, const platform::Handle<platform::Group>& group) {
   Send s{"sendGetSynchronous", http::Method::Get, root("SERVER_ROOT") + "/api/" + call, std::move(params),
          Body::Query, false};
   s.alwaysQuestionMark = true;
@@ -346,10 +346,9 @@ void loadRequestManagerModule() {
   };
   RequestManager::appId = [] { return KORVANEL_APP_ID.empty() ? std::string(APP_ID_QUINTARELS) : KORVANEL_APP_ID; };
   // The modal spinner of the spinner variants, in the caller's display group.
-  RequestManager::showSpinner = [](const std::any& group, const std::string& text) -> std::function<void()> {
-    const auto* g = std::any_cast<platform::Handle<platform::Group>>(&group);
+  RequestManager::showSpinner = [](const platform::Handle<platform::Group>& group, const std::string& text) -> std::function<void()> {
     std::shared_ptr<Spinner> spinner = newSpinnerWithOptions(Value::object());
-    spinner->start(text, g ? *g : platform::Handle<platform::Group>(), 0.1, 45.0);
+    spinner->start(text, group, 0.1, 45.0);
     return [spinner] { spinner->remove(); };
   };
 }

@@ -9,7 +9,6 @@
 // the secure root of the same server when one is named, else sent without them. Query
 // and form keys and values are percent-encoded. Nothing that holds a token, a body or a
 // query reaches the log.
-#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
+#include "platform/display/object.h"
 #include "platform/system/http.h"
 
 namespace engine {
@@ -38,17 +38,17 @@ class RequestManager {
   static void sendPost(const std::string& call, Value params, ReplyCallback success, ReplyCallback failure);
   static void sendPost2(const std::string& call, Value params, ReplyCallback success, ReplyCallback failure);
   static void sendPostSynchronous(const std::string& call, Value params, ReplyCallback success,
-                                  ReplyCallback failure, const std::any& group);
+                                  ReplyCallback failure, const platform::Handle<platform::Group>& group);
   static void sendGet(const std::string& call, Value params, ReplyCallback success, ReplyCallback failure);
   static void sendGet2(const std::string& call, Value params, ReplyCallback success, ReplyCallback failure);
   static void sendGetWithUrl(const std::string& url, Value params, ReplyCallback success, ReplyCallback failure,
-                             const std::any& group = {});
+                             const platform::Handle<platform::Group>& group = {});
   static void sendGetWithUrlSynchronous(const std::string& url, ReplyCallback success, ReplyCallback failure,
-                                        const std::any& group);
+                                        const platform::Handle<platform::Group>& group);
   static void sendGetWithUrlAndParamsSynchronous(const std::string& url, Value params, ReplyCallback success,
-                                                 ReplyCallback failure, const std::any& group);
+                                                 ReplyCallback failure, const platform::Handle<platform::Group>& group);
   static void sendGetSynchronous(const std::string& call, Value params, ReplyCallback success,
-                                 ReplyCallback failure, const std::any& group);
+                                 ReplyCallback failure, const platform::Handle<platform::Group>& group);
 
   // --- the reply convention ---
   struct Outcome {
@@ -89,7 +89,7 @@ class RequestManager {
   static std::function<std::string()> appId;
   // The modal spinner of the spinner variants: shows it in the group and returns what
   // removes it.
-  static std::function<std::function<void()>(const std::any& group, const std::string& text)> showSpinner;
+  static std::function<std::function<void()>(const platform::Handle<platform::Group>& group, const std::string& text)> showSpinner;
 
   static std::string root(std::string_view name) { return serverRoot ? serverRoot(name) : std::string(); }
 
@@ -107,11 +107,11 @@ class RequestManager {
     bool dropFalse = false;
     bool alwaysQuestionMark = false;
     const char* spinnerText = nullptr;
-    std::any group;
+    platform::Handle<platform::Group> group;
   };
   static void send(Send s, ReplyCallback success, ReplyCallback failure);
   static void sendLegacyPost(const char* name, const std::string& url, Value params, ReplyCallback success,
-                             ReplyCallback failure, const char* spinnerText, const std::any& group);
+                             ReplyCallback failure, const char* spinnerText, const platform::Handle<platform::Group>& group);
 };
 
 // Loads the module's defaults: the wiring back to the settings and no spinner.

@@ -277,13 +277,13 @@ void updateButtonTouch() {
 
 void updateUsername(const std::string& username) {
   RequestManager::sendPostSynchronous(KORVANEL_API_UPDATE_USERNAME, {{"username", username}}, &updateUsernameSuccess,
-                                      &updateUsernameFailure, sceneManager ? sceneManager->currentGroup() : std::any());
+                                      &updateUsernameFailure, sceneManager ? sceneManager->currentGroup() : platform::Handle<platform::Group>());
 }
 
 void updatePasswordOnServer(const std::string& password) {
   RequestManager::sendPostSynchronous(KORVANEL_API_UPDATE_PASSWORD, {{"new_password", password}},
                                       &updatePasswordSuccess, &updatePasswordFailure,
-                                      sceneManager ? sceneManager->currentGroup() : std::any());
+                                      sceneManager ? sceneManager->currentGroup() : platform::Handle<platform::Group>());
 }
 
 void updateUsernameSuccess(const platform::Value&) { saveUserInfoIfChanged(); }

@@ -71,7 +71,7 @@ void Track::logFtueStep(std::string_view step) {
   if (events.count(name)) return;
   events.insert(name);
   Value stored = UserDefaults::getValue(kFtueCounter);
-  ftueStep = stored.is_number() ? Value(static_cast<std::int64_t>(stored.get<double>()) + 1) : Value(1);
+  ftueStep = stored.is_number() ? Value(platform::clampedInteger(stored.get<double>()) + 1) : Value(1);
   UserDefaults::setValue(kFtueCounter, ftueStep);
   UserDefaults::sync();
   platform::log("Track:logFtueStep", name);

@@ -375,6 +375,17 @@ void User::setClan(const Value& clan) {
     write(Section::GameData, "clan", clan);
 }
 void User::clearClan() { erase(Section::GameData, "clan"); }
+Value User::getCategories() {
+  Value owned = read(Section::GameData, "categories");
+  return owned.is_array() ? owned : Value::array();
+}
+void User::buyCategory(const Value& id) {
+  Value owned = getCategories();
+  for (const Value& held : owned)
+    if (held == id) return;
+  owned.push_back(id);
+  write(Section::GameData, "categories", std::move(owned));
+}
 void User::setClanImage(const Value& image) {
   Value& gd = section(Section::GameData);
   if (!gd.contains("clan") || !gd["clan"].is_object()) return;

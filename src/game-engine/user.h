@@ -175,6 +175,10 @@ class User {
   void clearClan();
   void setClanImage(const Value& image);
   Value getClanImage();
+  // The owned quiz categories' ids (game_data "categories"): never absent; buying an id
+  // already owned changes nothing and charges nothing.
+  Value getCategories();
+  void buyCategory(const Value& id);
   Value getVipPoints();
   void addVipPoints(double value);
   Value getVipLevel();

@@ -12,7 +12,8 @@ std::vector<std::function<void()>>& resetters() {
 void detail::addResetter(std::function<void()> fn) { resetters().push_back(std::move(fn)); }
 
 void resetAll() {
-  for (auto& r : resetters()) r();
+  auto all = resetters();  // a reset may make a service, which registers as it is made
+  for (auto& r : all) r();
 }
 
 }  // namespace services

@@ -19,7 +19,8 @@ struct Slot {
     static Slot* s = [] {
       auto* slot = new Slot();  // never destroyed: callbacks may outlive statics
       addResetter([slot] {
-        slot->service.reset();
+        auto old = std::move(slot->service);  // destroyed once the slot is consistent
+        slot->service = nullptr;
         slot->chosen = false;
       });
       return slot;
@@ -46,14 +47,16 @@ template <typename T, typename U>
 U* set(std::unique_ptr<U> service) {
   auto& slot = detail::Slot<T>::instance();
   U* raw = service.get();
-  slot.service = std::move(service);
+  std::unique_ptr<T> incoming = std::move(service);
+  std::swap(slot.service, incoming);  // the old one goes after the slot holds the new
   slot.chosen = true;
   return raw;
 }
 template <typename T>
 void setMissing() {
   auto& slot = detail::Slot<T>::instance();
-  slot.service.reset();
+  auto old = std::move(slot.service);
+  slot.service = nullptr;
   slot.chosen = true;
 }
 

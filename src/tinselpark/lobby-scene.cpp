@@ -107,10 +107,6 @@ double heightOf(const Handle<platform::Image>& img) {
   return i ? i->height() : 0;
 }
 
-void setLevel(const std::shared_ptr<engine::Button>& b, int level) {
-  if (b) b->setLevel(level);
-}
-
 class LobbyScene : public platform::Scene {
  public:
   ~LobbyScene() override {

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh start for each test: an empty documents folder of its own, the loop at 0, the
-// module loads forgotten, and the log captured.
+// A fresh start for each test: the whole process state reset, an empty documents folder
+// of its own, links recorded, and the log captured. The state is reset again at the end.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +20,7 @@
 #include "platform/system/protected-storage.h"
 #include "platform/system/settings.h"
 #include "platform/system/share.h"
-#include "services/registry.h"
+#include "process-state.h"
 
 namespace enginetest {
 
@@ -31,23 +31,14 @@ class FreshStart : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() /
           ("tp-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::remove_all(dir);
+    testsupport::resetProcessState();
     platform::files::setDocumentsFolder(dir.string());
-    platform::loop().reset();
-    engine::resetModules();
-    platform::settings::reset();
     platform::settings::set("protected_storage", (dir / "vault.json").string());
-    platform::device::reset();
-    platform::notifications::reset();
-    platform::links::reset();
     platform::links::setRecording(true);
-    platform::share::reset();
-    platform::Display::instance().reset();
-    services::resetAll();
     platform::LogCapture::setQuiet(true);
   }
   void TearDown() override {
-    platform::links::reset();
-    platform::LogCapture::setQuiet(false);
+    testsupport::resetProcessState();
     std::filesystem::remove_all(dir);
   }
   std::string fileText(const std::string& name) { return platform::files::read("", name).value_or(""); }

@@ -30,6 +30,7 @@ class SocialTestApp : public engine::Application {
  public:
   std::string lobbyScenePath() const override { return "test/lobby"; }
   std::string loadingScenePath() const override { return "test/loading"; }
+  std::string welcomeScenePath() const override { return "test/welcome"; }
   std::string loadingImage() const override { return "loading.png"; }
 };
 

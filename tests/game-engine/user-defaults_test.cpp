@@ -94,3 +94,18 @@ TEST_F(UserDefaults, DamagedFileCountsAsMissingAndKeepsCredentials) {
   UD::sync();
   EXPECT_EQ(*vault(UD::SESSION_TOKEN_KEY), "tok");
 }
+
+TEST_F(UserDefaults, ATokenTheStorageCouldNotKeepIsLoggedAndWrittenAtTheNextSync) {
+  // A folder where the credentials file would go makes every store fail.
+  std::filesystem::create_directories(platform::protected_storage::path());
+  UD::setValue(UD::SESSION_TOKEN_KEY, "sess-secret");
+  platform::LogCapture::setQuiet(true);
+  UD::sync();
+  platform::LogCapture::setQuiet(false);
+  EXPECT_TRUE(log.contains(std::string("protected storage could not store\t") + UD::SESSION_TOKEN_KEY));
+  EXPECT_EQ(fileText("defaults.dat").find("secret"), std::string::npos);
+  std::filesystem::remove(platform::protected_storage::path());
+  UD::sync();
+  EXPECT_EQ(vault(UD::SESSION_TOKEN_KEY), "sess-secret");
+  EXPECT_EQ(log.text().find("sess-secret"), std::string::npos);
+}

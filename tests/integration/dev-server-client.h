@@ -16,6 +16,7 @@
 #include "platform/system/files.h"
 #include "platform/system/http.h"
 #include "platform/system/settings.h"
+#include "process-state.h"
 #include "temp-folder.h"
 #include "tinselpark/scratch-card-user.h"
 
@@ -40,14 +41,12 @@ class DevServerClient : public ::testing::Test {
   explicit DevServerClient(const std::string& folderTag) : documents(folderTag) {}
 
   void SetUp() override {
-    platform::loop().reset();
-    platform::http::setTransport(nullptr);
-    platform::device::reset();
+    testsupport::resetProcessState();
     platform::device::mutableFacts().appVersion = "99.0";
     std::filesystem::create_directories(documents.path);
     platform::files::setDocumentsFolder(documents.path.string());
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
+    engine::requireModule(engine::kUserModule);
+    engine::requireModule(engine::kApiManagerModule);
     root = "http://127.0.0.1:" + std::to_string(server->port());
     socialRoot = "http://127.0.0.2:" + std::to_string(server->socialPort()) + "/";
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", socialRoot);
@@ -62,13 +61,20 @@ class DevServerClient : public ::testing::Test {
     engine::apiManager = std::make_unique<engine::ApiManager>();
     server->clearFaults();
   }
-  void TearDown() override {
-    engine::apiManager.reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    platform::device::reset();
-    platform::settings::reset();
+  // Also lets go of the transport, whose kept-alive connection would hold the server's
+  // shut-down for its idle time.
+  void TearDown() override { testsupport::resetProcessState(); }
+
+  // One reply of a call, noted by the pair of callbacks note() gives.
+  struct Result {
+    bool done = false;
+    bool success = false;
+    engine::Value value;
+  };
+  std::pair<engine::ReplyCallback, engine::ReplyCallback> note(Result& r) {
+    return {[&r](const engine::Value& v) { r = {true, true, v}; }, [&r](const engine::Value& v) { r = {true, false, v}; }};
   }
+  void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
 
   static inline std::unique_ptr<devserver::DevServer> server;
   std::string root;

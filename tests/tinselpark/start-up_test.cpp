@@ -4,7 +4,15 @@
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
+#include "game-run.h"
+#include "platform/core/random.h"
+#include "platform/core/clock.h"
+#include "platform/display/tween.h"
+#include "platform/scene/scene-manager.h"
+#include "platform/system/dialogs.h"
+#include "process-state.h"
 #include "game-engine/application.h"
+#include "game-engine/betable-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/helpers.h"
 #include "game-engine/layer-names.h"
@@ -13,9 +21,11 @@
 #include "game-engine/user-defaults.h"
 #include "game-engine/user.h"
 #include "platform/display/display-api.h"
+#include "platform/scene/scene-manager.h"
 #include "platform/system/keyboard.h"
 #include "services/ads.h"
 #include "services/analytics.h"
+#include "services/betting-partner.h"
 #include "services/social-network.h"
 #include "tinselpark/quintarels-application.h"
 
@@ -25,7 +35,9 @@ class StartUp : public enginetest::FreshStart {
  protected:
   void SetUp() override {
     FreshStart::SetUp();
-    platform::keyboard::reset();
+    installFakes();
+  }
+  void installFakes() {
     ads = services::set<services::AdNetwork>(std::make_unique<services::FakeAdNetwork>());
     video = services::set<services::VideoNetwork>(std::make_unique<services::FakeVideoNetwork>());
     wall = services::set<services::OfferWall>(std::make_unique<services::FakeOfferWall>());
@@ -45,20 +57,12 @@ class StartUp : public enginetest::FreshStart {
   }
   // One run of the program up to its first frames.
   void run() {
-    endRun();
-    platform::loop().reset();
-    platform::Display::instance().reset();
-    engine::resetModules();
+    gametest::newGameProcess();
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
     platform::loop().advance(20);
   }
-  void endRun() {
-    if (engine::sceneManager) engine::sceneManager->endCurrent();
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::globalAppUser.reset();
-  }
+  void endRun() { gametest::endGameRun(); }
   // Each fragment's line must come after the previous one's; -1 when missing.
   std::vector<int> order(const std::vector<std::string>& fragments) {
     std::vector<int> at;
@@ -128,6 +132,10 @@ TEST_F(StartUp, StepsRunInTheirOrder) {
   EXPECT_LT(pos("game-engine/popup-manager"), pos("game-engine/sound-manager"));
   EXPECT_LT(pos("game-engine/ui/ui"), pos("game-engine/track"));
   EXPECT_LT(pos("game-engine/game-engine"), pos("tinselpark/quintarels-application"));
+  // Modules that only the maker's other games load.
+  for (const char* off : {"game-engine/ui/remote-image", "tinselpark/manifest-manager", "tinselpark/card-mastery",
+                          "game-engine/ui/friend-requests-popup", "game-engine/chip-gift-scene"})
+    EXPECT_FALSE(engine::isModuleLoaded(off)) << off;
 }
 
 TEST_F(StartUp, FirstSessionMarkerAcrossTwoRuns) {
@@ -196,7 +204,8 @@ TEST_F(StartUp, NoSecretOrTokenInTheLog) {
   for (const char* k : {"FACEBOOK_APP_ID", "CHARTBOOST_APP_ID", "CHARTBOOST_APP_SIGNATURE", "TAPJOY_APP_ID",
                         "TAPJOY_SECRET_KEY", "FLURRY_APP_KEY", "GROW_MOBILE_APP_KEY", "GROW_MOBILE_APP_SECRET",
                         "AD_COLONY_APP_ID", "AD_COLONY_REWARDED_VIDEO_ZONE", "GOOGLE_PLAY_IAP_KEY",
-                        "ANDROID_REMOTE_NOTIF_ACCOUNT", "BETABLE_APP_ID", "BETABLE_APP_SECRET", "BETABLE_REDIRECT_URI"})
+                        "ANDROID_REMOTE_NOTIF_ACCOUNT", "BETABLE_APP_ID", "BETABLE_APP_SECRET", "BETABLE_REDIRECT_URI",
+                        "BETABLE_ROOT"})
     keys[k] = std::string("SENTINEL_") + k;
   platform::settings::merge(keys);
   platform::settings::merge(Value{{"BETABLE_ENABLED", true}, {"iOS", keys}});
@@ -210,6 +219,24 @@ TEST_F(StartUp, NoSecretOrTokenInTheLog) {
   EXPECT_EQ(engine::UserDefaults::getValue(engine::UserDefaults::SESSION_TOKEN_KEY), "SENTINEL_SESSION");
   EXPECT_EQ(log.text().find("SENTINEL"), std::string::npos);
   EXPECT_EQ(fileText("defaults.dat").find("SENTINEL"), std::string::npos);
+}
+
+TEST_F(StartUp, DormantFeaturesComeWithTheirSettings) {
+  run();
+  EXPECT_EQ(engine::betableManager, nullptr);
+  // The log-in wait scene is there for a game that shows it; this one never does.
+  EXPECT_TRUE(platform::SceneRegistry::has(tinselpark::LOADING_PLAYER_SCENE_PATH));
+
+  auto* partner = services::set<services::BettingPartner>(std::make_unique<services::FakeBettingPartner>());
+  platform::settings::merge(Value{{"BETABLE_ENABLED", true},
+                                  {"BETABLE_APP_ID", "id-1"},
+                                  {"BETABLE_APP_SECRET", "secret-1"},
+                                  {"BETABLE_REDIRECT_URI", "app://back"},
+                                  {"BETABLE_ROOT", "https://partner.test/1.0/"}});
+  run();
+  ASSERT_NE(engine::betableManager, nullptr);
+  EXPECT_EQ(partner->last("init")->args, Value::array({"id-1", true, "app://back"}));
+  EXPECT_EQ(engine::BETABLE_ROOT, "https://partner.test/1.0/");
 }
 
 TEST_F(StartUp, PopupLayersAndLevels) {
@@ -232,4 +259,101 @@ TEST_F(StartUp, PopupLayersAndLevels) {
   popups->releaseLayer();  // never below 0
   EXPECT_EQ(popups->currentLayer, 0);
   EXPECT_EQ(popups->getLayer()->name(), "popupLayer_1");
+}
+
+namespace {
+
+// What a start leaves that a player, a later step or a test could tell apart.
+struct StartState {
+  std::vector<std::string> log, layers, painted, modules, files, serviceCalls;
+  std::size_t timers = 0, frameListeners = 0, queued = 0, tweens = 0;
+  bool operator==(const StartState&) const = default;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+// Two whole starts in one process, each from a reset and an empty documents folder of its
+// own: the second sees exactly what the first saw, and nothing of a start survives the reset.
+TEST_F(StartUp, ASecondStartInTheSameProcessIsAsFreshAsTheFirst) {
+  auto start = [&](const std::string& folder) {
+    testsupport::resetProcessState();
+    auto docs = dir / folder;
+    platform::files::setDocumentsFolder(docs.string());
+    platform::settings::set("protected_storage", (dir / (folder + "-vault.json")).string());
+    platform::links::setRecording(true);
+    platform::LogCapture::setQuiet(true);
+    platform::seedRandom(7);
+    platform::setDeviceTimeSeconds(1.8e9);
+    installFakes();
+    platform::LogCapture capture;
+    tinselpark::loadEntryModule();
+    tinselpark::entryMain();
+    platform::loop().advance(3000);
+
+    StartState s;
+    for (std::string line : capture.lines()) {
+      // A new install draws a new id of its own.
+      if (line.find(" identifier") != std::string::npos || line.find("hardware address") != std::string::npos)
+        line = line.substr(line.find(' '));
+      // The protected storage's file is named after the documents folder.
+      line = replaced(line, platform::protected_storage::path(), "VAULT");
+      s.log.push_back(replaced(line, docs.string(), "DOCUMENTS"));
+    }
+    for (auto& l : platform::Display::instance().layers()) s.layers.push_back(l->name());
+    for (auto& item : platform::Display::instance().paintList()) {
+      auto b = item.pixelBounds();
+      s.painted.push_back(item.layer->name() + " " + std::to_string(static_cast<int>(item.object->kind())) + " " +
+                          std::to_string(std::lround(b.x)) + "," + std::to_string(std::lround(b.y)) + " " +
+                          std::to_string(std::lround(b.w)) + "x" + std::to_string(std::lround(b.h)) + " " +
+                          std::to_string(std::lround(item.alpha * 100)));
+    }
+    s.modules = engine::moduleLoadOrder();
+    for (auto& entry : std::filesystem::recursive_directory_iterator(docs))
+      s.files.push_back(entry.path().lexically_relative(docs).string() + " " +
+                        (entry.is_regular_file() ? std::to_string(entry.file_size()) : "folder"));
+    std::sort(s.files.begin(), s.files.end());
+    for (auto* r : std::initializer_list<const services::Recorder*>{ads, video, wall, analytics, social})
+      for (auto& c : r->calls()) s.serviceCalls.push_back(c.name);
+    s.timers = platform::loop().timerCount();
+    s.frameListeners = platform::loop().frameListenerCount();
+    s.queued = platform::loop().queuedCount();
+    s.tweens = platform::Tweens::instance().count();
+    return s;
+  };
+
+  StartState first = start("first");
+  ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/loading-scene");
+  ASSERT_FALSE(first.painted.empty());
+
+  testsupport::resetProcessState();
+  EXPECT_FALSE(engine::application);
+  EXPECT_FALSE(engine::sceneManager);
+  EXPECT_FALSE(engine::globalAppUser);
+  EXPECT_TRUE(engine::moduleLoadOrder().empty());
+  EXPECT_EQ(platform::loop().nowMs(), 0);
+  EXPECT_EQ(platform::loop().timerCount(), 0u);
+  EXPECT_EQ(platform::loop().frameListenerCount(), 0u);
+  EXPECT_EQ(platform::loop().queuedCount(), 0u);
+  EXPECT_EQ(platform::Tweens::instance().count(), 0u);
+  EXPECT_EQ(platform::Display::instance().layers().size(), 1u);
+  EXPECT_TRUE(platform::Display::instance().stage().children().empty());
+  EXPECT_EQ(platform::Display::instance().touchListenerCount(), 0u);
+  EXPECT_TRUE(platform::dialogs::open().empty());
+  EXPECT_FALSE(platform::settings::has("protected_storage"));
+  EXPECT_FALSE(platform::SceneRegistry::has("tinselpark/loading-scene"));
+
+  StartState second = start("second");
+  EXPECT_EQ(first.log, second.log);
+  EXPECT_EQ(first.layers, second.layers);
+  EXPECT_EQ(first.painted, second.painted);
+  EXPECT_EQ(first.modules, second.modules);
+  EXPECT_EQ(first.files, second.files);
+  EXPECT_EQ(first.serviceCalls, second.serviceCalls);
+  EXPECT_TRUE(first == second);
 }

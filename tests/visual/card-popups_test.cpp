@@ -5,7 +5,7 @@
 
 #include "../tinselpark/card-scene-fixture.h"
 #include "game-engine/level-manager.h"
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/system/image-buffer.h"

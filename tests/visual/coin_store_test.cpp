@@ -9,7 +9,7 @@
 #include "game-run.h"
 #include "game-engine/application.h"
 #include "game-engine/modules.h"
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
 #include "platform/system/dialogs.h"
@@ -18,6 +18,7 @@
 #include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
 #include "services/registry.h"
+#include "artefacts.h"
 #include "temp-folder.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -26,11 +27,7 @@ using platform::Value;
 
 namespace {
 
-fs::path artefacts() {
-  fs::path dir = fs::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
-  fs::create_directories(dir);
-  return dir;
-}
+using visualtest::artefacts;
 
 TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   devserver::Options o;
@@ -57,20 +54,27 @@ TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   services::resetAll();
   engine::resetModules();
   std::string shot = (artefacts() / "coin-store.png").string();
+  auto checkEnd = [] {
+    ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
+    auto store = tinselpark::lobbyStore();
+    ASSERT_TRUE(store && store->hasView());
+    EXPECT_EQ(store->packages.size(), 6u);
+    EXPECT_EQ(store->group.lock()->y(), 0) << "slid in";
+    EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the configuration's default pack";
+  };
   int rc = platform::runProgram({"--run-for", "5", "--settings", folder / "settings.json", "--documents",
                                  folder / "documents", "--touch-script", folder / "touches.jsonl", "--screenshot",
                                  shot},
                                 [](const platform::ProgramOptions&) {
                                   tinselpark::loadEntryModule();
                                   tinselpark::entryMain();
+                                },
+                                [&] {
+                                  // The run's end lets go of the program: read it first.
+                                  checkEnd();
+                                  tinselpark::entryEnd();
                                 });
   EXPECT_EQ(rc, 0);
-  ASSERT_EQ(engine::sceneManager->currentPath(), "tinselpark/lobby-scene");
-  auto store = tinselpark::lobbyStore();
-  ASSERT_TRUE(store && store->hasView());
-  EXPECT_EQ(store->packages.size(), 6u);
-  EXPECT_EQ(store->group.lock()->y(), 0) << "slid in";
-  EXPECT_EQ(store->purchaseIndexSelected, std::optional<std::size_t>(3)) << "the configuration's default pack";
   auto image = platform::loadImageFile(shot);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 960);

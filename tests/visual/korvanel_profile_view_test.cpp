@@ -8,6 +8,7 @@
 #include "game-engine/config-manager.h"
 #include "game-engine/korvanel-profile.h"
 #include "platform/system/image-buffer.h"
+#include "game-engine/user.h"
 #include "program-run.h"
 #include "tinselpark/lobby-scene.h"
 
@@ -46,46 +47,58 @@ class KorvanelProfileViewDrawn : public visualtest::ProgramRun {
 }  // namespace
 
 TEST_F(KorvanelProfileViewDrawn, TheLobbysProfileButtonOpensTheOwnProfile) {
-  auto shot = run("player", "5", "profile-view.png", {"--touch-script", script({{3.5, kProfileButton}})});
-  auto view = profile();
-  ASSERT_TRUE(view);
-  EXPECT_TRUE(view->group.alive());
-  EXPECT_TRUE(view->ownProfile());
-  auto onScreen = texts(view->group);
-  for (const char* t : {"Profile", "Stats", "edit", "Connect"}) EXPECT_TRUE(has(onScreen, t)) << t;
-  EXPECT_FALSE(has(onScreen, "Gifts"));
+  bool seen = false;
+  auto shot = run("player", "5", "profile-view.png", {"--touch-script", script({{3.5, kProfileButton}})}, [&] {
+    auto view = profile();
+    ASSERT_TRUE(view);
+    seen = true;
+    EXPECT_TRUE(view->group.alive());
+    EXPECT_TRUE(view->ownProfile());
+    auto onScreen = texts(view->group);
+    for (const char* t : {"Profile", "Stats", "edit", "Connect"}) EXPECT_TRUE(has(onScreen, t)) << t;
+    EXPECT_FALSE(has(onScreen, "Gifts"));
+  });
+  ASSERT_TRUE(seen);
   auto img = platform::loadImageFile(shot);
   ASSERT_TRUE(img);
   EXPECT_EQ(rgb(*img, 213, 320), kPictureBorder);  // the picture's border, on top of the lobby
 }
 
 TEST_F(KorvanelProfileViewDrawn, TheStatsTabListsTheConfiguredStatistics) {
+  bool seen = false;
   auto shot = run("player", "5.5", "profile-stats.png",
-                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kStatsTab}})});
-  auto view = profile();
-  ASSERT_TRUE(view);
-  EXPECT_EQ(view->tabSelected, KorvanelProfileView::STATS_TAB);
-  platform::Value stats = engine::ConfigManager::getValue(STATS_CONFIG);
-  ASSERT_TRUE(stats.is_array());
-  ASSERT_TRUE(view->statsList);
-  ASSERT_EQ(view->statsList->rowCount(), stats.size());
-  for (std::size_t i = 0; i < stats.size(); ++i)
-    EXPECT_EQ(texts(view->statsList->row(i)).at(0), stats[i]["name"]) << i;
+                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kStatsTab}})}, [&] {
+                    auto view = profile();
+                    ASSERT_TRUE(view);
+                    EXPECT_EQ(view->tabSelected, KorvanelProfileView::STATS_TAB);
+                    platform::Value stats = engine::ConfigManager::getValue(STATS_CONFIG);
+                    ASSERT_TRUE(stats.is_array());
+                    ASSERT_TRUE(view->statsList);
+                    ASSERT_EQ(view->statsList->rowCount(), stats.size());
+                    for (std::size_t i = 0; i < stats.size(); ++i)
+                      EXPECT_EQ(texts(view->statsList->row(i)).at(0), stats[i]["name"]) << i;
+                    seen = true;
+                  });
+  ASSERT_TRUE(seen);
   auto img = platform::loadImageFile(shot);
   ASSERT_TRUE(img);
   EXPECT_NE(rgb(*img, 213, 320), kPictureBorder);  // the Profile tab is hidden
 }
 
 TEST_F(KorvanelProfileViewDrawn, TheEditButtonOpensTheEditView) {
+  bool seen = false;
   auto shot = run("player", "5.5", "profile-edit-view.png",
-                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kEditButton}})});
-  auto view = profile();
-  ASSERT_TRUE(view);
-  auto edit = view->editView.lock();
-  ASSERT_TRUE(edit);
-  auto onScreen = texts(edit->group);
-  for (const char* t : {"NAME", "STATUS", "LOCATION", "CHANGE"}) EXPECT_TRUE(has(onScreen, t)) << t;
-  EXPECT_EQ(edit->nameField->getText(), engine::globalAppUser->getDisplayName());
+                  {"--touch-script", script({{3.5, kProfileButton}, {4.5, kEditButton}})}, [&] {
+                    auto view = profile();
+                    ASSERT_TRUE(view);
+                    auto edit = view->editView.lock();
+                    ASSERT_TRUE(edit);
+                    auto onScreen = texts(edit->group);
+                    for (const char* t : {"NAME", "STATUS", "LOCATION", "CHANGE"}) EXPECT_TRUE(has(onScreen, t)) << t;
+                    EXPECT_EQ(edit->nameField->getText(), engine::globalAppUser->getDisplayName());
+                    seen = true;
+                  });
+  ASSERT_TRUE(seen);
   auto img = platform::loadImageFile(shot);
   ASSERT_TRUE(img);
   EXPECT_EQ(rgb(*img, 158, 205), kPictureBorder);  // the edit view's own picture

@@ -9,28 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "artefacts.h"
 #include "dev-server.h"
 #include "entry.h"
 #include "game-run.h"
+#include "game-engine/application.h"
 #include "game-engine/modules.h"
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
 #include "platform/system/http.h"
 #include "platform/system/settings.h"
+#include "process-state.h"
 #include "services/registry.h"
 #include "temp-folder.h"
 
 namespace visualtest {
-
-inline std::filesystem::path artefacts() {
-  std::filesystem::path dir =
-      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "test-artifacts";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -46,38 +42,43 @@ class ProgramRun : public ::testing::Test {
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
   }
   void TearDown() override {
-    endRun();
+    testsupport::resetProcessState();
     server.reset();
   }
 
   // One run of the program for `seconds` of play; the last frame goes to `shot` among
-  // the artefacts, whose path comes back. `started` runs right after the game's start.
+  // the artefacts, whose path comes back. `started` runs right after the game's start; the
+  // run's end lets go of everything it made, so `atEnd` sees the program as it ended.
   std::string run(const std::string& documents, const std::string& seconds, const std::string& shot,
-                  const std::vector<std::string>& extra = {}, std::function<void()> started = {}) {
-    endRun();
-    platform::loop().reset();
-    platform::Display::instance().reset();
-    platform::dialogs::reset();
-    platform::settings::reset();
-    platform::http::setTransport(nullptr);
-    services::resetAll();
-    engine::resetModules();
+                  const std::vector<std::string>& extra = {}, const std::function<void()>& atEnd = {},
+                  const std::function<void()>& started = {}) {
+    testsupport::resetProcessState();  // the program reads its settings file afresh
     std::string path = (artefacts() / shot).string();
     std::vector<std::string> args = {"--run-for", seconds, "--settings", folder / "settings.json", "--documents",
                                      folder / documents, "--screenshot", path};
     args.insert(args.end(), extra.begin(), extra.end());
-    int rc = platform::runProgram(args, [started](const platform::ProgramOptions&) {
-      tinselpark::loadEntryModule();
-      tinselpark::entryMain();
-      if (started) started();
-    });
+    int rc = platform::runProgram(
+        args,
+        [&](const platform::ProgramOptions&) {
+          tinselpark::loadEntryModule();
+          tinselpark::entryMain();
+          if (started) started();
+        },
+        [&] {
+          scenePath = engine::sceneManager ? engine::sceneManager->currentPath() : std::string();
+          dialogOpen = platform::dialogs::top() != nullptr;
+          if (atEnd) atEnd();
+          tinselpark::entryEnd();
+        });
     EXPECT_EQ(rc, 0);
     return path;
   }
-  void endRun() { gametest::endGameRun(); }
 
   TempFolder folder{"program-run"};
   std::unique_ptr<devserver::DevServer> server;
+  // What the last run ended on.
+  std::string scenePath;
+  bool dialogOpen = false;
 };
 
 }  // namespace visualtest

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/program.h"
+#include "platform/backend/shared/program.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,6 +40,8 @@ class Program : public ::testing::Test {
   // A red button in the top-left quarter that counts its touches, and a dialog at 0.5 s.
   StartFunction game() {
     return [this](const ProgramOptions&) {
+      documents_ = files::documentsFolder();
+      loop().addFrameListener([this](double) { lastFrameMs_ = loop().nowMs(); });
       auto button = display::newRect(0, 0, 200, 100);
       button->setColor(250, 0, 0);
       button->setTouchHandler([this](const TouchEvent& e) {
@@ -56,6 +58,8 @@ class Program : public ::testing::Test {
   fs::path dir_;
   std::vector<TouchPhase> phases_;
   int answered_ = -1;
+  std::string documents_;
+  double lastFrameMs_ = -1;
 };
 
 }  // namespace
@@ -70,10 +74,14 @@ TEST_F(Program, HeadlessRunReplaysTheScriptAndWritesTheLastFrame) {
                        path("touches.jsonl"), "--screenshot", path("shot.png")},
                       game());
   EXPECT_EQ(rc, 0);
-  EXPECT_NEAR(loop().nowMs(), 2000, 1);
+  EXPECT_NEAR(lastFrameMs_, 2000, 1);
   EXPECT_EQ(phases_, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended}));
   EXPECT_EQ(answered_, 2);
-  EXPECT_EQ(files::documentsFolder(), path("docs"));
+  EXPECT_EQ(documents_, path("docs"));
+  // The end of the run leaves the process as fresh as before it.
+  EXPECT_EQ(loop().nowMs(), 0);
+  EXPECT_EQ(loop().frameListenerCount(), 0u);
+  EXPECT_TRUE(display::mainLayer() && Display::instance().stage().children().empty());
   auto shot = loadImageFile(path("shot.png"));
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, 960);

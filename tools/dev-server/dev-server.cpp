@@ -259,6 +259,7 @@ bool DevServer::start() {
   });
   registerAdminRoutes(s);
   registerRestRoutes(s);
+  registerFileRoutes(s);
   registerFormRoutes(s);
 
   int port = s_->opt.port == 0 ? http.bind_to_any_port("127.0.0.1")

@@ -1,6 +1,6 @@
 // The game server's older calls: POST "/api/" + call name with the form fields `q`
 // (JSON text) and `session`; the few GET reads; the level board "/leaderboard.php";
-// the older tournament calls "/tournament.php"; "/ping"; the player pictures.
+// "/ping"; the player pictures. The older tournament calls are in table-tournaments.cpp.
 #include <cmath>
 #include <map>
 
@@ -111,13 +111,16 @@ Reply pictureReply(Statement& st) {
   return Reply::bytes(jpeg ? "image/jpeg" : "image/png", std::string(bytes.begin(), bytes.end()));
 }
 
-Reply saveGame(State& s, std::int64_t me, const Json& game) {
+Reply saveGame(State& s, std::int64_t me, const Json& game, const Json& file) {
   Json g = game.is_object() ? game : Json::object();
-  auto id = parseUserId(text(g.value("game_id", Json(""))));
-  if (id && getObject(s, "game", *id) && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
-  if (!id || !getObject(s, "game", *id)) id = putObject(s, "game", me, g);
-  g["game_id"] = userIdText(*id);
+  std::string sentId = text(g.value("game_id", Json("")));
+  auto id = findGame(s, sentId);
+  if (id && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
+  if (!id) id = putObject(s, "game", me, g);
+  // The device names its games; only a game that came without an id gets the server's.
+  if (sentId.empty()) g["game_id"] = userIdText(*id);
   updateObject(s, *id, g);
+  if (file.is_object() && file.contains("data")) storeGamePicture(s, *id, text(file["data"]));
   return Reply{200, {{"game", g}}};
 }
 
@@ -156,10 +159,10 @@ Reply formCall(State& s, const std::string& name, std::int64_t me, const Json& q
   if (name == KORVANEL_API_LIKE_PLAYER) return likePlayer(s, me, text(q.value("id", Json(""))));
   if (name == KORVANEL_API_SEND_GIFT) return storeGift(s, me, q, text(q.value("to_user_id", Json(""))));
   if (name == KORVANEL_API_GET_USER) return Reply{200, userState(s, me)};
-  if (name == KORVANEL_API_UPDATE_GAME) return saveGame(s, me, q.value("game", Json::object()));
+  if (name == KORVANEL_API_UPDATE_GAME) return saveGame(s, me, q.value("game", Json::object()), q.value("file", Json()));
   if (name == KORVANEL_API_DELETE_GAME) {
-    auto id = parseUserId(text(q.value("game_id", Json(""))));
-    if (id && getObject(s, "game", *id) && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
+    auto id = findGame(s, text(q.value("game_id", Json(""))));
+    if (id && !mayChangeGame(s, me, *id)) return errorReply(403, "not a player of this game");
     if (id) deleteObject(s, "game", *id);
     return Reply{200, {{"success", true}}};
   }
@@ -271,17 +274,7 @@ void registerFormRoutes(State& s) {
     });
   });
 
-  // The older tournament scheme of the table games: no tournaments run here.
-  for (const char* method : {"POST", "GET"}) {
-    addRoute(s, method, "/tournament.php", [](State& st, const httplib::Request& req, const Json&) {
-      return authenticatedForm(st, req, [](State&, std::int64_t, FormCall& call) {
-        const std::string& action = call.fields["action"];
-        if (action == "list") return Reply{200, {{"tournaments", Json::array()}}};
-        if (action == "join") return Reply{200, {{"success", true}}};
-        return errorReply(404, "no such tournament");
-      });
-    });
-  }
+  registerTableTournamentRoutes(s);
 }
 
 }  // namespace devserver

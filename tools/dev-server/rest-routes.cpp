@@ -3,6 +3,7 @@
 // resources of the features this game never opens (crews, turn games, outcomes).
 #include <cmath>
 
+#include "app-config.h"
 #include "game-engine/config-keys.h"
 #include "server-state.h"
 
@@ -291,7 +292,8 @@ void registerDormant(State& s) {
   auto saveGame = [](State& st, std::int64_t owner, const Json& sent, std::optional<std::int64_t> gameId) {
     Json game = sent.is_object() ? sent : Json::object();
     std::int64_t id = gameId ? *gameId : putObject(st, "game", owner, game);
-    game["game_id"] = userIdText(id);
+    // The device names its games; only a game that came without an id gets the server's.
+    if (text(game.value("game_id", Json(""))).empty()) game["game_id"] = userIdText(id);
     updateObject(st, id, game);
     return Reply{200, {{"game", game}}};
   };
@@ -314,7 +316,7 @@ void registerDormant(State& s) {
     if (!id) return refused;
     Json game = body.value("game", Json::object());
     auto target = parseUserId(capture(req, 1));
-    auto stored = parseUserId(game.is_object() ? text(game.value("game_id", Json(""))) : "");
+    auto stored = findGame(st, game.is_object() ? text(game.value("game_id", Json(""))) : "");
     // A turn changes a game the player is in; never another player's game.
     auto turn = [&](std::int64_t gameId) {
       return mayChangeGame(st, *id, gameId) ? saveGame(st, *id, game, gameId)
@@ -322,8 +324,9 @@ void registerDormant(State& s) {
     };
     if (stored && getObject(st, "game", *stored)) return turn(*stored);
     if (target && *target == *id) return saveGame(st, *id, game, std::nullopt);
-    if (!target || !getObject(st, "game", *target)) return errorReply(404, "no such game");
-    return turn(*target);
+    auto named = findGame(st, capture(req, 1));
+    if (!named) return errorReply(404, "no such game");
+    return turn(*named);
   });
   addOwnRoute(s, "GET", v1({GAMES_PATH, kSeg}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
     Json games = Json::array();
@@ -332,8 +335,8 @@ void registerDormant(State& s) {
   });
   addOwnRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
                                                                    const Json&, std::int64_t id) {
-    auto game = parseUserId(capture(req, 2));
-    if (game && getObject(st, "game", *game) && !mayChangeGame(st, id, *game))
+    auto game = findGame(st, capture(req, 2));
+    if (game && !mayChangeGame(st, id, *game))
       return errorReply(403, "not a player of this game");
     if (game) deleteObject(st, "game", *game);
     return Reply{200, {{"success", true}}};

@@ -93,6 +93,8 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
 
 void registerRestRoutes(State& s);
 void registerFormRoutes(State& s);
+// "/tournament.php", the older tournaments of the table games.
+void registerTableTournamentRoutes(State& s);
 void createSchema(Database& db);
 
 // Sessions: random tokens, stored only as their SHA-256.
@@ -126,6 +128,12 @@ std::optional<Reply> refuseForeignActor(const Json& claimed, std::int64_t me);
 // A stored turn game may be changed by its owner and the players it lists; a game
 // that does not exist is nobody's.
 bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId);
+// A stored turn game by the id its record carries (the device's GUID, kept as sent) or
+// by the server's own object id.
+std::optional<std::int64_t> findGame(State& s, const std::string& gameId);
+// The turn games' pictures and the featured puzzles' pictures (turn-games.cpp).
+void storeGamePicture(State& s, std::int64_t gameObject, const std::string& base64);
+void registerFileRoutes(State& s);
 // A score as the boards keep it: a number within +-kMaxScore, rounded.
 inline constexpr double kMaxScore = 1e15;
 // SQL for the sum of scores that never overflows (SUM would fail the query): summed as

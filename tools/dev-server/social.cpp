@@ -139,6 +139,7 @@ Json createClan(State& s, std::int64_t owner, const Json& fields) {
   for (const char* k : {"shield", "min_level", "requirement"})
     if (fields.contains(k)) clan[k] = fields[k];
   clan["members"] = Json::array();
+  clan["max_members"] = 50;
   std::int64_t id = putObject(s, "clan", owner, clan);
   clan["clan_id"] = userIdText(id);
   updateObject(s, id, clan);

@@ -14,6 +14,7 @@
 #include "game-engine/casino/card-deck.h"
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
+#include "platform/display/display-api.h"
 
 namespace engine {
 
@@ -97,6 +98,10 @@ class CardPlayer {
   void isCurrentUser() const {}
 
   Value playerData = Value::object();
+  // Written by a lobby cell that shows the player: the cell's centre and the empty line
+  // over it in which the hosting screen may show a message.
+  double x = 0, y = 0;
+  platform::Handle<platform::Text> message;
   Value roomName;
   std::vector<Hand> cards;  // hand n is cards[n - 1]
   std::map<int, double> currentBets;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game-engine/application-globals.h"
 #include "game-engine/device-helpers.h"
 #include "platform/core/log.h"
 
@@ -13,48 +14,36 @@ using platform::TouchPhase;
 
 constinit const Module kUiUtilModule{"game-engine/ui/util", {&kDeviceHelpersModule}, nullptr};
 
-namespace {
-
-struct Kept {
-  std::weak_ptr<platform::DisplayObject> object;
-  std::shared_ptr<void> widget;
-};
-
-std::vector<Kept>& kept() {
-  static std::vector<Kept> k;
-  return k;
-}
-
-}  // namespace
-
-void releaseGoneWidgets() {
-  // Destructors may keep or release other widgets, so the gone ones leave the list first.
-  std::vector<Kept> gone;
-  auto& k = kept();
-  for (auto it = k.begin(); it != k.end();) {
-    auto o = it->object.lock();
-    if (!o || o->removed()) {
-      gone.push_back(std::move(*it));
-      it = k.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget) {
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    platform::loop().addPhaseHandler(platform::Phase::Render, [](double) { releaseGoneWidgets(); });
-  }
-  releaseGoneWidgets();
-  if (auto o = object.lock()) kept().push_back({o, std::move(widget)});
+  if (auto o = object.lock()) o->keepAlive(std::move(widget));
 }
 
-std::size_t keptWidgetCount() {
-  releaseGoneWidgets();
-  return kept().size();
+ImageSize imageSize(const std::string& path) {
+  auto holder = display::newGroup();
+  auto probe = display::newImage(path, {holder, nullptr});
+  ImageSize size = probe ? ImageSize{probe->contentWidth(), probe->contentHeight()} : ImageSize{};
+  if (auto h = holder.lock()) h->remove();
+  return size;
+}
+
+std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handle<platform::Group>>& rows,
+                                               double rowHeight, const platform::RectF& area, double rowsX,
+                                               const platform::Handle<platform::Group>& group,
+                                               const platform::LayerRef& layer) {
+  double total = rowHeight * static_cast<double>(rows.size());
+  auto list = platform::ListView::create({.x = rowsX,
+                                          .y = area.y,
+                                          .rowHeight = rowHeight,
+                                          .minY = area.y - std::max(0.0, total - area.h),
+                                          .maxY = area.y,
+                                          .maxForce = static_cast<double>(MAX_SCROLLING_FORCE),
+                                          .touchArea = area,
+                                          .clip = area,
+                                          .group = group,
+                                          .layer = layer});
+  for (const auto& row : rows) list->insertRow(row);
+  keepWhile(list->group(), list);
+  return list;
 }
 
 platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName) {

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
 #include "platform/display/display-api.h"
+#include "platform/display/list-view.h"
 
 namespace engine {
 
@@ -25,15 +27,27 @@ struct TranslucentBackgroundOptions {
 // main layer that eats every touch. Returns the catcher.
 platform::Handle<platform::Rect> newTranslucentBackground(const TranslucentBackgroundOptions& options);
 
+// The size a picture draws at by itself (a placeholder's when it is missing), for
+// placing what is built around it before it is made.
+struct ImageSize {
+  double w = 0, h = 0;
+};
+ImageSize imageSize(const std::string& path);
+
+// A vertical list of the rows, their left edge at rowsX: it starts at the area's top,
+// takes touches and draws only there, scrolls only as far as its rows need, with the
+// scrolling force limit MAX_SCROLLING_FORCE, and lives while its group is shown.
+std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handle<platform::Group>>& rows,
+                                               double rowHeight, const platform::RectF& area, double rowsX,
+                                               const platform::Handle<platform::Group>& group,
+                                               const platform::LayerRef& layer);
+
 // `layerName`, when given, wins over `layer`: the screen's layer of that name, made (at
 // the top, on the screen's viewport) when there is none.
 platform::LayerRef resolveLayer(const platform::LayerRef& layer, const std::optional<std::string>& layerName);
 
-// The widget lives at least as long as the object is displayed.
+// The widget lives exactly as long as the object is displayed (the object keeps it).
 void keepWhile(const platform::Handle<platform::DisplayObject>& object, std::shared_ptr<void> widget);
-// Widgets whose object has gone are let go (also done at each keepWhile).
-void releaseGoneWidgets();
-std::size_t keptWidgetCount();
 
 // Opens a popup's layer from nothing: pivoted on and placed at the screen's centre, set
 // to scale 0 and grown to full size in the time, with the tween's default easing.

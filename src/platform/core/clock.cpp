@@ -4,12 +4,19 @@
 #include <optional>
 
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 
 namespace platform {
 
 namespace {
 // Epoch seconds at loop time 0; set on first use from the system clock.
-std::optional<double> gBaseSeconds;
+std::optional<double>& baseSeconds() {
+  static auto* b = [] {
+    addReset([] { resetDeviceTime(); });
+    return new std::optional<double>();
+  }();
+  return *b;
+}
 
 double systemSeconds() {
   using namespace std::chrono;
@@ -18,12 +25,13 @@ double systemSeconds() {
 }  // namespace
 
 double deviceTimeSeconds() {
-  if (!gBaseSeconds) gBaseSeconds = systemSeconds() - loop().nowMs() / 1000.0;
-  return *gBaseSeconds + loop().nowMs() / 1000.0;
+  auto& base = baseSeconds();
+  if (!base) base = systemSeconds() - loop().nowMs() / 1000.0;
+  return *base + loop().nowMs() / 1000.0;
 }
 
-void setDeviceTimeSeconds(double seconds) { gBaseSeconds = seconds - loop().nowMs() / 1000.0; }
+void setDeviceTimeSeconds(double seconds) { baseSeconds() = seconds - loop().nowMs() / 1000.0; }
 
-void resetDeviceTime() { gBaseSeconds.reset(); }
+void resetDeviceTime() { baseSeconds().reset(); }
 
 }  // namespace platform

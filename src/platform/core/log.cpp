@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/reset.h"
+
 namespace platform {
 
 namespace {
@@ -10,7 +12,13 @@ std::vector<LogCapture*>& captures() {
   static std::vector<LogCapture*> c;
   return c;
 }
-bool gQuiet = false;
+bool& quiet() {
+  static bool* q = [] {
+    addReset([] { quiet() = false; });
+    return new bool(false);
+  }();
+  return *q;
+}
 bool gMuted = false;
 }  // namespace
 
@@ -19,7 +27,7 @@ bool logWanted() { return !gMuted || !captures().empty(); }
 
 void writeLogLine(const std::string& line) {
   for (LogCapture* c : captures()) c->lines_.push_back(line);
-  if (!(gQuiet && !captures().empty())) {
+  if (!(quiet() && !captures().empty())) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -45,6 +53,6 @@ bool LogCapture::contains(std::string_view fragment) const {
                      [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
-void LogCapture::setQuiet(bool quiet) { gQuiet = quiet; }
+void LogCapture::setQuiet(bool on) { quiet() = on; }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/core/reset.h"
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,11 @@ std::uint64_t gNextOwner = 1;
 OwnerId newOwner() { return gNextOwner++; }
 
 Loop& Loop::instance() {
-  static Loop* loop = new Loop();  // never destroyed: callbacks may outlive statics
+  static Loop* loop = [] {
+    auto* l = new Loop();  // never destroyed: callbacks may outlive statics
+    addReset([l] { l->reset(); });
+    return l;
+  }();
   return *loop;
 }
 
@@ -88,7 +94,7 @@ void Loop::runTimers() {
     if (!last && next->remaining != kTimerEndless) next->remaining--;
     auto fn = last ? std::move(next->fn) : next->fn;
     if (last) {
-      timers_.erase(id);
+      auto gone = timers_.extract(id);
     } else if (next->delayMs <= 0) {
       next->dueMs = nowMs_;
       next->frameAdded = frame_;  // a zero delay repeats once per frame, not in a spin
@@ -131,7 +137,8 @@ ListenerId Loop::addPhaseHandler(Phase phase, std::function<void(double)> fn) {
 }
 
 void Loop::removePhaseHandler(ListenerId id) {
-  std::erase_if(phaseHandlers_, [id](auto& h) { return h.first == id; });
+  decltype(phaseHandlers_) gone;
+  moveOutIf(phaseHandlers_, gone, [id](auto& h) { return h.first == id; });
 }
 
 void Loop::runPhase(Phase p, double dt) {
@@ -147,7 +154,7 @@ ListenerId Loop::addBusySource(std::function<bool()> busy, std::function<void(in
   return id;
 }
 
-void Loop::removeBusySource(ListenerId id) { busySources_.erase(id); }
+void Loop::removeBusySource(ListenerId id) { auto gone = busySources_.extract(id); }
 
 bool Loop::realWorkPending() const {
   return std::any_of(busySources_.begin(), busySources_.end(), [](auto& b) { return b.second.busy(); });
@@ -168,7 +175,8 @@ ListenerId Loop::addCancelHook(std::function<void(OwnerId)> fn) {
 }
 
 void Loop::removeCancelHook(ListenerId id) {
-  std::erase_if(cancelHooks_, [id](auto& h) { return h.first == id; });
+  decltype(cancelHooks_) gone;
+  moveOutIf(cancelHooks_, gone, [id](auto& h) { return h.first == id; });
 }
 
 void Loop::cancelOwner(OwnerId owner) {
@@ -183,11 +191,7 @@ void Loop::cancelOwner(OwnerId owner) {
   for (auto& l : frameListeners_)
     if (l.owner == owner) l.removed = true;
   std::vector<Queued> queued;
-  for (auto* q : {&completions_, &services_}) {
-    auto keep = std::stable_partition(q->begin(), q->end(), [owner](auto& item) { return item.owner != owner; });
-    std::move(keep, q->end(), std::back_inserter(queued));
-    q->erase(keep, q->end());
-  }
+  for (auto* q : {&completions_, &services_}) moveOutIf(*q, queued, [owner](auto& item) { return item.owner == owner; });
   auto hooks = cancelHooks_;
   for (auto& h : hooks) h.second(owner);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/core/reset.h"
+
 namespace platform {
 
 std::int64_t SeededRandom::uniform(std::int64_t lo, std::int64_t hi) {
@@ -27,8 +29,11 @@ double ScriptedRandom::unit() {
 
 namespace {
 std::unique_ptr<RandomSource>& slot() {
-  static std::unique_ptr<RandomSource> s = std::make_unique<SeededRandom>(static_cast<std::uint64_t>(std::time(nullptr)));
-  return s;
+  static auto* s = [] {
+    addReset([] { seedRandom(static_cast<std::uint64_t>(std::time(nullptr))); });
+    return new std::unique_ptr<RandomSource>(std::make_unique<SeededRandom>(static_cast<std::uint64_t>(std::time(nullptr))));
+  }();
+  return *s;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/display/tween.h"
 
 namespace platform {
@@ -27,7 +28,11 @@ bool isSafeAssetPath(const std::string& path) {
 }  // namespace
 
 Display& Display::instance() {
-  static Display* d = new Display();  // never destroyed: handles may outlive statics
+  static Display* d = [] {
+    auto* display = new Display();  // never destroyed: handles may outlive statics
+    addReset([display] { display->resetToStart(); });
+    return display;
+  }();
   return *d;
 }
 
@@ -38,24 +43,38 @@ Display::Display()
       measurer_(std::make_shared<EstimateTextMeasurer>()) {
   layers_.push_back(std::make_shared<Layer>(std::string(kMainLayerName), screen_));
   Loop::instance().addCancelHook([this](OwnerId owner) {
-    std::erase_if(touchListeners_, [owner](auto& l) { return l.owner == owner; });
-    std::erase_if(interceptors_, [owner](auto& l) { return l.owner == owner; });
+    // The cancelled handlers are destroyed after both lists are consistent again.
+    std::vector<Listener> listeners;
+    std::vector<Interceptor> interceptors;
+    moveOutIf(touchListeners_, listeners, [owner](auto& l) { return l.owner == owner; });
+    moveOutIf(interceptors_, interceptors, [owner](auto& l) { return l.owner == owner; });
   });
 }
 
 void Display::reset() {
-  stage_->removeChildren();
-  stage_ = std::make_shared<Group>();
+  // What goes is destroyed only once the display is a fresh one: a handler's captures may
+  // call back into the display as they die.
+  auto oldStage = std::exchange(stage_, std::make_shared<Group>());
+  auto listeners = std::exchange(touchListeners_, {});
+  auto interceptors = std::exchange(interceptors_, {});
+  std::vector<LayerRef> oldLayers(layers_.begin() + 1, layers_.end());
   layers_.resize(1);
   *layers_.front() = Layer(std::string(kMainLayerName), screen_);
-  touchListeners_.clear();
-  interceptors_.clear();
   touchInterceptors_.clear();
   interceptedBy_ = 0;
   focus_ = {};
   loggedMissing_.clear();
   outlineText_ = false;
   Tweens::instance().cancelAll();
+  oldStage->removeChildren();
+}
+
+void Display::resetToStart() {
+  reset();
+  setScreen(kDefaultViewWidth, kDefaultViewHeight, kDefaultViewWidth, kDefaultViewHeight);
+  decoder_ = nullptr;
+  setTextMeasurer(std::make_shared<EstimateTextMeasurer>());
+  setAssetRoots({});
 }
 
 void Display::setScreen(double unitWidth, double unitHeight, double pixelWidth, double pixelHeight) {
@@ -231,7 +250,8 @@ ListenerId Display::addTouchListener(TouchHandler fn, OwnerId owner) {
 }
 
 void Display::removeTouchListener(ListenerId id) {
-  std::erase_if(touchListeners_, [id](auto& l) { return l.id == id; });
+  std::vector<Listener> gone;
+  moveOutIf(touchListeners_, gone, [id](auto& l) { return l.id == id; });
 }
 
 ListenerId Display::addTouchInterceptor(const Handle<Group>& group, TouchHandler fn, OwnerId owner) {
@@ -241,7 +261,8 @@ ListenerId Display::addTouchInterceptor(const Handle<Group>& group, TouchHandler
 }
 
 void Display::removeTouchInterceptor(ListenerId id) {
-  std::erase_if(interceptors_, [id](auto& l) { return l.id == id; });
+  std::vector<Interceptor> gone;
+  moveOutIf(interceptors_, gone, [id](auto& l) { return l.id == id; });
 }
 
 bool Display::interceptorCall(ListenerId id, const TouchEvent& ev) {

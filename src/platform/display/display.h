@@ -61,6 +61,9 @@ class Display {
   // A fresh display: an empty stage, only the main layer, no listeners, no focus, no
   // tweens. The screen, the decoder, the measurer and the asset folders stay.
   void reset();
+  // Also the screen, the decoder, the measurer and the asset folders as at start-up
+  // (platform::resetAll()).
+  void resetToStart();
 
   // The root group: objects made without a group go here.
   Group& stage() { return *stage_; }

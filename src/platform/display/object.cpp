@@ -1,6 +1,7 @@
 #include "platform/display/object.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/display/display.h"
 
@@ -43,18 +44,32 @@ LayerRef DisplayObject::layer() const {
 }
 
 void DisplayObject::markRemoved() {
+  std::vector<std::shared_ptr<void>> gone;  // destroyed once every flag is set
+  markRemovedInto(gone);
+}
+
+void DisplayObject::markRemovedInto(std::vector<std::shared_ptr<void>>& gone) {
   removed_ = true;
   clearTouchHandlers();
+  std::move(kept_.begin(), kept_.end(), std::back_inserter(gone));
+  kept_.clear();
   if (kind_ == ObjectKind::Group)
-    for (auto& c : static_cast<Group*>(this)->children_) c->markRemoved();
+    for (auto& c : static_cast<Group*>(this)->children_) c->markRemovedInto(gone);
 }
 
 void DisplayObject::remove() {
   if (removed_ || this == &Display::instance().stage()) return;
   auto self = shared_from_this();  // lives to the end of this call
-  markRemoved();
+  // The widgets kept alive go last, once the tree is consistent: their destructors may
+  // remove or make other objects.
+  std::vector<std::shared_ptr<void>> gone;
+  markRemovedInto(gone);
   if (auto p = parent_.lock()) p->detach(this);
   parent_.reset();
+}
+
+void DisplayObject::keepAlive(std::shared_ptr<void> owner) {
+  if (!removed_ && owner) kept_.push_back(std::move(owner));
 }
 
 void DisplayObject::setTouchHandler(TouchPhase phase, TouchHandler fn) {

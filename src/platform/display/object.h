@@ -160,7 +160,13 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void remove();
   bool removed() const { return removed_; }
   bool displayed() const { return !removed_; }
+  // Marks it and its children removed, without taking it off its parent.
   void markRemoved();
+
+  // Keeps `owner` (the widget made around this object) alive exactly as long as the object
+  // is displayed: it goes when the object is removed or destroyed. A removed object keeps
+  // nothing.
+  void keepAlive(std::shared_ptr<void> owner);
 
   // Free fields for the code that made it.
   Value& fields() { return fields_; }
@@ -204,6 +210,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::shared_ptr<ClipRect> clip_;
   Value fields_ = Value::object();
   std::array<TouchHandler, 4> touch_;
+  std::vector<std::shared_ptr<void>> kept_;
+  // markRemoved(), and what they kept alive moves to `gone`.
+  void markRemovedInto(std::vector<std::shared_ptr<void>>& gone);
 };
 
 class Group : public DisplayObject {

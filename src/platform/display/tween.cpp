@@ -1,6 +1,10 @@
 #include "platform/display/tween.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "platform/core/reset.h"
 
 namespace platform {
 
@@ -49,7 +53,11 @@ double curveValue(const std::vector<CurveKey>& keys, double tMs) {
 }
 
 Tweens& Tweens::instance() {
-  static Tweens* t = new Tweens();
+  static Tweens* t = [] {
+    auto* tweens = new Tweens();
+    addReset([tweens] { tweens->cancelAll(); });
+    return tweens;
+  }();
   return *t;
 }
 
@@ -143,14 +151,21 @@ TweenId Tweens::curve(const Handle<DisplayObject>& target, CurveOptions options)
   return add(std::move(t), common);
 }
 
-void Tweens::cancel(TweenId id) { tweens_.erase(id); }
+// A tween's completion may hold an object whose destructor cancels other tweens: what is
+// cancelled leaves the map first and is destroyed once the map is consistent again.
+void Tweens::cancel(TweenId id) { auto gone = tweens_.extract(id); }
 
 void Tweens::cancelOwner(OwnerId owner) {
   if (owner == kNoOwner) return;
-  std::erase_if(tweens_, [owner](auto& kv) { return kv.second.owner == owner; });
+  std::vector<decltype(tweens_)::node_type> gone;
+  for (auto it = tweens_.begin(); it != tweens_.end();) {
+    auto next = std::next(it);
+    if (it->second.owner == owner) gone.push_back(tweens_.extract(it));
+    it = next;
+  }
 }
 
-void Tweens::cancelAll() { tweens_.clear(); }
+void Tweens::cancelAll() { auto gone = std::exchange(tweens_, {}); }
 
 void Tweens::step() {
   double now = Loop::instance().nowMs();
@@ -164,7 +179,7 @@ void Tweens::step() {
     auto hold = t.target.lock();
     auto obj = t.object.lock();
     if (!hold || (obj && obj->removed())) {
-      tweens_.erase(it);
+      auto gone = tweens_.extract(it);
       continue;
     }
     double elapsed = now - t.startMs - t.delayMs;
@@ -188,7 +203,8 @@ void Tweens::step() {
     }
     if (finished) {
       auto done = std::move(t.done);
-      tweens_.erase(it);
+      auto gone = tweens_.extract(it);
+      gone = {};
       if (done) done();
     }
   }

@@ -1,18 +1,25 @@
 #include "platform/scene/scene-manager.h"
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/display/display-api.h"
 
 namespace platform {
 
 namespace {
 std::map<std::string, SceneFactory>& registry() {
-  static auto* r = new std::map<std::string, SceneFactory>();
+  static auto* r = [] {
+    // The scene modules add their scenes again as they load.
+    addReset([] { renew(registry()); });
+    return new std::map<std::string, SceneFactory>();
+  }();
   return *r;
 }
 }  // namespace
 
-void SceneRegistry::add(const std::string& path, SceneFactory factory) { registry()[path] = std::move(factory); }
+void SceneRegistry::add(const std::string& path, SceneFactory factory) {
+  std::swap(registry()[path], factory);  // the old factory goes after the map holds the new
+}
 
 bool SceneRegistry::has(const std::string& path) { return registry().count(path) != 0; }
 

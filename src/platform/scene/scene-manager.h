@@ -39,18 +39,13 @@ class Scene {
 
 using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 
-// Module path -> scene factory. A module registers itself once (a later registration of
-// the same path replaces the earlier one).
+// Module path -> scene factory. A scene module registers its scene as it loads (a later
+// registration of the same path replaces the earlier one); platform::resetAll() empties it.
 class SceneRegistry {
  public:
   static void add(const std::string& path, SceneFactory factory);
   static bool has(const std::string& path);
   static std::unique_ptr<Scene> make(const std::string& path);
-};
-
-// For a module's own file: `static SceneRegistration reg("game/lobby-scene", [] {...});`
-struct SceneRegistration {
-  SceneRegistration(const std::string& path, SceneFactory factory) { SceneRegistry::add(path, std::move(factory)); }
 };
 
 class SceneManager {

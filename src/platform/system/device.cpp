@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/system/files.h"
 #include "platform/system/settings.h"
 
@@ -27,7 +28,10 @@ struct State {
   ListenerId nextId = 1;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 
@@ -141,8 +145,8 @@ long standardUtcOffsetSeconds() {
 ListenerId onSessionStart(std::function<void()> fn) { return addTo(state().sessionStart, std::move(fn)); }
 ListenerId onSessionEnd(std::function<void()> fn) { return addTo(state().sessionEnd, std::move(fn)); }
 void removeSessionListener(ListenerId id) {
-  state().sessionStart.erase(id);
-  state().sessionEnd.erase(id);
+  auto start = state().sessionStart.extract(id);
+  auto end = state().sessionEnd.extract(id);
 }
 void sessionStarted() { notify(state().sessionStart); }
 void sessionEnded() { notify(state().sessionEnd); }
@@ -166,7 +170,7 @@ Value memoryUse() {
 void releaseUnusedMemory() { malloc_trim(0); }
 
 ListenerId onLowMemory(std::function<void()> fn) { return addTo(state().lowMemory, std::move(fn)); }
-void removeLowMemoryListener(ListenerId id) { state().lowMemory.erase(id); }
+void removeLowMemoryListener(ListenerId id) { auto gone = state().lowMemory.extract(id); }
 void triggerLowMemory() {
   log("low memory notice");
   loop().postService([] { notify(state().lowMemory); });
@@ -174,6 +178,7 @@ void triggerLowMemory() {
 
 void reset() {
   auto& s = state();
+  auto sessionStart = std::move(s.sessionStart), sessionEnd = std::move(s.sessionEnd), lowMemory = std::move(s.lowMemory);
   s.sessionStart.clear();
   s.sessionEnd.clear();
   s.lowMemory.clear();

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform::dialogs {
+
+// The dialogs and the presenter: a fresh start.
+void resetAllState();
 
 namespace {
 struct Entry {
@@ -19,7 +23,10 @@ struct State {
   DialogId nextId = 1;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { resetAllState(); });
+    return new State();
+  }();
   return *s;
 }
 
@@ -105,8 +112,14 @@ void dismiss(DialogId id) { close(id, {}, false); }
 void setPresenter(std::function<void()> presenter) { state().presenter = std::move(presenter); }
 
 void reset() {
+  auto entries = std::move(state().entries);
   state().entries.clear();
   changed();
+}
+
+void resetAllState() {
+  reset();
+  state().presenter = nullptr;
 }
 
 }  // namespace platform::dialogs

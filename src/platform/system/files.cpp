@@ -14,13 +14,21 @@
 
 #include "platform/core/kill-point.h"
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace fs = std::filesystem;
 
 namespace platform::files {
 
 namespace {
-std::string gDocuments;
+// Empty until set or first asked: then the default.
+std::string& documents() {
+  static auto* d = [] {
+    addReset([] { documents().clear(); });
+    return new std::string();
+  }();
+  return *d;
+}
 
 std::string defaultDocuments() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tinselpark";
@@ -31,11 +39,12 @@ std::string defaultDocuments() {
 bool safeFolder(std::string_view folder) { return folder.empty() || isSafeName(folder); }
 }  // namespace
 
-void setDocumentsFolder(const std::string& path) { gDocuments = path; }
+void setDocumentsFolder(const std::string& path) { documents() = path; }
 
 std::string documentsFolder() {
-  if (gDocuments.empty()) gDocuments = defaultDocuments();
-  return gDocuments;
+  auto& d = documents();
+  if (d.empty()) d = defaultDocuments();
+  return d;
 }
 
 bool isSafeName(std::string_view name) {

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform::http {
 
@@ -121,11 +124,16 @@ struct CurlTransport::Impl {
   // A request whose owner went away is stopped; it completes for no one.
   void cancelOwner(OwnerId owner) {
     if (owner == kNoOwner) return;
-    std::erase_if(transfers, [&](auto& kv) {
-      if (kv.second->owner != owner) return false;
-      release(*kv.second);
-      return true;
-    });
+    // Destroyed (their completions with them) once the map is consistent again.
+    std::vector<decltype(transfers)::node_type> gone;
+    for (auto it = transfers.begin(); it != transfers.end();) {
+      auto next = std::next(it);
+      if (it->second->owner == owner) {
+        release(*it->second);
+        gone.push_back(transfers.extract(it));
+      }
+      it = next;
+    }
   }
 
   // Everything both kinds of request share. The header list is returned for freeing.
@@ -281,7 +289,11 @@ std::size_t CurlTransport::inFlight() const { return impl_->transfers.size(); }
 
 namespace {
 std::unique_ptr<Transport>& current() {
-  static auto* holder = new std::unique_ptr<Transport>();  // never destroyed, as the loop
+  static auto* holder = [] {
+    // A fresh start has no connections kept alive and no fake installed.
+    addReset([] { setTransport(nullptr); });
+    return new std::unique_ptr<Transport>();  // never destroyed, as the loop
+  }();
   return *holder;
 }
 }  // namespace
@@ -292,7 +304,10 @@ Transport& transport() {
   return *t;
 }
 
-void setTransport(std::unique_ptr<Transport> t) { current() = std::move(t); }
+void setTransport(std::unique_ptr<Transport> t) {
+  // The old one goes after the slot holds the new one: its completions may send again.
+  auto old = std::exchange(current(), std::move(t));
+}
 
 RequestId get(const std::string& url, Headers headers, Completion done, OwnerId owner) {
   return transport().send({Method::Get, url, std::move(headers), "", 0, ""}, std::move(done), owner);
@@ -312,12 +327,11 @@ Response getBlocking(const std::string& url, Headers headers, double timeoutSeco
 FakeTransport::FakeTransport() {
   cancelHook_ = loop().addCancelHook([this](OwnerId owner) {
     if (owner == kNoOwner) return;
-    std::erase_if(pending_, [&](const Pending& p) {
-      if (p.owner != owner) return false;
+    std::vector<Pending> gone;  // destroyed once pending_ is consistent again
+    moveOutIf(pending_, gone, [&](const Pending& p) { return p.owner == owner; });
+    for (auto& p : gone)
       for (auto& s : sent_)
         if (s.id == p.id) s.completed = true;
-      return true;
-    });
   });
 }
 
@@ -403,10 +417,11 @@ void FakeTransport::releaseAll() {
 }
 
 void FakeTransport::clear() {
+  auto pending = std::move(pending_);
+  pending_.clear();
   sent_.clear();
   queued_.clear();
   prefixes_.clear();
-  pending_.clear();
   holding_ = false;
 }
 

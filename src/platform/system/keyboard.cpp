@@ -1,5 +1,7 @@
 #include "platform/system/keyboard.h"
 
+#include "platform/core/reset.h"
+
 namespace platform::keyboard {
 
 namespace {
@@ -10,7 +12,10 @@ struct State {
   std::function<void()> onReturn;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 
@@ -63,6 +68,6 @@ void pressReturn() {
   fn();
 }
 
-void reset() { state() = State{}; }
+void reset() { renew(state()); }
 
 }  // namespace platform::keyboard

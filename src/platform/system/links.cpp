@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/core/loop.h"
 
 extern char** environ;
@@ -28,7 +29,10 @@ struct State {
   ListenerId reaper = 0;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/core/loop.h"
 #include "platform/system/files.h"
 
@@ -26,7 +27,10 @@ struct State {
   int badge = 0;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 
@@ -142,7 +146,7 @@ int badge() { return state().badge; }
 void reset() {
   auto& s = state();
   for (auto& [id, p] : s.pending) loop().cancelTimer(p.timer);
-  s = State{};
+  renew(s);
 }
 
 }  // namespace platform::notifications

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/system/files.h"
 
 namespace platform::photos {
@@ -28,6 +29,7 @@ State& state() {
   static State s;
   if (!s.hooked) {
     s.hooked = true;
+    addReset([] { reset(); });
     // A picker its owner no longer wants closes without an answer.
     loop().addCancelHook([](OwnerId owner) {
       State& st = state();
@@ -149,6 +151,9 @@ void setPresenter(std::function<void()> presenter) { state().presenter = std::mo
 
 void reset() {
   State& s = state();
+  // Callbacks go after the state is consistent again.
+  auto imageReady = std::move(s.imageReady);
+  auto dismissed = std::move(s.dismissed);
   s.folder.clear();
   s.open = false;
   s.owner = kNoOwner;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform::reachability {
 
@@ -21,7 +22,10 @@ struct State {
   std::optional<ConnectionType> last;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 
@@ -95,6 +99,12 @@ ListenerId addChangeListener(std::function<void(ConnectionType)> fn) {
   return id;
 }
 
-void removeChangeListener(ListenerId id) { state().listeners.erase(id); }
+void removeChangeListener(ListenerId id) { auto gone = state().listeners.extract(id); }
+
+void reset() {
+  auto& s = state();
+  if (s.phase) loop().removePhaseHandler(s.phase);
+  renew(s);
+}
 
 }  // namespace platform::reachability

@@ -26,6 +26,8 @@ void setOverride(std::optional<ConnectionType> t);
 // time (low rate; starts on the first listener).
 ListenerId addChangeListener(std::function<void(ConnectionType)> fn);
 void removeChangeListener(ListenerId id);
+// Back to a fresh start: no listeners, no override, the default poll.
+void reset();
 void setPollSeconds(double seconds);
 // Checks now (tests); listeners hear of a change on the loop's next service pass.
 void poll();

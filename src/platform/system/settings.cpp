@@ -3,13 +3,17 @@
 #include <cstdlib>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 #include "platform/system/files.h"
 
 namespace platform::settings {
 
 namespace {
 Value& store() {
-  static Value* v = new Value(Value::object());
+  static Value* v = [] {
+    addReset([] { reset(); });
+    return new Value(Value::object());
+  }();
   return *v;
 }
 

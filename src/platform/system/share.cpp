@@ -1,6 +1,7 @@
 #include "platform/system/share.h"
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform::share {
 
@@ -10,7 +11,10 @@ struct State {
   std::vector<std::string> shared;
 };
 State& state() {
-  static State* s = new State();
+  static State* s = [] {
+    addReset([] { reset(); });
+    return new State();
+  }();
   return *s;
 }
 }  // namespace
@@ -27,6 +31,6 @@ void shareText(std::string text) {
 
 const std::vector<Mail>& mails() { return state().mails; }
 const std::vector<std::string>& shared() { return state().shared; }
-void reset() { state() = State{}; }
+void reset() { renew(state()); }
 
 }  // namespace platform::share

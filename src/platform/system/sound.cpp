@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+
+#include "platform/core/reset.h"
 
 namespace platform {
 
@@ -95,15 +98,19 @@ std::string SilentSoundSystem::path(SoundId id) const {
 
 namespace {
 std::unique_ptr<SoundSystem>& installed() {
-  static std::unique_ptr<SoundSystem> system = std::make_unique<SilentSoundSystem>();
-  return system;
+  static auto* system = [] {
+    addReset([] { setSoundSystem(nullptr); });
+    return new std::unique_ptr<SoundSystem>(std::make_unique<SilentSoundSystem>());
+  }();
+  return *system;
 }
 }  // namespace
 
 SoundSystem& sound() { return *installed(); }
 
 void setSoundSystem(std::unique_ptr<SoundSystem> system) {
-  installed() = system ? std::move(system) : std::make_unique<SilentSoundSystem>();
+  // The old system goes after the slot holds the new one.
+  auto old = std::exchange(installed(), system ? std::move(system) : std::make_unique<SilentSoundSystem>());
 }
 
 }  // namespace platform

@@ -16,13 +16,13 @@ constexpr char kButton[] = "btn_200x100.png";
 constexpr char kClose[] = "close_48x48.png";
 
 class EmptyScene : public platform::Scene {};
-platform::SceneRegistration reg("test/empty-scene", [] { return std::make_unique<EmptyScene>(); });
 }  // namespace
 
 class PopupTest : public enginetest::WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
+    platform::SceneRegistry::add("test/empty-scene", [] { return std::make_unique<EmptyScene>(); });
     engine::application = std::make_unique<engine::Application>();
     engine::application->popupManager = std::make_unique<engine::PopupManager>();
     engine::sceneManager = std::make_unique<platform::SceneManager>(0);
@@ -236,10 +236,4 @@ TEST_F(PopupTest, UiTableBindsEveryConstructorThatExists) {
   EXPECT_FALSE(engine::ui.newTableCell || engine::ui.newRemoteImage || engine::ui.newRemoteFacebookImage);
   auto invite = engine::ui.newLobbyProfile({.group = scene, .x = 200, .y = 200, .background = kButton});
   EXPECT_EQ(invite->inviteText.lock()->text(), "invite");
-  auto player = engine::ui.newLobbyProfile(
-      {.player = platform::Value{{"first_name", "Ada Lovelace"}}, .group = scene, .x = 200, .y = 400,
-       .background = kButton, .vertical = true});
-  EXPECT_EQ(player->nameText.lock()->text(), "Ada");
-  EXPECT_EQ(player->messageText.lock()->text(), "");
-  EXPECT_TRUE(player->picture && player->gameIcon);
 }

@@ -20,6 +20,15 @@ class RecordingApi : public engine::ApiManager {
     collected.push_back(id);
     success = std::move(ok), failure = std::move(fail);
   }
+  void buyGift(const platform::Value& giftId, const platform::Value& toId, const platform::Value&,
+               engine::ReplyCallback ok, engine::ReplyCallback fail) override {
+    gifts.push_back({giftId, toId, std::move(ok), std::move(fail)});
+  }
+  struct Gift {
+    platform::Value giftId, toId;
+    engine::ReplyCallback success, failure;
+  };
+  std::vector<Gift> gifts;
   int bonusClaims = 0, gameDataSaves = 0;
   std::vector<platform::Value> collected;
   engine::ReplyCallback success, failure;

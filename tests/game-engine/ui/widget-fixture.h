@@ -60,11 +60,7 @@ class WidgetTest : public FreshStart {
     scene = platform::display::newGroup();
   }
   void TearDown() override {
-    engine::soundManager.reset();
-    platform::setSoundSystem(nullptr);
-    disp().reset();
-    disp().setImageDecoder(nullptr);
-    disp().setAssetRoot(".");
+    engine::soundManager.reset();  // made here, not by its module's load
     FreshStart::TearDown();
   }
   // A file of the bundled assets (pictures only need their name for their size).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/system/image-decoder.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "platform/backend/null/ttf-text-measurer.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/core/log.h"
 
 namespace platform::sdl::fonts {

@@ -1,0 +1,83 @@
+#pragma once
+// A popup drawn in a real hidden window of 1024 x 768 view units: a fresh display with
+// the real picture decoder and fonts, the popup layer, a fresh player record and the
+// engine's picture names; frame() renders the display and reads the pixels back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game-engine/application-globals.h"
+#include "game-engine/device-helpers.h"
+#include "game-engine/layer-names.h"
+#include "game-engine/modules.h"
+#include "game-engine/player-saves.h"
+#include "game-engine/ui/ui.h"
+#include "game-engine/user.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
+#include "platform/backend/sdl/tree-renderer.h"
+#include "platform/backend/sdl/video.h"
+#include "platform/core/log.h"
+#include "platform/display/display-api.h"
+#include "platform/system/files.h"
+#include "platform/system/image-buffer.h"
+#include "platform/system/image-decoder.h"
+
+namespace visualtest {
+
+class DrawnPopup : public ::testing::Test {
+ protected:
+  // `tag` names the test's own folder; its documents live in root / "documents".
+  explicit DrawnPopup(std::string tag) : tag_(std::move(tag)) {}
+
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("tp-" + tag_ + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    platform::loop().reset();
+    platform::files::setDocumentsFolder((root / "documents").string());
+    engine::resetModules();
+    engine::requireModule(engine::kUiModule);
+    engine::resetApplicationGlobals();
+    engine::initImageDefaultsTable();  // the popups' pictures have their names
+    engine::viewWidth = 1024, engine::viewHeight = 768;
+    platform::Display& d = platform::Display::instance();
+    d.reset();
+    d.setScreen(1024, 768, 1024, 768);
+    d.setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
+    d.setTextMeasurer(std::make_shared<platform::TtfTextMeasurer>());
+    d.setAssetRoot((root / "assets").string());
+    platform::display::createLayer(engine::POPUP_LAYER);
+    engine::PlayerSaves::reset();
+    engine::globalAppUser = std::make_unique<engine::User>();
+    window = platform::sdl::Window::open({.viewWidth = 1024, .viewHeight = 768, .hidden = true});
+    ASSERT_TRUE(window);
+    renderer = std::make_unique<platform::sdl::TreeRenderer>(window->renderer());
+    platform::LogCapture::setQuiet(true);
+  }
+  void TearDown() override {
+    renderer.reset();
+    window.reset();
+    engine::globalAppUser.reset();
+    engine::PlayerSaves::reset();
+    platform::Display::instance().reset();
+    platform::Display::instance().setImageDecoder(nullptr);
+    platform::Display::instance().setAssetRoot(".");
+    platform::LogCapture::setQuiet(false);
+    std::filesystem::remove_all(root);
+  }
+  platform::ImageBuffer frame() {
+    renderer->render(platform::Display::instance());
+    return platform::sdl::readPixels(window->renderer());
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<platform::sdl::Window> window;
+  std::unique_ptr<platform::sdl::TreeRenderer> renderer;
+
+ private:
+  std::string tag_;
+};
+
+}  // namespace visualtest

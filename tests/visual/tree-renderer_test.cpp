@@ -1,0 +1,247 @@
+#include "platform/backend/sdl/tree-renderer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/backend/sdl/video.h"
+#include "platform/core/log.h"
+#include "platform/display/display-api.h"
+#include "platform/display/particles.h"
+#include "platform/display/scratch-mask.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
+#include "platform/system/image-buffer.h"
+#include "platform/system/image-decoder.h"
+
+using namespace platform;
+using namespace platform::sdl;
+
+namespace {
+
+class TreeRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Display& d = Display::instance();
+    d.reset();
+    d.setScreen(480, 320, 480, 320);
+    d.setImageDecoder(std::make_shared<BufferImageDecoder>());
+    d.setTextMeasurer(std::make_shared<TtfTextMeasurer>());
+    window_ = Window::open({.viewWidth = 480, .viewHeight = 320, .hidden = true});
+    ASSERT_TRUE(window_);
+    renderer_ = std::make_unique<TreeRenderer>(window_->renderer());
+  }
+  void TearDown() override {
+    renderer_.reset();
+    window_.reset();
+    Display::instance().reset();
+    Display::instance().setImageDecoder(nullptr);
+  }
+  ImageBuffer frame() {
+    renderer_->render(Display::instance());
+    return readPixels(window_->renderer());
+  }
+  static std::array<int, 3> rgb(const ImageBuffer& img, int x, int y) {
+    const std::uint8_t* p = img.at(x, y);
+    return {p[0], p[1], p[2]};
+  }
+  static int brightIn(const ImageBuffer& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += img.at(x, y)[0] > 128 && img.at(x, y)[1] > 128 && img.at(x, y)[2] > 128;
+    return n;
+  }
+  static std::string solidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    ImageBuffer img(w, h);
+    img.fill(r, g, b, 255);
+    return *encodePng(img);
+  }
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<TreeRenderer> renderer_;
+};
+
+using A = std::array<int, 3>;
+
+}  // namespace
+
+TEST_F(TreeRendererTest, RectanglesWithAlphaRotationScaleAndClip) {
+  auto red = display::newRect(10, 20, 100, 50);
+  red->setColor(250, 0, 0);
+  auto half = display::newRect(200, 20, 40, 40);
+  half->setColor(0, 0, 200);
+  half->setAlpha(0.5);
+  auto group = display::newGroup();
+  group->setPosition(300, 200);
+  group->setScale(2, 2);
+  auto bar = display::newRect(0, 0, 40, 4, {group, nullptr});  // 80 x 8 after the group's scale
+  bar->setPosition(0, 0);
+  bar->setRotation(90);  // then stands upright: 8 wide, 80 high around (300, 200)
+  bar->setColor(0, 250, 0);
+  auto clipped = display::newRect(10, 200, 100, 100);
+  clipped->setColor(250, 250, 0);
+  clipped->setClip(display::newClipRect(10, 200, 60, 300));
+
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 60, 45), (A{250, 0, 0}));
+  EXPECT_EQ(rgb(img, 5, 45), (A{0, 0, 0}));
+  EXPECT_EQ(rgb(img, 115, 45), (A{0, 0, 0}));
+  EXPECT_NEAR(rgb(img, 220, 40)[2], 100, 2);  // half of 200 over black
+  EXPECT_EQ(rgb(img, 300, 170), (A{0, 250, 0}));
+  EXPECT_EQ(rgb(img, 300, 230), (A{0, 250, 0}));
+  EXPECT_EQ(rgb(img, 320, 200), (A{0, 0, 0}));
+  EXPECT_EQ(rgb(img, 40, 250), (A{250, 250, 0}));
+  EXPECT_EQ(rgb(img, 80, 250), (A{0, 0, 0}));  // clipped away
+}
+
+TEST_F(TreeRendererTest, LayersPaintInStackOrderWhateverTheTreeOrder) {
+  auto top = display::createLayer("top");
+  auto above = display::newRect(0, 0, 50, 50, {{}, top});
+  above->setColor(0, 0, 250);
+  auto below = display::newRect(0, 0, 50, 50);  // inserted later, but on the main layer
+  below->setColor(250, 0, 0);
+  top->setLocation(10, 0);  // a layer's transform moves what it draws
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 30, 25), (A{0, 0, 250}));
+  EXPECT_EQ(rgb(img, 5, 25), (A{250, 0, 0}));
+}
+
+TEST_F(TreeRendererTest, TextShowsInItsBoxAndTheDebugSwitchOutlinesIt) {
+  display::TextOptions o;
+  o.text = "HELLO";
+  o.font = "ComicSerif";
+  o.size = 24;  // about 85 units wide
+  o.left = 100;
+  o.top = 100;
+  o.width = 200;
+  o.height = 60;
+  o.color = {255, 255, 255, 255};
+  auto text = display::newText(o);
+  ImageBuffer img = frame();
+  EXPECT_GT(brightIn(img, 100, 100, 300, 160), 300);
+  EXPECT_EQ(brightIn(img, 0, 0, 480, 95), 0);
+  EXPECT_EQ(brightIn(img, 0, 165, 480, 320), 0);
+  EXPECT_EQ(brightIn(img, 200, 100, 300, 160), 0);  // left aligned: the right half is empty
+
+  text->setAlign(TextAlign::Right);
+  img = frame();
+  EXPECT_EQ(brightIn(img, 100, 100, 190, 160), 0);
+  EXPECT_GT(brightIn(img, 200, 100, 300, 160), 300);
+
+  Display::instance().setOutlineTextBoxes(true);
+  img = frame();
+  EXPECT_EQ(rgb(img, 150, 100), (A{255, 255, 255}));  // the box's top edge
+  bool blue = false, red = false;
+  for (int y = 100; y < 160; ++y) {
+    auto c = rgb(img, 295, y);
+    blue = blue || (c[2] > 200 && c[0] < 100);
+    red = red || (c[0] > 200 && c[1] < 100);
+  }
+  EXPECT_TRUE(blue);
+  EXPECT_TRUE(red);
+}
+
+TEST_F(TreeRendererTest, InlineStylesAndShadowFont) {
+  display::TextOptions o;
+  o.text = "AB <gold>CD</>";
+  o.size = 30;
+  o.left = 10;
+  o.top = 10;
+  o.color = {255, 255, 255, 255};
+  o.styles["gold"] = TextStyle{"", 30, 1, 0.8, 0, 1};
+  display::newText(o);
+  ImageBuffer img = frame();
+  int white = 0, gold = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 200; ++x) {
+      auto c = rgb(img, x, y);
+      white += c[0] > 200 && c[1] > 200 && c[2] > 200;
+      gold += c[0] > 200 && c[1] > 150 && c[1] < 220 && c[2] < 40;
+    }
+  EXPECT_GT(white, 50);
+  EXPECT_GT(gold, 50);
+
+  Display::instance().reset();
+  o.text = "SHADOW";
+  o.styles.clear();
+  o.font = "ComicSerifShadow";
+  display::newText(o);
+  img = frame();
+  int dark = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 200; ++x) dark += img.at(x, y)[0] > 0 && img.at(x, y)[0] < 60;
+  EXPECT_GT(dark, 0);  // a shadow is drawn
+}
+
+TEST_F(TreeRendererTest, ImagesTintAndMissingAssetsDrawALabelledPlaceholder) {
+  auto pic = display::newImageFromBytes(solidPng(8, 8, 255, 255, 255), {}, TextSize{40, 40});
+  ASSERT_TRUE(pic);
+  pic->setPosition(50, 50);
+  pic->setColor(255, 0, 0);  // tint
+  LogCapture logs;
+  auto missing = display::newImageRect("nowhere/missing.png", 120, 60);
+  missing->setPosition(300, 200);
+  EXPECT_TRUE(logs.contains("missing.png"));
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 50, 50), (A{255, 0, 0}));
+  auto fill = rgb(img, 250, 180);
+  EXPECT_GT(fill[2], 40);  // the placeholder's fill
+  EXPECT_GT(brightIn(img, 245, 175, 355, 225), 10);  // its label
+  EXPECT_EQ(rgb(img, 300, 140), (A{0, 0, 0}));
+}
+
+TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {
+  auto back = display::newRect(0, 0, 480, 320);
+  back->setColor(0, 200, 0);
+  auto cover = display::newImageFromBytes(solidPng(100, 100, 0, 0, 255), {}, TextSize{200, 200});
+  ASSERT_TRUE(cover);
+  cover->setPosition(150, 150);  // covers 50..250
+  auto mask = std::make_shared<ScratchMask>(100, 100);
+  cover->setMask(mask);
+  AlphaBuffer coin{10, 10, std::vector<std::uint8_t>(100, 255)};
+  mask->stamp(coin, 25, 25);  // mask pixels 20..30: view 90..110
+
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 100, 100), (A{0, 200, 0}));  // stamped: the green shows through
+  EXPECT_EQ(rgb(img, 200, 200), (A{0, 0, 255}));
+  EXPECT_EQ(rgb(img, 150, 100), (A{0, 0, 255}));
+
+  mask->stamp(coin, 75, 75);  // a later stroke goes up through the dirty rectangle
+  EXPECT_TRUE(mask->dirty());
+  img = frame();
+  EXPECT_FALSE(mask->dirty());
+  EXPECT_EQ(rgb(img, 200, 200), (A{0, 200, 0}));
+  EXPECT_EQ(rgb(img, 100, 100), (A{0, 200, 0}));
+  EXPECT_EQ(rgb(img, 150, 100), (A{0, 0, 255}));
+}
+
+TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
+  auto dir = std::filesystem::temp_directory_path() / ("tp-particles-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "effects");
+  ImageBuffer dot(8, 8);
+  dot.fill(255, 255, 255, 255);
+  ASSERT_TRUE(writePng(dot, (dir / "effects" / "dot.png").string()));
+  Display::instance().setAssetRoot(dir.string());
+
+  ParticleConfig c;
+  c.maxParticles = 4;
+  c.lifespan = 10;
+  c.startSize = c.finishSize = 20;
+  c.startColor = c.finishColor = {1, 0, 0, 1};
+  c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
+  auto system = ParticleSystem::make(c, "effects/dot.png");
+  display::stage()->insert(Handle<DisplayObject>(system));
+  system->setPosition(100, 100);
+  system->start();
+  system->startEmitter();
+  system->update(0.05);
+  ASSERT_FALSE(system->particles().empty());
+
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
+  EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
+  system->stop();
+  img = frame();
+  EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+  Display::instance().setAssetRoot(".");
+  std::filesystem::remove_all(dir);
+}

@@ -164,7 +164,8 @@ class LobbyScene : public platform::Scene {
   void onEnd() override {
     if (engine::soundManager) engine::soundManager->stop(QUINTARELS_LOBBY_BACKGROUND_MUSIC);
     if (view.pages) view.pages->remove();
-    if (view.myEffect) view.myEffect->stop();
+    // The shine stands on the stage, not in the scene group: it goes with the lobby.
+    if (view.myEffect) view.myEffect->remove();
     if (view.bonusDisplay) view.bonusDisplay->stop();
     view = {};
     popups = {};
@@ -275,10 +276,8 @@ class LobbyScene : public platform::Scene {
       openChest();
     } else {
       closeChest(static_cast<long long>(left));
-      view.myEffect = std::make_shared<engine::Effect>();
-      view.myEffect->load("shine", 40 + chestScreenX(), vh20 + chestScreenY());
+      newShine();
     }
-    if (view.myEffect) view.myEffect->setLevel(highestLevel() + 1);
   }
 
   void openChest() {
@@ -287,10 +286,19 @@ class LobbyScene : public platform::Scene {
     view.bonusButton = engine::createButton(CHEST_OPEN_IMAGE, CHEST_OPEN_IMAGE, 40, vh20, view.chestCell,
                                             [](engine::Button&, const platform::TouchEvent&) { bonusButtonOnTouchUp(); },
                                             true);
-    // A stopped effect is done: each opening shines with a new one.
+    // The pages stand above the free-pick overlay for the cards' sake; the chest, under
+    // it by rights, is dimmed and does not act.
+    if (engine::freeScratchMode) view.bonusButton->disable();
+    newShine()->start();
+  }
+
+  // A stopped effect is done: each opening shines with a new one, above the chest.
+  const std::shared_ptr<engine::Effect>& newShine() {
+    if (view.myEffect) view.myEffect->remove();
     view.myEffect = std::make_shared<engine::Effect>();
-    view.myEffect->load("shine", 40 + chestScreenX(), vh20 + chestScreenY());
-    view.myEffect->start();
+    view.myEffect->load("shine", 40 + chestScreenX(), engine::viewHeight / 20 + chestScreenY());
+    view.myEffect->setLevel(highestLevel() + 1);
+    return view.myEffect;
   }
 
   void closeChest(long long left) {
@@ -318,7 +326,7 @@ class LobbyScene : public platform::Scene {
     view.chestOpen = false;
     engine::User* user = engine::globalAppUser.get();
     if (engine::track) engine::track->logEvent(engine::HOURLY_BONUS_COLLECT);
-    const double amount = engine::ConfigManager::getValue(BONUS_AMOUNT_CONFIG, engine::DAILY_BONUS_MAX).get<double>();
+    const double amount = configNumber(BONUS_AMOUNT_CONFIG, engine::DAILY_BONUS_MAX);
     const double balance = user->addPremiumCurrency(amount);
     engine::TextEffect::spinUpNumber(view.coinText, platform::Value(balance));
     user->setLastAwardTime(nowSeconds());
@@ -334,10 +342,12 @@ class LobbyScene : public platform::Scene {
   }
 
  private:
-  static double awardWait() {
-    platform::Value wait = engine::ConfigManager::getValue(BONUS_TIME_CONFIG, engine::AWARD_TIME_WAIT);
-    return wait.is_number() ? wait.get<double>() : engine::AWARD_TIME_WAIT;
+  // A setting that is not a number (a bad server configuration) counts as its default.
+  static double configNumber(const std::string& key, double fallback) {
+    platform::Value v = engine::ConfigManager::getValue(key, fallback);
+    return v.is_number() ? v.get<double>() : fallback;
   }
+  static double awardWait() { return configNumber(BONUS_TIME_CONFIG, engine::AWARD_TIME_WAIT); }
   double chestScreenX() const { return 240; }
   double chestScreenY() const { return engine::viewHeight / 2 - 72; }
   int highestLevel() const {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "card-scene-fixture.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
+#include "game-engine/facebook-manager.h"
+#include "services/social-network.h"
 #include "platform/core/clock.h"
 #include "tinselpark/card-factory.h"
 #include "tinselpark/lobby-scene.h"
@@ -39,6 +42,14 @@ class LobbyScene : public CardSceneTest {
     tinselpark::CardFactory::setCards(Value::array({card(1, 1), card(2, 2), card(3, 3), card(4, 4), card(5, 9)}));
     engine::freeScratchMode = false;
     tinselpark::CARD_SCENE_PATH = "tinselpark/card-scene";
+    // The scenes the footer leads to, counted as they are made.
+    tinselpark::SOCIAL_SCENE_PATH = "test/leaders";
+    tinselpark::SETTINGS_SCENE_PATH = "test/settings";
+    for (const char* p : {"test/leaders", "test/settings", "tinselpark/gifts-scene"})
+      platform::SceneRegistry::add(p, [this, p] {
+        ++made[p];
+        return std::make_unique<platform::Scene>();
+      });
     // The application's defaults: a wait of 60 s and 100 coins.
     engine::AWARD_TIME_WAIT = 60;
     engine::DAILY_BONUS_MAX = 100;
@@ -69,7 +80,93 @@ class LobbyScene : public CardSceneTest {
     };
     return find(*platform::display::stage().lock());
   }
+  // Where a log line holding the text first comes, or -1.
+  int lineOf(const std::string& text) {
+    const auto& lines = log.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
+  std::map<std::string, int> made;
 };
+
+TEST_F(LobbyScene, TheCreationStepsComeInOrder) {
+  engine::firstSessionComplete = false;
+  engine::lobbyRefreshNeeded = true;
+  auto& user = *engine::globalAppUser;
+  user.server_time = 10'060;
+  user.daily_bonus = Value{{"streak", 2}, {"amount", 100}, {"next_award_time", 10'000}};
+  user.tournaments = Value::array({{{"result_id", 7}, {"name", "Weekly Coins"}, {"place", 3}},
+                                   {{"result_id", 8}, {"name", "Weekly Coins"}, {"place", 1}}});
+  showLobby();
+  std::vector<int> steps = {lineOf(std::string("Track:logFtueStep\t") + engine::QUINTARELS_FTUE_STEP_1_ENTER_LOBBY),
+                            lineOf("lobby: rewarded video not held"), lineOf("held after the request"),
+                            lineOf("lobby: refresh needed"), lineOf("User:hasDailyBonus")};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(steps[i], 0);
+    if (i) EXPECT_GT(steps[i], steps[i - 1]);
+  }
+  EXPECT_TRUE(engine::lobbyRefreshNeeded) << "read, never cleared";
+  const auto& popups = tinselpark::lobbyPopups();
+  ASSERT_TRUE(popups.dailyBonus);
+  ASSERT_TRUE(popups.tournamentResult);
+  ASSERT_TRUE(user.hasTournamentResult()) << "one result a creation";
+  EXPECT_EQ(user.getTournamentResults().size(), 1u);
+  EXPECT_FALSE(engine::transitionInProgress);
+
+  // The lobby-entry step goes once a run.
+  showLobby();
+  int entries = 0;
+  for (const auto& l : log.lines()) entries += l.find(engine::QUINTARELS_FTUE_STEP_1_ENTER_LOBBY) != std::string::npos;
+  EXPECT_EQ(entries, 1);
+  EXPECT_FALSE(user.hasTournamentResult()) << "the next creation offers the next result";
+}
+
+TEST_F(LobbyScene, LeadersAndSettingsChangeTheSceneOnceAndNothingOfTheLobbyFollows) {
+  const auto* v = &showLobby();
+  tap(v->leadersButton->x, v->leadersButton->y);
+  tap(v->leadersButton->x, v->leadersButton->y);
+  platform::loop().advance(50);
+  EXPECT_EQ(path(), "test/leaders");
+  EXPECT_EQ(made["test/leaders"], 1);
+
+  v = &showLobby();
+  EXPECT_FALSE(tinselpark::loadingNewScene) << "every creation clears the guard";
+  tap(v->settingsButton->x, v->settingsButton->y);
+  tap(v->settingsButton->x, v->settingsButton->y);
+  platform::loop().advance(50);
+  EXPECT_EQ(made["test/settings"], 1);
+
+  // A card touched, then Leaders before the card scene comes: the lobby's end takes the
+  // card's timer with it.
+  v = &showLobby();
+  tap(cardAt(0).x, cardAt(0).y);
+  ASSERT_TRUE(shows("Printing your cards..."));
+  tap(v->leadersButton->x, v->leadersButton->y);
+  platform::loop().advance(500);
+  EXPECT_EQ(path(), "test/leaders");
+  EXPECT_EQ(made["test/leaders"], 2);
+}
+
+TEST_F(LobbyScene, GiftsAsksForALogInUntilThePlayerIsLoggedIn) {
+  auto* social = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
+  const auto& v = showLobby();
+  tap(v.giftsButton->x, v.giftsButton->y);
+  EXPECT_EQ(path(), "tinselpark/lobby-scene");
+  ASSERT_TRUE(tinselpark::lobbyPopups().message);
+  EXPECT_TRUE(shows("Login to facebook to get free gifts"));
+  EXPECT_TRUE(shows("Login"));
+  EXPECT_EQ(logged(engine::FACEBOOK_LOGIN_GIFT_PROMPT), 1);
+  EXPECT_FALSE(tinselpark::loadingNewScene) << "Gifts carries no guard";
+
+  social->valid = true;
+  const auto& in = showLobby();
+  tap(in.giftsButton->x, in.giftsButton->y);
+  platform::loop().advance(50);
+  EXPECT_EQ(path(), "tinselpark/gifts-scene");
+  EXPECT_EQ(made["tinselpark/gifts-scene"], 1);
+}
 
 TEST_F(LobbyScene, CardsUpToThePlayersLevelAreOpenAndTheOthersLockedWithTheirLevel) {
   const auto& v = showLobby();
@@ -138,6 +235,9 @@ TEST_F(LobbyScene, OnlyTheLockBadgeOfALockedCardAnswersAndNotDuringAFreePick) {
   // The footer and the chest lie under the overlay; the open cards above it.
   tap(pick.leadersButton->x, pick.leadersButton->y);
   EXPECT_FALSE(tinselpark::loadingNewScene);
+  tap(pick.bonusButton->x + pick.pages->cellOrigin(0).x, pick.bonusButton->y + pick.pages->cellOrigin(0).y);
+  EXPECT_EQ(coins(), 1000) << "the open chest lies under the overlay";
+  EXPECT_TRUE(pick.chestOpen);
   tap(cardAt(2).x, cardAt(2).y);
   platform::loop().advance(150);
   EXPECT_EQ(path(), "tinselpark/card-scene");
@@ -198,6 +298,62 @@ TEST_F(BonusChest, ClosedAtExactlyTheWaitAndOpenOneSecondLater) {
 
   engine::globalAppUser->setLastAwardTime(now() - 61);  // left -1
   EXPECT_TRUE(showLobby().chestOpen);
+}
+
+TEST_F(BonusChest, TheCoinsFlyHalfASecondApartAndGoWithTheLobby) {
+  const auto& v = showLobby();
+  v.bonusButton->touchupAction(*v.bonusButton, platform::TouchEvent{});
+  auto flying = [] {
+    int n = 0;
+    for (const auto& c : engine::sceneManager->current()->group().lock()->children())
+      if (auto* i = dynamic_cast<const platform::Image*>(c.get()); i && i->path().find("scratch-coin-icon") != std::string::npos) ++n;
+    return n;
+  };
+  const std::pair<double, int> times[] = {{400, 0}, {200, 1}, {500, 2}, {500, 3}};
+  for (auto [ms, n] : times) {
+    platform::loop().advance(ms);
+    EXPECT_EQ(flying(), n) << "after " << ms;
+  }
+  EXPECT_TRUE(shows("+100"));
+  platform::loop().advance(3000);  // 4.6 s: all three have arrived
+  EXPECT_EQ(flying(), 0);
+
+  // Collected and the lobby left at once: the credit and its save stay, the coins go.
+  engine::globalAppUser->setLastAwardTime(0);
+  const auto& open = showLobby();
+  open.bonusButton->touchupAction(*open.bonusButton, platform::TouchEvent{});
+  engine::sceneManager->show("test/leaders");
+  platform::loop().advance(5000);
+  EXPECT_EQ(coins(), 1200);
+  EXPECT_NE(fileText("user.dat").find("1200"), std::string::npos);
+  EXPECT_FALSE(shows("+100"));
+  EXPECT_EQ(path(), "test/leaders");
+}
+
+TEST_F(BonusChest, KeptOpenForSeveralWaitsItOpensAndClosesInTheSamePlaces) {
+  engine::ConfigManager::setValue(BONUS_TIME_CONFIG, 2);
+  const auto& v = showLobby();
+  const double openY = v.bonusButton->y;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(v.chestOpen);
+    EXPECT_EQ(v.bonusButton->y, openY);
+    ASSERT_TRUE(v.myEffect && v.myEffect->system);
+    EXPECT_TRUE(v.myEffect->system->running()) << "the shine runs each time the chest is open";
+    v.bonusButton->touchupAction(*v.bonusButton, platform::TouchEvent{});
+    EXPECT_FALSE(v.chestOpen);
+    EXPECT_EQ(v.bonusButton->y, openY + 50);
+    EXPECT_FALSE(v.myEffect->system) << "stopped";
+    platform::loop().advance(3000);  // a countdown from 2 calls back after 3 s
+  }
+  EXPECT_EQ(coins(), 1300);
+}
+
+TEST_F(BonusChest, AnAmountThatIsNoNumberPaysTheDefault) {
+  engine::ConfigManager::setValue(BONUS_AMOUNT_CONFIG, "lots");
+  const auto& v = showLobby();
+  v.bonusButton->touchupAction(*v.bonusButton, platform::TouchEvent{});
+  EXPECT_EQ(coins(), 1100);
 }
 
 TEST_F(BonusChest, TheCountdownsHoursAreWithinTheDay) {

@@ -286,17 +286,26 @@ class LobbyScene : public platform::Scene {
     view.bonusButton = engine::createButton(CHEST_OPEN_IMAGE, CHEST_OPEN_IMAGE, 40, vh20, view.chestCell,
                                             [](engine::Button&, const platform::TouchEvent&) { bonusButtonOnTouchUp(); },
                                             true);
-    // The pages stand above the free-pick overlay for the cards' sake; the chest, under
-    // it by rights, is dimmed and does not act.
-    if (engine::freeScratchMode) view.bonusButton->disable();
+    restDuringFreePick();
     newShine()->start();
+  }
+
+  // The pages stand above the free-pick overlay for the cards' sake; the chest, under it
+  // by rights, is shaded as the overlay would shade it and does not act.
+  void restDuringFreePick() {
+    if (!engine::freeScratchMode) return;
+    view.bonusButton->disable();
+    const double under = 255 - 60;
+    view.bonusButton->setPenColor(under, under, under, 255);
   }
 
   // A stopped effect is done: each opening shines with a new one, above the chest.
   const std::shared_ptr<engine::Effect>& newShine() {
     if (view.myEffect) view.myEffect->remove();
     view.myEffect = std::make_shared<engine::Effect>();
-    view.myEffect->load("shine", 40 + chestScreenX(), engine::viewHeight / 20 + chestScreenY());
+    view.myEffect->load("shine", 40, engine::viewHeight / 20);
+    // In the chest's cell, so that it turns with the page.
+    if (auto cell = view.chestCell.lock(); cell && view.myEffect->prop.alive()) cell->insert(view.myEffect->prop);
     view.myEffect->setLevel(highestLevel() + 1);
     return view.myEffect;
   }
@@ -305,6 +314,7 @@ class LobbyScene : public platform::Scene {
     const double x = 40, y = engine::viewHeight / 20 + 50;
     view.chestOpen = false;
     view.bonusButton = engine::createAlphaButton(CHEST_CLOSED_IMAGE, x, y, view.chestCell, {}, true);
+    restDuringFreePick();
     view.bonusLocked = image(LOCK_IMAGE, view.chestCell, x, y + 10);
     const double w = view.bonusButton->originalWidth, h = view.bonusButton->originalHeight;
     view.bonusDisplay = std::make_shared<engine::CountdownTimer>();
@@ -475,12 +485,15 @@ class LobbyScene : public platform::Scene {
     }
     auto lights = display::newImage(HEADER_LIGHTS_IMAGE, {group(), hud});
     startSparkles(lights, hud);
+    // The logo and the more-apps button come after the lights and lie over them.
+    const int top = lights.lock() ? lights.lock()->level() : 0;
     auto logo = image(LOGO_IMAGE, group(), vw / 2, 0, hud);
-    if (auto l = logo.lock()) l->setY(l->height() / 2 + 6);
+    if (auto l = logo.lock()) l->setY(l->height() / 2 + 6), l->setLevel(top);
     auto more = engine::createAlphaButton(MORE_APPS_IMAGE, vw - 26, 0, group(),
                                           [](engine::Button&, const platform::TouchEvent&) { engine::newPromoScreenWithOptions(); },
                                           false, hud);
     more->setY(more->originalHeight / 2 - 10);
+    more->setLevel(top);
   }
 
   // Four sparkles pulsing under the header lights for as long as the lobby is shown.
@@ -512,9 +525,10 @@ class LobbyScene : public platform::Scene {
       o->setLevel(500);
       o->setTouchHandler([](const platform::TouchEvent& e) { return engine::backgroundEatTouch(e); });
     }
+    // The title's place lies under the header: it is written on the header's layer, over the logo.
     auto title = text(group(), "Pick free quintarels game", engine::APP_MAIN_FONT, 18, 0, engine::viewHeight / 10 - 20,
-                      engine::viewWidth, 70);
-    if (auto t = title.lock()) t->setLevel(500);
+                      engine::viewWidth, 70, display::createLayer(engine::HUD_LAYER));
+    if (auto t = title.lock()) t->setLevel(highestLevel() + 1);
   }
 
   Handle<platform::Image> background;

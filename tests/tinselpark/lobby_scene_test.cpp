@@ -187,6 +187,17 @@ TEST_F(LobbyScene, CardsUpToThePlayersLevelAreOpenAndTheOthersLockedWithTheirLev
   EXPECT_EQ(last->y, 0);
 }
 
+TEST_F(LobbyScene, ACatalogueWithoutCardsShowsTheChestAlone) {
+  for (const Value& cards : {Value::array(), Value::array({"not a card", Value::object()})}) {
+    SCOPED_TRACE(cards.dump());
+    tinselpark::CardFactory::setCards(cards);
+    const auto& v = showLobby();
+    EXPECT_EQ(path(), "tinselpark/lobby-scene");
+    ASSERT_TRUE(v.bonusButton);
+    EXPECT_EQ(v.pages->pageCount(), 1);
+  }
+}
+
 TEST_F(LobbyScene, ACardTouchPrintsOnceAndOpensTheCardScene) {
   const auto& v = showLobby();
   auto at = cardAt(1);
@@ -256,6 +267,11 @@ TEST_F(LobbyScene, TheFooterShowsTheCoinsAndTheFirstNameOrGuest) {
 // The chest, with the wait of 60 s and 100 coins of the defaults.
 class BonusChest : public LobbyScene {
  protected:
+  void SetUp() override {
+    LobbyScene::SetUp();
+    // Half a second into a second: no step of a test crosses into the next one unseen.
+    platform::setDeviceTimeSeconds(1'800'000'000.5);
+  }
   static double now() { return std::floor(platform::deviceTimeSeconds()); }
   static std::string countdown() {
     const auto& v = tinselpark::lobbyView();
@@ -283,21 +299,28 @@ TEST_F(BonusChest, ANewPlayersChestIsOpenAndPaysOnceSavedAndClosesForTheFullWait
   EXPECT_EQ(logged(engine::HOURLY_BONUS_COLLECT), 1);
 }
 
-TEST_F(BonusChest, ClosedAtExactlyTheWaitAndOpenOneSecondLater) {
-  engine::globalAppUser->setLastAwardTime(now() - 60 + 1);  // left 1: ... until 0
-  const auto& v = showLobby();
-  EXPECT_FALSE(v.chestOpen);
-  EXPECT_EQ(countdown(), "00:00:01");
-  platform::loop().advance(1000);
-  EXPECT_FALSE(v.chestOpen);
-  EXPECT_EQ(countdown(), "00:00:00");
-  platform::loop().advance(1000);
-  EXPECT_TRUE(v.chestOpen);
-  EXPECT_FALSE(v.bonusDisplay);
-  EXPECT_FALSE(v.bonusLocked.alive());
-
-  engine::globalAppUser->setLastAwardTime(now() - 61);  // left -1
-  EXPECT_TRUE(showLobby().chestOpen);
+TEST_F(BonusChest, OpenOnlyOnceMoreThanTheWaitHasPassed) {
+  struct Case {
+    double left;
+    bool open;
+    const char* shows;
+  };
+  for (Case c : {Case{-1, true, ""}, Case{0, false, "00:00:00"}, Case{1, false, "00:00:01"}}) {
+    SCOPED_TRACE(c.left);
+    engine::globalAppUser->setLastAwardTime(now() - 60 + c.left);
+    const auto& v = showLobby();
+    EXPECT_EQ(v.chestOpen, c.open);
+    EXPECT_EQ(countdown(), c.shows);
+    if (c.open) continue;
+    // The countdown calls back a second after it reads 00:00:00.
+    platform::loop().advance(1000 * c.left + 900);
+    EXPECT_FALSE(v.chestOpen);
+    EXPECT_EQ(countdown(), "00:00:00");
+    platform::loop().advance(200);
+    EXPECT_TRUE(v.chestOpen);
+    EXPECT_FALSE(v.bonusDisplay);
+    EXPECT_FALSE(v.bonusLocked.alive());
+  }
 }
 
 TEST_F(BonusChest, TheCoinsFlyHalfASecondApartAndGoWithTheLobby) {

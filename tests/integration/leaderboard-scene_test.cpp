@@ -8,7 +8,10 @@
 #include "../display-texts.h"
 #include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
+#include "game-engine/prizes-popup.h"
 #include "platform/core/clock.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/korvanel-api.h"
@@ -91,6 +94,10 @@ class LeaderboardScene : public integrationtest::DevServerClient {
                                                 const char* period) {
     return s.leaderViews[scope][type][period];
   }
+  static void tap(double x, double y) {
+    platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
+    platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
+  }
   int logged(const std::string& event) {
     int n = 0;
     for (const auto& l : log.lines()) n += l.find("Track:logEvent\t" + event) != std::string::npos;
@@ -111,6 +118,8 @@ class LeaderboardScene : public integrationtest::DevServerClient {
 };
 
 TEST_F(LeaderboardScene, OpensOnEveryonesCardsOfTheWeekWithRanksAndTheOwnRank) {
+  engine::ConfigManager::setValue(WEEKLY_TOURNAMENT_PRIZES_CONFIG,
+                                  Value::array({{{"description", "Most cards"}, {"amount", 5000}}}));
   auto& s = open();
   EXPECT_LT(eventAt(engine::LEADERBOARD_OPEN_EVENT), eventAt(engine::LEADERBOARD_OPEN_GLOBAL_EVENT));
   auto shown = s.shownView();
@@ -139,6 +148,15 @@ TEST_F(LeaderboardScene, OpensOnEveryonesCardsOfTheWeekWithRanksAndTheOwnRank) {
       for (auto& [period, v] : periods) visibleViews += v.lock() && v.lock()->visible();
   EXPECT_EQ(visibleViews, 1);
   EXPECT_TRUE(view(s, LeaderboardScope::GLOBAL, LeaderboardType::CARDS, LeaderboardPeriod::ALL_TIME).alive());
+
+  // The panel's prizes button (34 below the panel, 180 x 260 at the top-left corner) opens
+  // the week's prizes; the popup goes with the scene and can open in the next one.
+  tap(90, 260 + 34);
+  ASSERT_TRUE(engine::PrizesView::loaded);
+  EXPECT_TRUE(has(texts(engine::sceneManager->currentGroup()), "Most cards"));
+  engine::sceneManager->show(tinselpark::LOBBY_SCENE_PATH);
+  platform::loop().advance(20);
+  EXPECT_FALSE(engine::PrizesView::loaded);
 }
 
 TEST_F(LeaderboardScene, FriendsBoardsHoldTheFriendsAndThePlayerWithoutAPanel) {
@@ -178,7 +196,8 @@ TEST_F(LeaderboardScene, TogglesFetchNothingAndTheSelectedSideDoesNothing) {
   EXPECT_EQ(s.shownView().lock(), weekly.lock());
   EXPECT_TRUE(weekly.lock()->visible());
 
-  s.periodTypeTabPressed(LeaderboardPeriod::DAILY);
+  // A touch released on the "daily" label: the toggle's right quarter.
+  tap(480 + 350 + 260 / 4, 640 - 56 / 2);
   auto daily = s.shownView();
   ASSERT_TRUE(daily.alive());
   EXPECT_FALSE(weekly.lock()->visible());
@@ -196,8 +215,7 @@ TEST_F(LeaderboardScene, TogglesFetchNothingAndTheSelectedSideDoesNothing) {
   EXPECT_EQ(count(), fetches);
 
   // The close button: the lobby, and the close event last.
-  platform::Display::instance().touch(platform::TouchPhase::Began, 960 - 48, 40);
-  platform::Display::instance().touch(platform::TouchPhase::Ended, 960 - 48, 40);
+  tap(960 - 48, 40);
   platform::loop().advance(20);
   EXPECT_EQ(engine::sceneManager->currentPath(), "test/lobby");
   EXPECT_EQ(logged(engine::LEADERBOARD_CLOSE_EVENT), 1);

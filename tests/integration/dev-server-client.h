@@ -75,7 +75,6 @@ class DevServerClient : public ::testing::Test {
     return {[&r](const engine::Value& v) { r = {true, true, v}; }, [&r](const engine::Value& v) { r = {true, false, v}; }};
   }
   void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
-
   // Creates the player on the server and merges it, as the connect sequence does.
   void createPlayer() {
     Result r;

@@ -177,15 +177,16 @@ class KillLoop : public ::testing::Test {
     std::ofstream(folder / "config.json") << config.dump();
     this->config = config;
   }
-  // The lobby's first card, then Instascratch and Next in turn, more often than a card
-  // can take them (a card takes about four seconds to settle).
+  // The lobby's first card (on the first page, right of the bonus chest), then
+  // Instascratch and Next in turn, more often than a card can take them (a card takes
+  // about four seconds to settle).
   void writeTouchScript() {
     std::ofstream out(folder / "touches.jsonl");
     auto tap = [&](double t, double x, double y) {
       out << Value{{"t", t}, {"phase", "began"}, {"x", x}, {"y", y}}.dump() << "\n"
           << Value{{"t", t + 0.05}, {"phase", "ended"}, {"x", x}, {"y", y}}.dump() << "\n";
     };
-    tap(4.5, 355, 260);
+    tap(4.5, 530, 248);
     for (int i = 0; i < 8 * kCardsPerRun; ++i) tap(6.0 + 0.5 * i, 875, 609);
   }
 

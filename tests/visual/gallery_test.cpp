@@ -83,6 +83,11 @@ struct Region {
 };
 
 struct Screen {
+  Screen(std::string name, std::string title, std::vector<Step> reach, std::vector<std::string> shows,
+         std::vector<std::string> buttons = {}, std::optional<Region> covers = {}, std::string scene = "",
+         std::string over = "")
+      : name(std::move(name)), title(std::move(title)), reach(std::move(reach)), shows(std::move(shows)),
+        buttons(std::move(buttons)), covers(covers), scene(std::move(scene)), over(std::move(over)) {}
   std::string name;   // the picture's file name, without ".png"
   std::string title;  // its caption on the index
   std::vector<Step> reach;
@@ -95,10 +100,14 @@ struct Screen {
 
 class Tour {
  public:
-  explicit Tour(std::vector<Screen> screens) : screens_(std::move(screens)) {}
+  // `ready`: where the tour starts (by default the lobby, up and faded in).
+  explicit Tour(std::vector<Screen> screens, std::function<bool()> ready = {})
+      : screens_(std::move(screens)), ready_(ready ? std::move(ready) : [] {
+          return engine::sceneManager && engine::sceneManager->currentPath() == "tinselpark/lobby-scene";
+        }) {}
 
-  // Starts once the lobby is up and faded in; quits the run after the last screen.
-  void start() { waitForLobby(); }
+  // Starts once it is ready; quits the run after the last screen.
+  void start() { waitUntilReady(); }
   const std::vector<Capture>& captures() const { return captures_; }
 
   // --- what a step does ---
@@ -155,12 +164,12 @@ class Tour {
     ADD_FAILURE() << screens_[screen_].name << ": " << what << " is not on screen; it shows" << seen;
     return false;
   }
-  void waitForLobby() {
+  void waitUntilReady() {
     platform::loop().addTimer(0.1, [this] {
-      if (engine::sceneManager && engine::sceneManager->currentPath() == "tinselpark/lobby-scene")
+      if (ready_())
         platform::loop().addTimer(1.0, [this] { next(); });
       else
-        waitForLobby();
+        waitUntilReady();
     });
   }
   // The next step of the current screen, or its capture once its steps are done.
@@ -266,6 +275,7 @@ class Tour {
   }
 
   std::vector<Screen> screens_;
+  std::function<bool()> ready_;
   std::vector<Capture> captures_;
   std::size_t screen_ = 0, step_ = 0;
 };
@@ -366,9 +376,10 @@ class Gallery : public visualtest::ProgramRun {
     ProgramRun::SetUp();
   }
   // One run of the program through the screens; returns what it caught.
-  std::vector<Capture> tour(const std::string& documents, std::vector<Screen> screens, double seconds) {
+  std::vector<Capture> tour(const std::string& documents, std::vector<Screen> screens, double seconds,
+                            std::function<bool()> ready = {}) {
     galleryFolder();
-    Tour t(std::move(screens));
+    Tour t(std::move(screens), std::move(ready));
     run(documents, std::to_string(seconds), "gallery-last-frame.png", {}, {}, [&] { t.start(); });
     return t.captures();
   }
@@ -388,11 +399,25 @@ class Gallery : public visualtest::ProgramRun {
 
 TEST_F(Gallery, EveryScreenIsReachedByTouchesAndShowsWhatItMust) {
   std::vector<std::pair<std::string, std::string>> shown;
+  auto keep = [&](const std::vector<Screen>& screens, const std::vector<Capture>& caught) {
+    for (const auto& s : screens)
+      if (std::any_of(caught.begin(), caught.end(), [&](const Capture& c) { return c.name == s.name; }))
+        shown.push_back({s.name, s.title});
+      else
+        ADD_FAILURE() << s.name << " was left out";
+  };
   auto screens = gameScreens();
-  auto caught = tour("player", screens, 150);
-  for (const auto& s : screens)
-    if (std::any_of(caught.begin(), caught.end(), [&](const Capture& c) { return c.name == s.name; }))
-      shown.push_back({s.name, s.title});
-  EXPECT_EQ(shown.size(), screens.size()) << "screens left out";
+  keep(screens, tour("player", screens, 150));
+
+  // The dialogs of a start that cannot go on: no configuration, then an app too old.
+  auto dialogOpen = [] { return platform::dialogs::top() != nullptr; };
+  std::vector<Screen> noConfig{{"connection-error-dialog", "Dialog: connection error", {},
+                                {"Connection Error", "You must be connected to the internet to play", "Retry"}}};
+  server->setFault({devserver::FaultKind::Error500Json, "/v1/configs/*", "GET", 0, 500, "", -1});
+  keep(noConfig, tour("no-config", noConfig, 15, dialogOpen));
+  server->clearFaults();
+  server->setMinAppVersion("99.0");
+  std::vector<Screen> tooOld{{"new-version-dialog", "Dialog: a newer version is needed", {}, {"New Version", "OK"}}};
+  keep(tooOld, tour("too-old", tooOld, 15, dialogOpen));
   writeIndex(shown);
 }

@@ -75,6 +75,7 @@ class Tour;
 struct Step {
   std::function<bool(Tour&)> act;
   double then = 0.5;  // seconds of play before the next step
+  std::string again;  // the step is taken again while this text is still on screen
 };
 
 // A region of the view (view units, 960 x 640) checked on the picture.
@@ -101,14 +102,14 @@ struct Screen {
 class Tour {
  public:
   // `ready`: where the tour starts (by default the lobby, up and faded in).
-  explicit Tour(std::vector<Screen> screens, std::function<bool()> ready = {})
-      : screens_(std::move(screens)), ready_(ready ? std::move(ready) : [] {
+  // What it catches goes after `captures` (earlier runs' screens, which a popup may lie over).
+  Tour(std::vector<Screen> screens, std::vector<Capture>& captures, std::function<bool()> ready = {})
+      : screens_(std::move(screens)), captures_(captures), ready_(ready ? std::move(ready) : [] {
           return engine::sceneManager && engine::sceneManager->currentPath() == "tinselpark/lobby-scene";
         }) {}
 
   // Starts once it is ready; quits the run after the last screen.
   void start() { waitUntilReady(); }
-  const std::vector<Capture>& captures() const { return captures_; }
 
   // --- what a step does ---
   static void touch(double x, double y, double held = 0.05) {
@@ -121,6 +122,10 @@ class Tour {
     if (!box) return missing(what);
     touch(box->x + box->w / 2, box->y + box->h / 2);
     return true;
+  }
+  static bool showing(const std::string& text) {
+    return frontmost([&](const platform::DisplayObject& o) { return asText(o) && asText(o)->text() == text; }) !=
+           nullptr;
   }
   bool tapText(const std::string& label) {
     return tapWhere([&](const platform::DisplayObject& o) { return asText(o) && asText(o)->text() == label; },
@@ -177,9 +182,13 @@ class Tour {
     if (screen_ >= screens_.size()) return platform::requestQuit();
     const Screen& s = screens_[screen_];
     if (step_ < s.reach.size()) {
-      const Step& st = s.reach[step_++];
+      const Step& st = s.reach[step_];
       if (!st.act(*this)) return skipScreen();
-      platform::loop().addTimer(st.then, [this] { next(); });
+      platform::loop().addTimer(st.then, [this] {
+        const Step& done = screens_[screen_].reach[step_];
+        if (done.again.empty() || !showing(done.again) || ++repeats_ > 8) ++step_, repeats_ = 0;
+        next();
+      });
       return;
     }
     capture(s);
@@ -275,22 +284,27 @@ class Tour {
   }
 
   std::vector<Screen> screens_;
+  std::vector<Capture>& captures_;
   std::function<bool()> ready_;
-  std::vector<Capture> captures_;
   std::size_t screen_ = 0, step_ = 0;
+  int repeats_ = 0;
 };
 
 Step tap(std::string label, double then = 0.6) {
-  return {[label](Tour& t) { return t.tapText(label); }, then};
+  return {[label](Tour& t) { return t.tapText(label); }, then, ""};
+}
+// Collect, as often as the popup with that title comes back.
+Step collectEach(std::string title) {
+  return {[](Tour& t) { return t.tapText("Collect"); }, 1.5, std::move(title)};
 }
 Step tapImage(std::string pathEnd, double then = 0.6) {
-  return {[pathEnd](Tour& t) { return t.tapImage(pathEnd); }, then};
+  return {[pathEnd](Tour& t) { return t.tapImage(pathEnd); }, then, ""};
 }
 Step answer(std::string label, double then = 0.5) {
-  return {[label](Tour& t) { return t.answer(label); }, then};
+  return {[label](Tour& t) { return t.answer(label); }, then, ""};
 }
 Step stroke(double x0, double y0, double x1, double y1, double then) {
-  return {[=](Tour&) { return Tour::stroke(x0, y0, x1, y1); }, then};
+  return {[=](Tour&) { return Tour::stroke(x0, y0, x1, y1); }, then, ""};
 }
 
 constexpr Region kCentre{330, 220, 300, 200};
@@ -373,17 +387,22 @@ class Gallery : public visualtest::ProgramRun {
     fs::create_directories(folder.path);
     ASSERT_TRUE(platform::files::writeAtomic(folder / "config.json", tourConfiguration().dump()));
     serverOptions.configPath = folder / "config.json";
+    serverOptions.dbPath = folder / "server.db";  // the players stay for the next day's run
     ProgramRun::SetUp();
   }
-  // One run of the program through the screens; returns what it caught.
-  std::vector<Capture> tour(const std::string& documents, std::vector<Screen> screens, double seconds,
-                            std::function<bool()> ready = {}) {
+  // One run of the program through the screens; each screen caught is listed on the index.
+  void tour(const std::string& documents, const std::vector<Screen>& screens, double seconds,
+            std::function<bool()> ready = {}) {
     galleryFolder();
-    Tour t(std::move(screens), std::move(ready));
+    Tour t(screens, caught, std::move(ready));
     run(documents, std::to_string(seconds), "gallery-last-frame.png", {}, {}, [&] { t.start(); });
-    return t.captures();
+    for (const auto& s : screens)
+      if (std::any_of(caught.begin(), caught.end(), [&](const Capture& c) { return c.name == s.name; }))
+        shown.push_back({s.name, s.title});
+      else
+        ADD_FAILURE() << s.name << " was left out";
   }
-  static void writeIndex(const std::vector<std::pair<std::string, std::string>>& shown) {
+  void writeIndex() const {
     std::ofstream out(galleryFolder() / "index.html");
     out << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Tinsel Park: every screen</title>\n"
            "<style>body{font-family:sans-serif;background:#222;color:#eee}figure{display:inline-block;margin:12px}"
@@ -393,31 +412,38 @@ class Gallery : public visualtest::ProgramRun {
           << name << ")</figcaption></figure>\n";
     out << "</body></html>\n";
   }
+  std::vector<Capture> caught;
+  std::vector<std::pair<std::string, std::string>> shown;  // name, title
 };
 
 }  // namespace
 
 TEST_F(Gallery, EveryScreenIsReachedByTouchesAndShowsWhatItMust) {
-  std::vector<std::pair<std::string, std::string>> shown;
-  auto keep = [&](const std::vector<Screen>& screens, const std::vector<Capture>& caught) {
-    for (const auto& s : screens)
-      if (std::any_of(caught.begin(), caught.end(), [&](const Capture& c) { return c.name == s.name; }))
-        shown.push_back({s.name, s.title});
-      else
-        ADD_FAILURE() << s.name << " was left out";
-  };
-  auto screens = gameScreens();
-  keep(screens, tour("player", screens, 150));
+  tour("player", gameScreens(), 150);
+
+  // The next day the lobby opens with the daily tournament's result over the daily bonus.
+  serverOptions.clockOffset = 24 * 3600 + 60;
+  startServer();
+  tour("player",
+       {{"tournament-result", "Tournament result popup", {}, {"Tournament Results", "Rank: 1", "Collect"},
+         {"Collect"}, kCentre, kLobby, "lobby"},
+        {"daily-bonus", "Daily bonus popup", {collectEach("Tournament Results")},
+         {"Pick a daily bonus prize", "Day 1", "Day 7"},
+         {}, kCentre, kLobby, "lobby"},
+        {"daily-bonus-picked", "Daily bonus, a box opened", {tapImage("daily-bonus/prize_unopened.png", 0.6)}, {"+100"},
+         {}, kCentre, kLobby, "lobby"}},
+       25);
 
   // The dialogs of a start that cannot go on: no configuration, then an app too old.
   auto dialogOpen = [] { return platform::dialogs::top() != nullptr; };
-  std::vector<Screen> noConfig{{"connection-error-dialog", "Dialog: connection error", {},
-                                {"Connection Error", "You must be connected to the internet to play", "Retry"}}};
   server->setFault({devserver::FaultKind::Error500Json, "/v1/configs/*", "GET", 0, 500, "", -1});
-  keep(noConfig, tour("no-config", noConfig, 15, dialogOpen));
+  tour("no-config",
+       {{"connection-error-dialog", "Dialog: connection error", {},
+         {"Connection Error", "You must be connected to the internet to play", "Retry"}}},
+       15, dialogOpen);
   server->clearFaults();
   server->setMinAppVersion("99.0");
-  std::vector<Screen> tooOld{{"new-version-dialog", "Dialog: a newer version is needed", {}, {"New Version", "OK"}}};
-  keep(tooOld, tour("too-old", tooOld, 15, dialogOpen));
-  writeIndex(shown);
+  tour("too-old", {{"new-version-dialog", "Dialog: a newer version is needed", {}, {"New Version", "OK"}}}, 15,
+       dialogOpen);
+  writeIndex();
 }

@@ -31,9 +31,14 @@ namespace visualtest {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::create_directories(folder.path);
+    startServer();
+  }
+  // (Re)starts the development server with serverOptions and points the settings at it.
+  void startServer() {
+    server.reset();
     server = std::make_unique<devserver::DevServer>(serverOptions);
     ASSERT_TRUE(server->start());
-    std::filesystem::create_directories(folder.path);
     platform::Value settings = gametest::developmentSettings(server->port(), server->socialPort());
     settings["protected_storage"] = folder / "vault.json";
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "display-texts.h"
 #include "platform/core/value.h"
@@ -87,8 +86,14 @@ struct Screen {
   Screen(std::string name, std::string title, std::vector<Step> reach, std::vector<std::string> shows,
          std::vector<std::string> buttons = {}, std::optional<Region> covers = {}, std::string scene = "",
          std::string over = "")
-      : name(std::move(name)), title(std::move(title)), reach(std::move(reach)), shows(std::move(shows)),
-        buttons(std::move(buttons)), covers(covers), scene(std::move(scene)), over(std::move(over)) {}
+      : name(std::move(name)),
+        title(std::move(title)),
+        reach(std::move(reach)),
+        shows(std::move(shows)),
+        buttons(std::move(buttons)),
+        covers(covers),
+        scene(std::move(scene)),
+        over(std::move(over)) {}
   std::string name;   // the picture's file name, without ".png"
   std::string title;  // its caption on the index
   std::vector<Step> reach;
@@ -146,7 +151,8 @@ class Tour {
     platform::Display::instance().touch(platform::TouchPhase::Began, x0, y0);
     for (int i = 1; i <= steps; ++i) {
       double x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-      platform::loop().addTimer(0.02 * i, [x, y] { platform::Display::instance().touch(platform::TouchPhase::Moved, x, y); });
+      platform::loop().addTimer(0.02 * i,
+                                [x, y] { platform::Display::instance().touch(platform::TouchPhase::Moved, x, y); });
     }
     platform::loop().addTimer(0.02 * steps + 0.02,
                               [x1, y1] { platform::Display::instance().touch(platform::TouchPhase::Ended, x1, y1); });
@@ -230,9 +236,11 @@ class Tour {
     EXPECT_GT(colours(c.image, {0, 0, 960, 640}), 8u) << "an empty screen";
     for (const auto& label : s.buttons) checkButton(label);
     if (s.covers && !captures_.empty()) {
-      auto beneath = std::find_if(captures_.begin(), captures_.end(), [&](const Capture& b) { return b.name == s.over; });
+      auto beneath =
+          std::find_if(captures_.begin(), captures_.end(), [&](const Capture& b) { return b.name == s.over; });
       const Capture& under = beneath == captures_.end() ? captures_.back() : *beneath;
-      EXPECT_GT(changed(c.image, under.image, *s.covers), 0.5) << "the popup does not cover the centre of " << under.name;
+      EXPECT_GT(changed(c.image, under.image, *s.covers), 0.5)
+          << "the popup does not cover the centre of " << under.name;
     }
   }
   // The label's letters lie inside the button a touch on them reaches, on screen.
@@ -267,10 +275,13 @@ class Tour {
   static double changed(const platform::ImageBuffer& a, const platform::ImageBuffer& b, Region r) {
     if (a.width != b.width || a.height != b.height) return 1;
     std::size_t n = 0, differ = 0;
-    forEachPixel(a, r, [&](const std::uint8_t* p, const std::uint8_t* q) {
-      ++n;
-      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) ++differ;
-    }, &b);
+    forEachPixel(
+        a, r,
+        [&](const std::uint8_t* p, const std::uint8_t* q) {
+          ++n;
+          if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) ++differ;
+        },
+        &b);
     return n ? static_cast<double>(differ) / static_cast<double>(n) : 0;
   }
   // Every fourth pixel of a view region.
@@ -297,6 +308,13 @@ Step tap(std::string label, double then = 0.6) {
 Step collectEach(std::string title) {
   return {[](Tour& t) { return t.tapText("Collect"); }, 1.5, std::move(title)};
 }
+// A button by its label, or by its picture where it has no label (the lobby's footer and
+// cards have either, as the lobby is drawn).
+Step tapEither(std::string label, std::string picture, double then = 0.6) {
+  return {[label, picture](Tour& t) { return Tour::showing(label) ? t.tapText(label) : t.tapImage(picture); }, then,
+          ""};
+}
+Step playCard(std::string name, std::string picture) { return tapEither(std::move(name), std::move(picture), 2.5); }
 Step tapImage(std::string pathEnd, double then = 0.6) {
   return {[pathEnd](Tour& t) { return t.tapImage(pathEnd); }, then, ""};
 }
@@ -313,55 +331,138 @@ constexpr char kCard[] = "tinselpark/card-scene";
 constexpr char kBonus[] = "tinselpark/bonus-game-scene";
 constexpr char kClose[] = "coin/close.png";
 
-// Lucky Fruit's first card: the lobby's first card button, then the card.
+// The screens of one new player's play, in the order the touches reach them: each row's
+// steps start where the row before it ended.
 std::vector<Screen> gameScreens() {
   return {
-      {"lobby", "Lobby", {}, {"Level 1", "Lucky Fruit", "Profile", "Coins"}, {"Lucky Fruit", "Profile", "Coins"}, {},
+      {"lobby",
+       "Lobby",
+       {},
+       {"Level 1", "Lucky Fruit", "Profile", "Coins"},
+       {"Lucky Fruit", "Profile", "Coins"},
+       {},
        kLobby},
-      {"profile", "Profile (own)", {tap("Profile", 1.0)}, {"Profile", "Stats", "edit"}, {"Stats"}, kCentre, kLobby},
+      {"profile",
+       "Profile (own)",
+       {tapEither("Profile", "footer/photo_shadow.png", 1.0)},
+       {"Profile", "Stats", "edit"},
+       {"Stats"},
+       kCentre,
+       kLobby},
       {"profile-stats", "Profile, Stats tab", {tap("Stats")}, {"Cards scratched", "Winning cards"}, {}, {}, kLobby},
-      {"profile-edit", "Profile edit view", {tap("Profile"), tap("edit", 1.0)}, {"NAME", "STATUS", "LOCATION"}, {},
-       {}, kLobby},
-      {"store", "Coin store", {tapImage(kClose), tapImage(kClose), tap("Coins", 1.2)}, {"Buy"}, {"Buy"}, kCentre,
+      {"profile-edit",
+       "Profile edit view",
+       {tap("Profile"), tap("edit", 1.0)},
+       {"NAME", "STATUS", "LOCATION"},
+       {},
+       {},
        kLobby},
-      {"store-confirm-dialog", "Store: confirm the purchase", {tap("Buy", 1.0)},
-       {"Confirm Your In-App Purchase", "Buy", "Cancel"}, {}, kCentre, kLobby},
-      {"store-purchased-dialog", "Store: coins purchased", {answer("Buy", 1.0)}, {"Coins Purchased!"}, {}, {},
+      {"store",
+       "Coin store",
+       {tapImage(kClose), tapImage(kClose), tapEither("Coins", "footer/coins.png", 1.2)},
+       {"Buy"},
+       {"Buy"},
+       kCentre,
        kLobby},
-      {"card-fresh", "Card scene, a fresh card", {answer("OK"), tapImage(kClose), tap("Lucky Fruit", 2.0)},
-       {"Instascratch", "Max Prize", "Bet"}, {"Instascratch"}, {}, kCard},
-      {"card-half-scratched", "Card scene, half scratched",
-       {stroke(360, 150, 880, 150, 0.8), stroke(360, 240, 880, 240, 1.0)}, {"Instascratch"}, {}, {}, kCard},
+      {"store-confirm-dialog",
+       "Store: confirm the purchase",
+       {tap("Buy", 1.0)},
+       {"Confirm Your In-App Purchase", "Buy", "Cancel"},
+       {},
+       kCentre,
+       kLobby},
+      {"store-purchased-dialog", "Store: coins purchased", {answer("Buy", 1.0)}, {"Coins Purchased!"}, {}, {}, kLobby},
+      {"card-fresh",
+       "Card scene, a fresh card",
+       {answer("OK"), tapImage(kClose), playCard("Lucky Fruit", "lucky_fruit/lobby.png")},
+       {"Instascratch", "Max Prize", "Bet"},
+       {"Instascratch"},
+       {},
+       kCard},
+      {"card-half-scratched",
+       "Card scene, half scratched",
+       {stroke(360, 150, 880, 150, 0.8), stroke(360, 240, 880, 240, 1.0)},
+       {"Instascratch"},
+       {},
+       {},
+       kCard},
       {"card-won", "Card scene, a won card", {tap("Instascratch", 3.5)}, {"Next"}, {"Next"}, {}, kCard},
-      {"bonus-game-intro", "Bonus game, its intro", {tap("Next", 1.5), tap("Instascratch", 4.5)},
-       {"Bonus Game!", "Let's Go!"}, {"Let's Go!"}, kCentre, kBonus},
-      {"bonus-game-board", "Bonus game, spots picked",
-       {tap("Let's Go!", 0.8), tapImage("spot.png", 0.6), tapImage("spot.png", 0.6)}, {}, {}, {}, kBonus},
-      {"bonus-game-result", "Bonus game, its result", {tapImage("spot.png", 3.5)}, {"Congrats!!", "Collect"},
-       {"Collect"}, kCentre, kBonus},
-      {"card-level-up", "Level-up popup", {tap("Collect", 2.5), tap("Instascratch", 5.0)},
-       {"Level Up!!"}, {}, kCentre, kCard},
+      {"bonus-game-intro",
+       "Bonus game, its intro",
+       {tap("Next", 1.5), tap("Instascratch", 4.5)},
+       {"Bonus Game!", "Let's Go!"},
+       {"Let's Go!"},
+       kCentre,
+       kBonus},
+      {"bonus-game-board",
+       "Bonus game, spots picked",
+       {tap("Let's Go!", 0.8), tapImage("spot.png", 0.6), tapImage("spot.png", 0.6)},
+       {},
+       {},
+       {},
+       kBonus},
+      {"bonus-game-result",
+       "Bonus game, its result",
+       {tapImage("spot.png", 3.5)},
+       {"Congrats!!", "Collect"},
+       {"Collect"},
+       kCentre,
+       kBonus},
+      {"card-level-up",
+       "Level-up popup",
+       {tap("Collect", 2.5), tap("Instascratch", 5.0)},
+       {"Level Up!!"},
+       {},
+       kCentre,
+       kCard},
       {"card-unlocked", "Card unlocked popup", {tapImage(kClose, 1.0)}, {"Ocean Treasure"}, {}, kCentre, kCard},
-      {"card-lost", "Card scene, a lost card", {tapImage(kClose, 1.0), tap("Next", 1.5), tap("Instascratch", 4.0)},
-       {"Next"}, {}, {}, kCard},
-      {"collection-complete", "Collection completed popup", {tap("Next", 1.5), tap("Instascratch", 5.0)},
-       {"Collection Complete!", "You got them all!", "Prize:"}, {"Continue"}, kCentre, kCard},
+      {"card-lost",
+       "Card scene, a lost card",
+       {tapImage(kClose, 1.0), tap("Next", 1.5), tap("Instascratch", 4.0)},
+       {"Next", "try again"},
+       {},
+       {},
+       kCard},
+      {"collection-complete",
+       "Collection completed popup",
+       {tap("Next", 1.5), tap("Instascratch", 5.0)},
+       {"Collection Complete!", "You got them all!", "Prize:"},
+       {"Continue"},
+       kCentre,
+       kCard},
       // Gold Rush's collection has no time: its item's card ends it at once and starts it anew.
-      {"collection-start", "Collection started popup",
-       {tap("Continue", 1.0), tap("Lobby", 2.5), tap("Gold Rush", 2.5), tap("Instascratch", 5.0)},
-       {"Bonus Collection!", "Collect all the items for a huge bonus"}, {"Get Started"}, kCentre, kCard, "card-lost"},
-      {"collection-failed", "Collection failed popup", {tap("Get Started", 1.0)},
-       {"Collection countdown ended", "You ran out of time"}, {"Continue"}, kCentre, kCard, "card-lost"},
-      {"out-of-coins-dialog", "Dialog: out of coins",
+      {"collection-start",
+       "Collection started popup",
+       {tap("Continue", 1.0), tap("Lobby", 2.5), playCard("Gold Rush", "gold_rush/lobby.png"),
+        tap("Instascratch", 5.0)},
+       {"Bonus Collection!", "Collect all the items for a huge bonus"},
+       {"Get Started"},
+       kCentre,
+       kCard,
+       "card-lost"},
+      {"collection-failed",
+       "Collection failed popup",
+       {tap("Get Started", 1.0)},
+       {"Collection countdown ended", "You ran out of time"},
+       {"Continue"},
+       kCentre,
+       kCard,
+       "card-lost"},
+      {"out-of-coins-dialog",
+       "Dialog: out of coins",
        {tap("Continue", 1.0), tap("Bet"), tap("Next", 1.5), tap("Instascratch", 1.0)},
-       {"Not enough coins", "Get some more?", "OK", "No Thanks"}, {}, kCentre, kCard},
+       {"Not enough coins", "Get some more?", "OK", "No Thanks"},
+       {},
+       kCentre,
+       kCard},
       {"card-store", "Coin store over the card scene", {answer("OK", 1.5)}, {"Buy"}, {"Buy"}, {}, kCard},
   };
 }
 
 // The served configuration of the tour, from the sample's.
 Value tourConfiguration() {
-  Value c = platform::parseJson(platform::files::readPath(std::string(TP_SOURCE_DIR) + "/data/config.json").value_or(""));
+  Value c =
+      platform::parseJson(platform::files::readPath(std::string(TP_SOURCE_DIR) + "/data/config.json").value_or(""));
   const Value sample = c["ftue_pay_table"];
   c["ftue_pay_table"] = Value::array({sample[0], sample[3], sample[1]});  // a win, the bonus game, a loss
   // Every card after them loses; the sample's rows stay, never drawn, for the prizes shown.
@@ -408,8 +509,8 @@ class Gallery : public visualtest::ProgramRun {
            "<style>body{font-family:sans-serif;background:#222;color:#eee}figure{display:inline-block;margin:12px}"
            "img{width:480px;border:1px solid #555}</style></head><body>\n<h1>Tinsel Park: every screen</h1>\n";
     for (const auto& [name, title] : shown)
-      out << "<figure><img src=\"" << name << ".png\" alt=\"" << title << "\"><figcaption>" << title << " ("
-          << name << ")</figcaption></figure>\n";
+      out << "<figure><img src=\"" << name << ".png\" alt=\"" << title << "\"><figcaption>" << title << " (" << name
+          << ")</figcaption></figure>\n";
     out << "</body></html>\n";
   }
   std::vector<Capture> caught;
@@ -425,20 +526,39 @@ TEST_F(Gallery, EveryScreenIsReachedByTouchesAndShowsWhatItMust) {
   serverOptions.clockOffset = 24 * 3600 + 60;
   startServer();
   tour("player",
-       {{"tournament-result", "Tournament result popup", {}, {"Tournament Results", "Rank: 1", "Collect"},
-         {"Collect"}, kCentre, kLobby, "lobby"},
-        {"daily-bonus", "Daily bonus popup", {collectEach("Tournament Results")},
+       {{"tournament-result",
+         "Tournament result popup",
+         {},
+         {"Tournament Results", "Rank: 1", "Collect"},
+         {"Collect"},
+         kCentre,
+         kLobby,
+         "lobby"},
+        {"daily-bonus",
+         "Daily bonus popup",
+         {collectEach("Tournament Results")},
          {"Pick a daily bonus prize", "Day 1", "Day 7"},
-         {}, kCentre, kLobby, "lobby"},
-        {"daily-bonus-picked", "Daily bonus, a box opened", {tapImage("daily-bonus/prize_unopened.png", 0.6)}, {"+100"},
-         {}, kCentre, kLobby, "lobby"}},
+         {},
+         kCentre,
+         kLobby,
+         "lobby"},
+        {"daily-bonus-picked",
+         "Daily bonus, a box opened",
+         {tapImage("daily-bonus/prize_unopened.png", 0.6)},
+         {"+100"},
+         {},
+         kCentre,
+         kLobby,
+         "lobby"}},
        25);
 
   // The dialogs of a start that cannot go on: no configuration, then an app too old.
   auto dialogOpen = [] { return platform::dialogs::top() != nullptr; };
   server->setFault({devserver::FaultKind::Error500Json, "/v1/configs/*", "GET", 0, 500, "", -1});
   tour("no-config",
-       {{"connection-error-dialog", "Dialog: connection error", {},
+       {{"connection-error-dialog",
+         "Dialog: connection error",
+         {},
          {"Connection Error", "You must be connected to the internet to play", "Retry"}}},
        15, dialogOpen);
   server->clearFaults();

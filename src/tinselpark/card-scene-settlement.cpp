@@ -22,6 +22,7 @@
 #include "platform/system/device.h"
 #include "tinselpark/card-popups.h"
 #include "tinselpark/card-scene.h"
+#include "tinselpark/lobby-scene.h"
 #include "tinselpark/game-sounds.h"
 #include "tinselpark/quintarels-application.h"
 
@@ -163,20 +164,7 @@ void CardScene::creditPrize(double amount) {
 }
 
 void CardScene::lobbyButtonTouchUp() {
-  auto layer = display::createLayer(engine::LOADING_LAYER);
-  auto cover = display::newImage(LOADING_IMAGE, {group(), layer});
-  if (auto c = cover.lock()) c->setPosition(engine::viewWidth / 2, engine::viewHeight / 2);
-  const std::string& model = platform::device::facts().model;
-  display::TextOptions t;
-  t.text = "Heading back to the lobby...";
-  t.font = engine::APP_MAIN_FONT.value_or("");
-  t.size = 16;
-  t.top = engine::viewHeight / 2 + (model == "iPad" || model == "iPad Simulator" ? 166 : 125);
-  t.width = engine::viewWidth;
-  t.align = platform::TextAlign::Center;
-  t.group = group();
-  t.layer = layer;
-  display::newText(t);
+  showLoadingCover(group(), "Heading back to the lobby...");
   platform::loop().addTimer(0.1, [] {
     if (engine::sceneManager) engine::sceneManager->show(LOBBY_SCENE_PATH);
   }, 1, owner());

@@ -333,12 +333,8 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
 
 // The lobby's coin counter as it reads on screen.
 std::string coinLabel() {
-  auto group = engine::sceneManager->currentGroup().lock();
-  if (!group) return "";
-  for (const auto& child : group->children())
-    if (auto* t = dynamic_cast<const platform::Text*>(child.get()); t && t->text().rfind("Coins: ", 0) == 0)
-      return t->text();
-  return "";
+  auto t = tinselpark::lobbyView().coinText.lock();
+  return t ? t->text() : "";
 }
 
 TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
@@ -346,7 +342,7 @@ TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
   EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus) << "no bonus is due at creation";
   EXPECT_FALSE(tinselpark::lobbyPopups().tournamentResult);
   EXPECT_EQ(events("QUINTARELS_FTUE_STEP_1_ENTER_LOBBY"), 1);
-  EXPECT_EQ(coinLabel(), "Coins: 1000");
+  EXPECT_EQ(coinLabel(), "1000");
 
   // A day later, with offer-wall coins granted meanwhile.
   std::string id = userId();
@@ -362,7 +358,7 @@ TEST_F(ConnectSequence, TheLobbyDoesItsDutiesAtCreation) {
   double amount = engine::globalAppUser->getDailyBonusAmount();
   EXPECT_GT(amount, 0);
   bonus->prizeButtonTouched(1);
-  EXPECT_EQ(coinLabel(), "Coins: " + std::to_string(static_cast<int>(1250 + amount)));
+  EXPECT_EQ(coinLabel(), std::to_string(static_cast<int>(1250 + amount)));
   ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
   EXPECT_EQ(serverCoins(), 1250 + amount);
 }
@@ -589,6 +585,40 @@ TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
 
 namespace {
 
+TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
+  simulatedStore = true;
+  firstStart();
+  double before = coins();
+  tinselpark::openStore();  // the lobby's coins button
+  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
+  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
+  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
+  // action stands for its touch), with the configuration's default pack of 14000 coins.
+  auto buy = tinselpark::lobbyStore()->buyButton;
+  buy->touchupAction(*buy, platform::TouchEvent{});
+  ASSERT_TRUE(reachDialog());
+  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(runUntil([] {
+    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
+           platform::http::transport().inFlight() == 0;
+  }));
+  EXPECT_EQ(coins(), before + 14000);
+  std::string record = "POST /v1/users/" + userId() + "/purchases";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
+  EXPECT_EQ(serverCoins(), before + 14000);
+  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
+
+  start();  // the next run credits nothing more
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), before + 14000);
+  EXPECT_EQ(serverCoins(), before + 14000);
+}
+
+}  // namespace
+
+namespace {
+
 // The settings scene's social button, log-in through the SDK simulator's account
 // chooser, the link at the server and the social stand-in, then the log-out; the next
 // start fetches the same player and restores no social session.
@@ -635,41 +665,6 @@ TEST_F(ConnectSequence, ASocialLogInAndLogOutInTheSettingsKeepThePlayer) {
   EXPECT_EQ(vault("KORVANEL_SESSION_TOKEN"), session);
   EXPECT_EQ(engine::globalAppUser->getProfile()["facebook_id"], "100001");
   EXPECT_FALSE(engine::FacebookManager::sessionValid());
-}
-
-void tap(double x, double y) {
-  platform::Display::instance().touch(platform::TouchPhase::Began, x, y);
-  platform::Display::instance().touch(platform::TouchPhase::Ended, x, y);
-}
-
-TEST_F(ConnectSequence, APackBoughtInTheLobbysStoreIsCreditedOnceRecordedAndSaved) {
-  simulatedStore = true;
-  firstStart();
-  double before = coins();
-  tap(480, 150);  // the lobby's coins button
-  ASSERT_TRUE(runUntil([] { return !engine::transitionInProgress; }));
-  EXPECT_EQ(tinselpark::lobbyStore()->group.lock()->y(), 0);
-  // Buy (headless pictures have no sizes, so the layout is not the screen's: the button's
-  // action stands for its touch), with the configuration's default pack of 14000 coins.
-  auto buy = tinselpark::lobbyStore()->buyButton;
-  buy->touchupAction(*buy, platform::TouchEvent{});
-  ASSERT_TRUE(reachDialog());
-  EXPECT_EQ(platform::dialogs::top()->title, "Confirm Your In-App Purchase");
-  ASSERT_TRUE(platform::dialogs::answer(1));
-  ASSERT_TRUE(runUntil([] {
-    return platform::dialogs::top() && platform::dialogs::top()->title == "Coins Purchased!" &&
-           platform::http::transport().inFlight() == 0;
-  }));
-  EXPECT_EQ(coins(), before + 14000);
-  std::string record = "POST /v1/users/" + userId() + "/purchases";
-  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), record), 1);
-  EXPECT_EQ(serverCoins(), before + 14000);
-  EXPECT_EQ(events("PURCHASE_COMPLETE_EVENT"), 1);
-
-  start();  // the next run credits nothing more
-  ASSERT_TRUE(reachLobby());
-  EXPECT_EQ(coins(), before + 14000);
-  EXPECT_EQ(serverCoins(), before + 14000);
 }
 
 }  // namespace

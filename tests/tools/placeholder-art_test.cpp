@@ -99,3 +99,16 @@ TEST(PlaceholderArt, EveryPictureTheCodeNamesIsDrawn) {
   }
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
+
+TEST(PlaceholderArt, TheLobbysHeaderLightsLetTheBarShowAndTheSparkleIsAStar) {
+  // The lights are laid over the header bar: clear but for their bulbs.
+  platform::ImageBuffer lights = draw({"lobby/header/bar_header_lights.png", 960, 90, "background"});
+  EXPECT_EQ(lights.at(40, 30)[3], 0);
+  EXPECT_EQ(lights.at(20, 74)[3], 255);  // a bulb
+  platform::ImageBuffer bar = draw({"lobby/header/bar_header.png", 960, 90, "background"});
+  EXPECT_EQ(bar.at(40, 30)[3], 255);
+  // A sparkle is a four-pointed star, clear between its points.
+  platform::ImageBuffer sparkle = draw({"lobby/header/sparkle.png", 40, 40, "coin"});
+  EXPECT_GT(sparkle.at(20, 2)[3], 0);
+  EXPECT_EQ(sparkle.at(3, 3)[3], 0);
+}

@@ -39,10 +39,10 @@ TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   Value settings = gametest::developmentSettings(server.port());
   settings["protected_storage"] = folder / "vault.json";
   ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
-  // The lobby is up after about three seconds; the coins button stands at (480, 150).
-  std::string script = R"({"t": 3.5, "phase": "began", "x": 480, "y": 150})"
+  // The lobby is up after about three seconds; the coins button stands at (100, 598) in the footer.
+  std::string script = R"({"t": 3.5, "phase": "began", "x": 100, "y": 598})"
                        "\n"
-                       R"({"t": 3.6, "phase": "ended", "x": 480, "y": 150})"
+                       R"({"t": 3.6, "phase": "ended", "x": 100, "y": 598})"
                        "\n";
   ASSERT_TRUE(platform::files::writeAtomic(folder / "touches.jsonl", script));
 

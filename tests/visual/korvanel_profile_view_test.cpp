@@ -20,7 +20,7 @@ using displaytest::has;
 using displaytest::texts;
 
 // The lobby's profile button, the Stats tab and the edit button in a 960 x 640 view.
-constexpr double kProfileButton[] = {160, 590};
+constexpr double kProfileButton[] = {680, 581};  // the footer picture's shadow
 constexpr double kStatsTab[] = {600, 110};
 constexpr double kEditButton[] = {210, 520};
 // The photo frame of the placeholder art, laid over the picture's border.

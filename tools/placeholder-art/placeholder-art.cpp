@@ -65,7 +65,7 @@ void disc(ImageBuffer& img, Rgb c, double soft) {
     for (int x = 0; x < img.width; ++x) {
       double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       double a = std::clamp((r - d) / soft, 0.0, 1.0);
-      double shade = 1.0 - 0.25 * d / r;
+      double shade = std::max(0.0, 1.0 - 0.25 * d / r);  // wide discs reach far past r
       blend(img, x, y, {static_cast<std::uint8_t>(c.r * shade), static_cast<std::uint8_t>(c.g * shade),
                         static_cast<std::uint8_t>(c.b * shade)},
             a);
@@ -153,7 +153,7 @@ Asset guessAsset(const std::string& path, const std::string& key) {
   }
   std::string name = lower.substr(lower.find_last_of('/') + 1);
   if (has(k, {"unscratched"}) || has(name, {"cover", "coat"})) return {path, 561, 393, "cover"};
-  if (has(k, {"lobbyimage"})) return {path, 240, 320, "card"};
+  if (has(k, {"lobbyimage"})) return {path, 180, 240, "card"};
   if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 880, 520, "card"};
   if (has(lower, {"symbol"})) return {path, 110, 110, "symbol"};
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};
@@ -321,6 +321,12 @@ SymbolLook symbolLook(const std::string& name, Rgb fallback) {
   F ring = [](double x, double y) { return std::abs(std::hypot(x, y + 0.1) - 0.55) - 0.16; };
   F moon = [](double x, double y) { return std::max(std::hypot(x, y) - 0.8, -(std::hypot(x - 0.4, y - 0.25) - 0.6)); };
 
+  F padlock = [](double x, double y) {
+    double body = sdRoundRect(x, y - 0.28, 0.62, 0.42, 0.12);
+    double shackle = std::max(std::abs(sdRoundRect(x, y + 0.2, 0.36, 0.5, 0.36)) - 0.1, y - 0.0);
+    return std::min(body, shackle);
+  };
+  if (is({"lock"}) && !is({"clock"})) return {padlock, {225, 180, 50}};
   if (is({"cherry"})) return {cherry, {210, 30, 45}};
   if (is({"lemon"})) return {[](double x, double y) { return std::hypot(x / 0.9, y / 0.65) - 1; }, {250, 225, 40}};
   if (is({"plum"})) return {round, {120, 40, 150}};
@@ -437,6 +443,125 @@ ImageBuffer lobbyCard(const Asset& a, Rgb c) {
   return img;
 }
 
+// A filled rounded rectangle from (x0, y0) to (x1, y1), soft at its edge.
+void fillRect(ImageBuffer& img, double x0, double y0, double x1, double y1, double r, Rgb col, double alpha = 1) {
+  double hw = (x1 - x0) / 2, hh = (y1 - y0) / 2, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  r = std::min({r, hw, hh});
+  for (int y = static_cast<int>(y0) - 1; y <= static_cast<int>(y1) + 1; ++y)
+    for (int x = static_cast<int>(x0) - 1; x <= static_cast<int>(x1) + 1; ++x) {
+      double d = sdRoundRect(x + 0.5 - cx, y + 0.5 - cy, hw, hh, r);
+      blend(img, x, y, col, alpha * std::clamp(0.5 - d, 0.0, 1.0));
+    }
+}
+
+void fillDisc(ImageBuffer& img, double cx, double cy, double r, Rgb col, double alpha = 1) {
+  for (int y = static_cast<int>(cy - r) - 1; y <= cy + r + 1; ++y)
+    for (int x = static_cast<int>(cx - r) - 1; x <= cx + r + 1; ++x)
+      blend(img, x, y, col, alpha * std::clamp(r - std::hypot(x + 0.5 - cx, y + 0.5 - cy), 0.0, 1.0));
+}
+
+// A wooden chest with gold bands and a lock plate; an open one has its lid raised behind
+// a heap of coins.
+ImageBuffer chest(const Asset& a, bool open) {
+  ImageBuffer img(a.width, a.height);
+  const double W = a.width, H = a.height;
+  const Rgb wood{150, 88, 40}, dark{90, 50, 22}, gold{235, 185, 50}, goldDark{180, 130, 30};
+  const double seam = open ? 0.5 * H : 0.42 * H;
+  if (open) {
+    fillRect(img, 0.08 * W, 0.02 * H, 0.92 * W, 0.36 * H, 0.08 * W, dark);  // the raised lid, inside
+    fillRect(img, 0.12 * W, 0.06 * H, 0.88 * W, 0.32 * H, 0.06 * W, {70, 35, 15});
+    for (int i = 0; i < 14; ++i) {
+      double cx = W * (0.18 + 0.64 * ((i * 37) % 14) / 13.0), cy = H * (0.36 + 0.1 * ((i * 5) % 3));
+      fillDisc(img, cx, cy, 0.09 * W, goldDark);
+      fillDisc(img, cx - 1, cy - 1, 0.075 * W, gold);
+    }
+  } else {
+    fillRect(img, 0.05 * W, 0.06 * H, 0.95 * W, seam + 4, 0.2 * W, dark);  // the lid
+    fillRect(img, 0.07 * W, 0.08 * H, 0.93 * W, seam, 0.18 * W, shade(wood, 1.1));
+  }
+  fillRect(img, 0.05 * W, seam, 0.95 * W, 0.96 * H, 0.05 * W, dark);  // the body
+  fillRect(img, 0.07 * W, seam + 3, 0.93 * W, 0.94 * H, 0.04 * W, wood);
+  for (double y = seam + 0.12 * H; y < 0.92 * H; y += 0.12 * H) fillRect(img, 0.09 * W, y, 0.91 * W, y + 1.5, 0, dark, 0.5);
+  for (double x : {0.2, 0.8}) fillRect(img, (x - 0.04) * W, open ? seam : 0.08 * H, (x + 0.04) * W, 0.94 * H, 2, gold);
+  fillRect(img, 0.05 * W, seam - 3, 0.95 * W, seam + 5, 2, gold);
+  fillRect(img, 0.42 * W, seam - 0.06 * H, 0.58 * W, seam + 0.14 * H, 3, goldDark);
+  fillRect(img, 0.44 * W, seam - 0.045 * H, 0.56 * W, seam + 0.125 * H, 2, gold);
+  fillDisc(img, 0.5 * W, seam + 0.03 * H, 0.025 * W, {40, 25, 10});
+  fillRect(img, 0.49 * W, seam + 0.03 * H, 0.51 * W, seam + 0.09 * H, 0, {40, 25, 10});
+  return img;
+}
+
+// A velvet curtain: red folds across it; along the top, a valance with a scalloped hem
+// and a gold fringe.
+ImageBuffer curtain(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  const bool valance = a.width > a.height;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double fold = 0.5 + 0.5 * std::cos((x + 0.5) * 2 * M_PI / (valance ? 48.0 : 20.0));
+      double k = 0.55 + 0.55 * fold;
+      double cover = 1;
+      if (valance) {
+        double hem = a.height * 0.72 + a.height * 0.22 * std::abs(std::sin((x + 0.5) * M_PI / 48.0));
+        cover = std::clamp(hem - y, 0.0, 1.0);
+        if (y > hem - 4 && cover > 0) {
+          blend(img, x, y, {230, 180, 60}, cover);
+          continue;
+        }
+      }
+      blend(img, x, y, {static_cast<std::uint8_t>(std::min(255.0, 170 * k)), static_cast<std::uint8_t>(18 * k),
+                        static_cast<std::uint8_t>(35 * k)}, cover);
+    }
+  return img;
+}
+
+// The header bar: deep red under a gold trim.
+ImageBuffer headerBar(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  for (int y = 0; y < img.height; ++y) {
+    double t = static_cast<double>(y) / img.height;
+    Rgb col = y >= img.height - 6 ? Rgb{230, 180, 60} : y >= img.height - 8 ? Rgb{120, 80, 20} : shade({130, 22, 40}, 1.2 - 0.5 * t);
+    for (int x = 0; x < img.width; ++x) blend(img, x, y, col, 1);
+  }
+  return img;
+}
+
+// The header lights: a row of glowing bulbs on a clear ground.
+ImageBuffer bulbs(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  const double y = a.height - 16;
+  for (double x = 20; x < a.width; x += 40) {
+    fillDisc(img, x, y, 11, {255, 220, 120}, 0.25);
+    fillDisc(img, x, y, 6, {255, 240, 170});
+    fillDisc(img, x - 2, y - 2, 2, {255, 255, 255});
+  }
+  return img;
+}
+
+// The game's sign: a marquee of bulbs round a red panel, a gold star at either end.
+ImageBuffer marquee(const Asset& a) {
+  ImageBuffer img(a.width, a.height);
+  const double W = a.width, H = a.height;
+  fillRect(img, 0, 0, W, H, H * 0.3, {200, 150, 40});
+  fillRect(img, 6, 6, W - 6, H - 6, H * 0.25, {150, 20, 40});
+  fillRect(img, 14, 14, W - 14, H - 14, H * 0.2, {185, 35, 55});
+  const int across = static_cast<int>(W / 24);
+  for (int i = 0; i < across; ++i)
+    for (double y : {3.5, H - 3.5}) fillDisc(img, 12 + i * (W - 24) / (across - 1), y, 3, {255, 245, 190});
+  // A gold line round the middle, which is left free for a line of text.
+  fillRect(img, 0.2 * W, 20, 0.8 * W, H - 20, H * 0.15, {230, 180, 60});
+  fillRect(img, 0.2 * W + 2, 22, 0.8 * W - 2, H - 22, H * 0.15, {185, 35, 55});
+  for (double cx : {W * 0.1, W * 0.9}) {
+    double r = H * 0.26;
+    for (int y = static_cast<int>(H / 2 - r) - 1; y <= H / 2 + r + 1; ++y)
+      for (int x = static_cast<int>(cx - r) - 1; x <= cx + r + 1; ++x) {
+        double d = sdStar((x + 0.5 - cx) / r, (y + 0.5 - H / 2) / r, 5, 1, 0.45);
+        blend(img, x, y, d > -0.08 ? Rgb{190, 130, 25} : Rgb{250, 205, 60}, std::clamp(0.5 - d * r, 0.0, 1.0));
+      }
+  }
+  return img;
+}
+
 // A glossy button in the colour its name suggests; round ones for close, add and more.
 ImageBuffer button(const Asset& a, const std::string& lower) {
   ImageBuffer img(a.width, a.height);
@@ -478,6 +603,12 @@ ImageBuffer draw(const Asset& a) {
   Rgb c = colourOf(a.path);
   std::string lower = a.path;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  const std::string name = lower.substr(lower.find_last_of('/') + 1);
+  if (a.kind == "coin" && has(name, {"sparkle"})) return particle(a);
+  if (a.kind == "picture" && has(name, {"chest"})) return chest(a, has(name, {"open"}));
+  if (a.kind == "background" && has(name, {"curtain"})) return curtain(a);
+  if (a.kind == "background" && has(name, {"header"})) return has(name, {"lights"}) ? bulbs(a) : headerBar(a);
+  if (a.kind == "button" && has(name, {"logo"})) return marquee(a);
   if (a.kind == "coin") {
     // The eraser: only the disc's alpha matters, and it must be soft at the rim.
     disc(img, {230, 190, 60}, std::max(2.0, a.width / 8.0));

@@ -12,6 +12,8 @@
 #include "platform/system/protected-storage.h"
 #include "services/registry.h"
 #include "tinselpark/card-scene.h"
+#include "tinselpark/gifts-scene.h"
+#include "tinselpark/leaderboard-scene.h"
 #include "tinselpark/loading-scene.h"
 #include "tinselpark/lobby-scene.h"
 #include "tinselpark/quintarels-application.h"
@@ -21,7 +23,7 @@ namespace tinselpark {
 
 constinit const engine::Module kEntryModule{
     "main", {&kAppConfigModule, &engine::kGameEngineModule, &kQuintarelsApplicationModule, &kLoadingSceneModule, &kLobbySceneModule,
-             &kCardSceneModule},
+             &kCardSceneModule, &kLeaderboardSceneModule, &kGiftsSceneModule},
     nullptr};
 
 void loadEntryModule() { engine::requireModule(kEntryModule); }

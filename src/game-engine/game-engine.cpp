@@ -29,6 +29,7 @@
 #include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/popup-manager.h"
+#include "game-engine/prizes-popup.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/reachability.h"
 #include "game-engine/ratings-prompt.h"
@@ -50,15 +51,6 @@
 
 namespace engine {
 
-namespace {
-// Modules that hold no state of their own yet: their place in the order, and what they
-// ask for first.
-
-#define ENGINE_MODULE(var, path, ...) constinit const Module var{path, {__VA_ARGS__}, nullptr};
-ENGINE_MODULE(kPrizesPopup, "game-engine/prizes-popup")
-#undef ENGINE_MODULE
-}  // namespace
-
 constinit const Module kGameEngineModule{
     "game-engine/game-engine",
     {&kKorvanelApiModule,     &kApiManagerModule,     &kPopupManagerModule,  &kSoundManagerModule,
@@ -70,7 +62,7 @@ constinit const Module kGameEngineModule{
      &kReachabilityModule,          &kSmartFoxManagerModule,      &kStringManagerModule, &kTournamentManagerModule,
      &kTransactionManagerModule,    &kUserDefaultsModule,   &kUserModule,        &kApplicationModule,
      &kChatWindowModule,            &kClanManagerModule,          &kClanDetailViewModule,      &kClanViewModule,
-     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopup,
+     &kBetManagerModule,            &kBetableManagerModule, &kCardPlayerModule,    &kPrizesPopupModule,
      &kTournamentAwardPopupModule,  &kAchievementViewModule,      &kDeviceHelpersModule, &kPlayerSavesModule,
      &kSettingsSceneModule},
     nullptr};

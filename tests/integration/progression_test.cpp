@@ -45,18 +45,6 @@ class Progression : public integrationtest::DevServerClient {
   // Runs the loop until no request is in flight.
   void settle() { ASSERT_TRUE(runUntil([] { return platform::http::transport().inFlight() == 0; })); }
 
-  void createPlayer() {
-    bool done = false;
-    engine::apiManager->createUser(
-        [&](const Value& v) {
-          engine::globalAppUser->setUserId(v["user"]["user_id"]);
-          engine::globalAppUser->updateUserObject(v["user"]);
-          token = v["session"].get<std::string>();
-          done = true;
-        },
-        [&](const Value& v) { FAIL() << v.dump(); });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-  }
   // The start-up fetch, merged as the connect sequence merges it.
   void fetch() {
     bool done = false;

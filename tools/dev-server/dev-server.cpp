@@ -327,6 +327,16 @@ bool DevServer::grantTapjoyAward(const std::string& userId, std::int64_t amount)
   return devserver::grantTapjoyAward(*s_, userId, amount);
 }
 
+std::string DevServer::addBoardPlayer(const std::string& displayName, const std::string& board, std::int64_t score) {
+  std::lock_guard lock(s_->dbMutex);
+  std::int64_t id = createUserRecord(*s_, Json::object());
+  Json record = loadRecord(*s_, id);
+  record["profile"]["display_name"] = displayName;
+  saveRecord(*s_, id, record);
+  postScore(*s_, board, id, score, true);
+  return userIdText(id);
+}
+
 std::int64_t DevServer::heldTapjoyAward(const std::string& userId) {
   std::lock_guard lock(s_->dbMutex);
   auto id = parseUserId(userId);

@@ -86,6 +86,8 @@ class DevServer {
   // an unknown player), for tests that count what was granted and credited.
   std::int64_t heldTapjoyAward(const std::string& userId);
   double coinsOf(const std::string& userId);
+  // Another player of that name who scored on a cumulative board now; their user id.
+  std::string addBoardPlayer(const std::string& displayName, const std::string& board, std::int64_t score);
   // A featured puzzle's picture, served at "/api/ID/get_file".
   void addFeaturedPicture(const std::string& id, const std::string& bytes);
 

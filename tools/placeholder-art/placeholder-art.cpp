@@ -327,6 +327,9 @@ SymbolLook symbolLook(const std::string& name, Rgb fallback) {
     return std::min(body, shackle);
   };
   if (is({"lock"}) && !is({"clock"})) return {padlock, {225, 180, 50}};
+  if (is({"prize_icon", "gift_coin"})) return {round, {245, 200, 50}};
+  if (is({"medal"}))
+    return {round, is({"first"}) ? Rgb{245, 200, 50} : is({"second"}) ? Rgb{200, 205, 215} : Rgb{200, 120, 60}};
   if (is({"cherry"})) return {cherry, {210, 30, 45}};
   if (is({"lemon"})) return {[](double x, double y) { return std::hypot(x / 0.9, y / 0.65) - 1; }, {250, 225, 40}};
   if (is({"plum"})) return {round, {120, 40, 150}};
@@ -585,6 +588,14 @@ ImageBuffer button(const Asset& a, const std::string& lower) {
       double t = (y + 0.5) / a.height;
       Rgb col = d > -3 ? shade(c, 0.55) : shade(c, t < 0.45 ? 1.25 : 1.0 - 0.2 * (t - 0.45));
       blend(img, x, y, col, cover);
+      // A back button points back.
+      if (is({"back_button"}) && d < -3) {
+        double s = std::min(hw, hh), u = px / s, v = py / s;
+        if (u >= -0.45 && u <= 0.35 && std::abs(v) <= (u + 0.45) * 0.6) blend(img, x, y, {255, 255, 255}, 1);
+      }
+      // A two-sided toggle: the side its name says is lit, the other dimmed.
+      if (is({"toggle_left_lit", "toggle_right_lit"}) && (is({"toggle_left_lit"}) ? px > 0 : px < 0))
+        blend(img, x, y, shade(col, 0.45), cover);
       if (round) {
         double s = std::min(hw, hh);
         double u = px / s, v = py / s;

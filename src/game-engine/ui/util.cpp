@@ -1,5 +1,6 @@
 #include "game-engine/ui/util.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game-engine/application-globals.h"
@@ -24,6 +25,10 @@ ImageSize imageSize(const std::string& path) {
   ImageSize size = probe ? ImageSize{probe->contentWidth(), probe->contentHeight()} : ImageSize{};
   if (auto h = holder.lock()) h->remove();
   return size;
+}
+
+double centredLabelOffset(const std::string& buttonImage, double textSize) {
+  return std::max(0.0, (imageSize(buttonImage).h - textSize * 1.3) / 2);
 }
 
 std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handle<platform::Group>>& rows,

@@ -5,7 +5,8 @@
 //
 // Outcomes come from the test configuration: its first-time table makes the first card a
 // win, the second a bonus game and the third the level-up; after it every card loses and
-// drops a collection item.
+// drops a collection item. A second run on the next day meets the daily popups; two more
+// start against a server that fails: no configuration, and an app too old.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -171,7 +172,10 @@ class Tour {
   bool missing(const std::string& what) {
     std::string seen;
     for (const auto& item : platform::Display::instance().paintList())
-      if (auto* t = asText(*item.object); t && onScreen(item)) seen += " | " + t->plainText();
+      if (auto* t = asText(*item.object); t && onScreen(item))
+        seen += " | " + t->plainText();
+      else if (item.object->kind() == platform::ObjectKind::Image && onScreen(item))
+        seen += " | picture " + static_cast<const platform::Image&>(*item.object).path();
     ADD_FAILURE() << screens_[screen_].name << ": " << what << " is not on screen; it shows" << seen;
     return false;
   }
@@ -321,6 +325,10 @@ Step tapImage(std::string pathEnd, double then = 0.6) {
 Step answer(std::string label, double then = 0.5) {
   return {[label](Tour& t) { return t.answer(label); }, then, ""};
 }
+// The open dialog's button at that place (1-based), whatever its label.
+Step answerAt(int index, double then) {
+  return {[index](Tour&) { return platform::dialogs::answer(index); }, then, ""};
+}
 Step stroke(double x0, double y0, double x1, double y1, double then) {
   return {[=](Tour&) { return Tour::stroke(x0, y0, x1, y1); }, then, ""};
 }
@@ -335,13 +343,7 @@ constexpr char kClose[] = "coin/close.png";
 // steps start where the row before it ended.
 std::vector<Screen> gameScreens() {
   return {
-      {"lobby",
-       "Lobby",
-       {},
-       {"Level 1", "Lucky Fruit", "Profile", "Coins"},
-       {"Lucky Fruit", "Profile", "Coins"},
-       {},
-       kLobby},
+      {"lobby", "Lobby", {}, {"1000", "Gifts", "Leaders", "Settings"}, {"Gifts", "Leaders", "Settings"}, {}, kLobby},
       {"profile",
        "Profile (own)",
        {tapEither("Profile", "footer/photo_shadow.png", 1.0)},
@@ -456,6 +458,43 @@ std::vector<Screen> gameScreens() {
        kCentre,
        kCard},
       {"card-store", "Coin store over the card scene", {answer("OK", 1.5)}, {"Buy"}, {"Buy"}, {}, kCard},
+      {"chest-collected",
+       "Lobby: the bonus chest collected",
+       {tapImage(kClose, 1.0), tap("Lobby", 3.0), tapImage("lobby/chest_open.png", 2.2)},
+       {"+250"},
+       {},
+       {},
+       kLobby},
+      {"gifts-login-popup",
+       "Gifts: the log-in prompt",
+       {tap("Gifts", 1.0)},
+       {"Login to facebook to get free gifts"},
+       {"Login"},
+       kCentre,
+       kLobby},
+      {"social-account-chooser", "Social network: choose an account", {tap("Login", 1.0)}, {}, {}, kCentre, kLobby},
+      {"gifts-inbox", "Gifts inbox", {answerAt(1, 2.0), tap("Gifts", 2.5)}, {}, {}, {}, "tinselpark/gifts-scene"},
+      {"leaderboards",
+       "Leaderboards",
+       {tapImage("gifts/back_button.png", 2.5), tap("Leaders", 3.0)},
+       {},
+       {},
+       {},
+       "tinselpark/leaderboard-scene"},
+      {"tournament-prizes",
+       "Tournament prizes popup",
+       {tapImage("social_leaders/prizes_button.png", 1.0)},
+       {},
+       {},
+       kCentre,
+       "tinselpark/leaderboard-scene"},
+      {"settings",
+       "Settings",
+       {tapImage(kClose, 1.0), tapImage(kClose, 2.5), tap("Settings", 2.5)},
+       {},
+       {},
+       {},
+       "game-engine/settings-scene"},
   };
 }
 

@@ -24,6 +24,9 @@ class XvfbEnvironment : public ::testing::Environment {
     for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
       dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The software GL driver's render threads can still be running when the program exits,
+    // and the leak checker's thread stop then crashes now and again: draw on the calling thread.
+    setenv("LP_NUM_THREADS", "0", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

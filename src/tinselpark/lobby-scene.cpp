@@ -33,6 +33,7 @@
 #include "tinselpark/card-factory.h"
 #include "tinselpark/card-scene.h"
 #include "tinselpark/game-sounds.h"
+#include "tinselpark/gifts-scene.h"
 #include "tinselpark/purchase-scene.h"
 #include "tinselpark/quintarels-application.h"
 
@@ -67,7 +68,6 @@ constexpr char POPUP_CLOSE_IMAGE[] = "assets/quintarels/coin/close.png";
 constexpr char CHEST_OPEN_IMAGE[] = "assets/quintarels/lobby/chest_open.png";
 constexpr char CHEST_CLOSED_IMAGE[] = "assets/quintarels/lobby/chest_closed.png";
 constexpr char COIN_IMAGE[] = "assets/quintarels/scratch-coin-icon.png";
-constexpr char GIFTS_SCENE_PATH[] = "tinselpark/gifts-scene";
 
 LobbyPopups popups;
 LobbyView view;

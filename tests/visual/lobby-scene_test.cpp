@@ -88,3 +88,9 @@ TEST_F(LobbySceneDrawn, TheSecondPageAndTheFreePick) {
   EXPECT_TRUE(overlay);
   ASSERT_EQ(pick.width, second.width);
 }
+
+TEST_F(LobbySceneDrawn, LeadersOpensTheLeaderboards) {
+  const double leaders[] = {480, 585};
+  run("leading", "6", "lobby-leaders-touched.png", {"--touch-script", script("leaders", 4.5, leaders, leaders)});
+  EXPECT_EQ(scenePath, "tinselpark/leaderboard-scene");
+}

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "platform/system/files.h"
+
 using namespace placeholder;
 
 TEST(PlaceholderArt, ReadsTheAssetListAndReportsBadLines) {
@@ -67,6 +73,31 @@ TEST(PlaceholderArt, AFrameIsOnlyItsBorderAndAPlainSurfaceIsUnlabelled) {
   std::vector<std::string> errors;
   EXPECT_EQ(parseAssetList("a.png 10 10 frame\nb.png 10 10 plain\n", errors).size(), 2u);
   EXPECT_TRUE(errors.empty());
+}
+
+// A picture the code names but nobody draws shows up as a labelled placeholder with its
+// file name, where a player sees it.
+TEST(PlaceholderArt, EveryPictureTheCodeNamesIsDrawn) {
+  namespace fs = std::filesystem;
+  const fs::path root = TP_SOURCE_DIR;
+  std::set<std::string> drawn;
+  std::vector<std::string> errors;
+  auto list = platform::files::readPath((root / "data/asset-list.txt").string());
+  ASSERT_TRUE(list);
+  for (const auto& a : parseAssetList(*list, errors)) drawn.insert(a.path);
+  auto config = platform::files::readPath((root / "data/config.json").string());
+  ASSERT_TRUE(config);
+  for (const auto& a : assetsInConfig(platform::parseJson(*config))) drawn.insert(a.path);
+
+  const std::regex named(R"re("((?:assets|engine-images)/[^"%]+\.(?:png|jpg))")re");
+  std::vector<std::string> missing;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+    auto text = platform::files::readPath(entry.path().string());
+    if (!entry.is_regular_file() || !text) continue;
+    for (std::sregex_iterator m(text->begin(), text->end(), named), end; m != end; ++m)
+      if (!drawn.count((*m)[1])) missing.push_back((*m)[1].str() + " (" + entry.path().filename().string() + ")");
+  }
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 TEST(PlaceholderArt, TheLobbysHeaderLightsLetTheBarShowAndTheSparkleIsAStar) {

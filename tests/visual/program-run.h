@@ -31,12 +31,14 @@ namespace visualtest {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    devserver::Options o;
-    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
-    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
-    server = std::make_unique<devserver::DevServer>(o);
-    ASSERT_TRUE(server->start());
     std::filesystem::create_directories(folder.path);
+    startServer();
+  }
+  // (Re)starts the development server with serverOptions and points the settings at it.
+  void startServer() {
+    server.reset();
+    server = std::make_unique<devserver::DevServer>(serverOptions);
+    ASSERT_TRUE(server->start());
     platform::Value settings = gametest::developmentSettings(server->port(), server->socialPort());
     settings["protected_storage"] = folder / "vault.json";
     ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
@@ -44,6 +46,13 @@ class ProgramRun : public ::testing::Test {
   void TearDown() override {
     testsupport::resetProcessState();
     server.reset();
+  }
+
+  static devserver::Options sampleServer() {
+    devserver::Options o;
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
+    return o;
   }
 
   // One run of the program for `seconds` of play; the last frame goes to `shot` among
@@ -75,6 +84,8 @@ class ProgramRun : public ::testing::Test {
   }
 
   TempFolder folder{"program-run"};
+  // What the development server is started with; a fixture may change it before SetUp.
+  devserver::Options serverOptions = sampleServer();
   std::unique_ptr<devserver::DevServer> server;
   // What the last run ended on.
   std::string scenePath;

@@ -6,6 +6,7 @@
 #include "game-engine/application-globals.h"
 #include "game-engine/helpers.h"
 #include "game-engine/track.h"
+#include "platform/core/kill-point.h"
 #include "platform/core/log.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
@@ -322,6 +323,7 @@ void PlayerSaves::saveUserToDisk(User* user) {
     sections_[kSyncSection] = syncState();
     Value stored = user->user;
     stored[SAVED_STATE_KEY] = sections_;
+    platform::killPoint("save-disk");
     if (writeToFile(USER_DATA_FILENAME, storedForm(stored)) && migrateSyncFile_) {
       platform::files::remove("", SYNC_DATA_FILENAME);
       migrateSyncFile_ = false;
@@ -367,8 +369,10 @@ void PlayerSaves::saveUserToServer(User* user) {
   bool inject = creditedAward_ && !gd.contains("tapjoy_award");
   if (inject) gd["tapjoy_award"] = 0;
   Value sentFor = userIdOf(globalAppUser->user);
+  platform::killPoint("save-server");
   apiManager->updateGameData(
       [sentAt, seq, overlapped, sentFor](const Value& reply) {
+        platform::killPoint("save-server-reply");
         done(Section::GameData, seq);
         if (!isPresent(reply, "game_data") || !samePlayer(sentFor)) return;
         mergeSaveReply(reply, Section::GameData, sentAt, seq, overlapped);

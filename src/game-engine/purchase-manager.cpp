@@ -9,6 +9,7 @@
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"
 #include "game-engine/user.h"
+#include "platform/core/kill-point.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
 #include "platform/system/dialogs.h"
@@ -205,7 +206,9 @@ void PurchaseManager::settle(const Delivery& d) {
   bool done = ledger().isCredited(d.storeId) ||
               processTransactionSuccessful(d.productId, d.transaction, d.purchaseData, d.signature, d.storeId, d.store);
   if (!done) return platform::log("PurchaseManager: purchase left with the store", d.productId);
+  platform::killPoint("purchase-credited");
   if (d.tellStore) d.tellStore();
+  platform::killPoint("purchase-told");
 }
 
 bool PurchaseManager::processTransactionSuccessful(const std::string& productId, const Value& transaction,

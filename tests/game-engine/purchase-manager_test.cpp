@@ -226,40 +226,42 @@ TEST_F(PurchaseManager, AKillBetweenCreditAndTellingTheStoreCreditsOnceAfterTheR
 }
 
 // The process killed for real at each file write of a purchase (the store's file, the
-// record with the ledger, the store's file again once told), before and after its rename.
+// record with the ledger, the store's file again once told), before and after its rename,
+// and between its steps (credited and saved, the store told).
 TEST_F(PurchaseManager, AProcessKilledAtAnyWriteOfAPurchaseEndsWithTheCoinsCreditedOnce) {
+  std::vector<std::string> points;
+  for (const char* point : {"write-before", "write-after"})
+    for (int n = 1; n <= 3; ++n) points.push_back(std::string(point) + ":" + std::to_string(n));
+  points.insert(points.end(), {"purchase-credited:1", "purchase-told:1"});
   for (System s : kSystems) {
-    for (const char* point : {"write-before", "write-after"}) {
-      for (int n = 1; n <= 3; ++n) {
-        std::string at = std::string(point) + ":" + std::to_string(n);
-        SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle " : " ") + at);
-        TearDown();
-        SetUp();
-        start(s);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          setenv("TINSELPARK_KILL_AT", at.c_str(), 1);
-          connect();
-          engine::PurchaseManager::packageButtonPressed(packs[2]);
-          platform::dialogs::answer(1);
-          platform::loop().advance(20);
-          _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the run was cut there";
-        start(s);
+    for (const std::string& at : points) {
+      SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle " : " ") + at);
+      TearDown();
+      SetUp();
+      start(s);
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        setenv("TINSELPARK_KILL_AT", at.c_str(), 1);
         connect();
-        // Killed before the store kept the payment, there was none.
-        bool paid = at != "write-before:1";
-        EXPECT_EQ(coins(), paid ? 900 : 0);
-        EXPECT_EQ(coinsOnDisk(), paid ? 900 : -1);
-        EXPECT_EQ(storeOpen(), 0u);
-        start(s);
-        connect();
-        EXPECT_EQ(coins(), paid ? 900 : 0);
+        engine::PurchaseManager::packageButtonPressed(packs[2]);
+        platform::dialogs::answer(1);
+        platform::loop().advance(20);
+        _exit(0);
       }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the run was cut there";
+      start(s);
+      connect();
+      // Killed before the store kept the payment, there was none.
+      bool paid = at != "write-before:1";
+      EXPECT_EQ(coins(), paid ? 900 : 0);
+      EXPECT_EQ(coinsOnDisk(), paid ? 900 : -1);
+      EXPECT_EQ(storeOpen(), 0u);
+      start(s);
+      connect();
+      EXPECT_EQ(coins(), paid ? 900 : 0);
     }
   }
 }

@@ -47,6 +47,7 @@ constexpr const char* kLobby = "tinselpark/lobby-scene";
 // The real client on loopback, with every request noted as "METHOD /path".
 class RecordingTransport : public platform::http::Transport {
  public:
+  explicit RecordingTransport(platform::http::CurlTransport::Options o = {}) : curl(o) {}
   platform::http::RequestId send(platform::http::Request request, platform::http::Completion done,
                                  platform::OwnerId owner) override {
     std::string path = platform::http::withoutQuery(request.url);
@@ -205,10 +206,18 @@ class ConnectSequenceFailure : public ConnectSequence, public ::testing::WithPar
 TEST_P(ConnectSequenceFailure, EndsInTheConnectionDialogAndRetryGoesOn) {
   auto [step, kind] = GetParam();
   if (step == "fetch") firstStart();
+  if (kind == devserver::FaultKind::Delay) {
+    // A reply slower than the client waits: the time-out from the settings ends it.
+    platform::settings::set("http_timeout", 1);
+    auto t = std::make_unique<RecordingTransport>(platform::http::optionsFromSettings());
+    transport = t.get();
+    platform::http::setTransport(std::move(t));
+  }
   devserver::Fault fault;
   fault.kind = kind;
   fault.path = step == "config" ? "/v1/configs/*" : step == "create" ? "/v1/users" : "/v1/users/*";
   fault.method = step == "create" ? "POST" : "GET";
+  fault.delayMs = 2500;
   server->setFault(fault);
   start();
   ASSERT_TRUE(reachDialog());
@@ -242,8 +251,10 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, ConnectSequenceFailure,
                                                               std::string("fetch")),
                                             ::testing::Values(devserver::FaultKind::Drop,
                                                               devserver::FaultKind::Error500Json,
+                                                              devserver::FaultKind::Error500Empty,
                                                               devserver::FaultKind::Empty200,
-                                                              devserver::FaultKind::Html200)),
+                                                              devserver::FaultKind::Html200,
+                                                              devserver::FaultKind::Delay)),
                          failureName);
 
 TEST_F(ConnectSequence, AnUpgradeUrlOnCreationOrFetchOpensTheStoreAndStaysOnTheLoadingScene) {

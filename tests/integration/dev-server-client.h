@@ -93,6 +93,18 @@ class DevServerClient : public ::testing::Test {
     return engine::globalAppUser->getUserId().value_or("");
   }
 
+  // Creates the player on the server and merges it, as the connect sequence does.
+  void createPlayer() {
+    Result r;
+    auto [ok, fail] = note(r);
+    engine::apiManager->createUser(ok, fail);
+    wait(r);
+    ASSERT_TRUE(r.success) << r.value.dump();
+    engine::globalAppUser->setUserId(r.value["user"]["user_id"]);
+    engine::globalAppUser->updateUserObject(r.value["user"]);
+    token = r.value["session"].get<std::string>();
+  }
+
   static inline std::unique_ptr<devserver::DevServer> server;
   std::string root;
   std::string socialRoot;

@@ -23,19 +23,6 @@ namespace {
 class ServerCommunication : public integrationtest::DevServerClient {
  protected:
   ServerCommunication() : DevServerClient("integration-record") {}
-
-  // Creates the player on the server and merges it, as the connect sequence does.
-  void createPlayer() {
-    Result r;
-    auto [ok, fail] = note(r);
-    engine::apiManager->createUser(ok, fail);
-    wait(r);
-    ASSERT_TRUE(r.success) << r.value.dump();
-    engine::globalAppUser->setUserId(r.value["user"]["user_id"]);
-    engine::globalAppUser->updateUserObject(r.value["user"]);
-    token = r.value["session"].get<std::string>();
-  }
-
 };
 
 TEST_F(ServerCommunication, ReplyConventionAgainstInjectedFaults) {

@@ -7,6 +7,11 @@
 // Points passed today:
 //   write-before  an atomic file write, its temp file written, before the rename
 //   write-after   the same write, renamed into place
+//   save-disk     the player record about to be written to disk (settled in memory only)
+//   save-server   a game-data save about to be sent
+//   save-server-reply  its reply come back, before it is merged
+//   purchase-credited  a store purchase credited and saved, the store not yet told
+//   purchase-told      the store told (finished or consumed)
 #include <string_view>
 
 namespace platform {

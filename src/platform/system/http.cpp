@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/reset.h"
+#include "platform/system/settings.h"
 
 namespace platform::http {
 
@@ -181,7 +182,8 @@ struct CurlTransport::Impl {
   }
 
   long totalMsFor(const Request& r, long def) const {
-    return r.timeoutSeconds > 0 ? std::max(1L, static_cast<long>(r.timeoutSeconds * 1000.0)) : def;
+    long ms = r.timeoutSeconds > 0 ? std::max(1L, static_cast<long>(r.timeoutSeconds * 1000.0)) : def;
+    return opt.capMs > 0 ? std::min(ms, opt.capMs) : ms;
   }
 
   static Response responseOf(CURL* easy, CURLcode res, std::string body) {
@@ -300,8 +302,21 @@ std::unique_ptr<Transport>& current() {
 
 Transport& transport() {
   auto& t = current();
-  if (!t) t = std::make_unique<CurlTransport>();
+  if (!t) t = std::make_unique<CurlTransport>(optionsFromSettings());
   return *t;
+}
+
+CurlTransport::Options optionsFromSettings() {
+  // Tests of slow replies wait the setting's time, not the default half minute.
+  CurlTransport::Options o;
+  if (double s = settings::getNumber("http_timeout", 0); s > 0) {
+    long ms = std::max(1L, static_cast<long>(s * 1000.0));
+    o.connectTimeoutMs = std::min(o.connectTimeoutMs, ms);
+    o.totalTimeoutMs = std::min(o.totalTimeoutMs, ms);
+    o.blockingTimeoutMs = std::min(o.blockingTimeoutMs, ms);
+    o.capMs = ms;
+  }
+  return o;
 }
 
 void setTransport(std::unique_ptr<Transport> t) {

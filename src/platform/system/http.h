@@ -82,6 +82,7 @@ class CurlTransport : public Transport {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     long blockingTimeoutMs = 5000;
+    long capMs = 0;  // when set, no request waits longer, whatever it asks
   };
   CurlTransport();
   explicit CurlTransport(Options options);
@@ -101,6 +102,10 @@ class CurlTransport : public Transport {
 // Records every request and answers from a script: queued replies in order first, then
 // the reply of the longest matching URL prefix, else "no reply". Replies come on the
 // next frame, or wait for reply() while holding.
+// The curl transport's time-outs as the settings ask ("http_timeout", in seconds, caps
+// every request's connect and total time).
+CurlTransport::Options optionsFromSettings();
+
 class FakeTransport : public Transport {
  public:
   struct Sent {

@@ -5,7 +5,8 @@
 //     "development": { "HOST_NAME": "http://127.0.0.1:8080/v1/", "SERVER_ROOT": "..." },
 //     "CHARTBOOST_APP_ID": "...", "system": "iOS", "kindle": false, "documents": "/path" }
 // Without a file every server root and partner key is empty, so a bare run contacts
-// no host. Values are never logged: keys and secrets live here.
+// no host. Values are never logged: keys and secrets live here. "http_timeout" (seconds)
+// shortens the HTTP client's time-outs.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,0 +1,348 @@
+// The game program killed again and again while it plays cards by touch script, against
+// a development server running in a process of its own: at named points (the record's
+// disk save, the server save and its reply, each file write) and at random moments
+// (SIGKILL from here). Every completed save is journalled; after each kill the player is
+// the same, no settled coin is lost or paid twice, and every stored file reads.
+// TINSELPARK_KILL_ROUNDS sets the number of rounds (scripts/kill-loop runs it long).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game-run.h"
+#include "platform/core/value.h"
+#include "platform/system/http.h"
+#include "temp-folder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using platform::Value;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A child process with its output and errors on one pipe (or nowhere); every TINSELPARK_ setting
+// of ours is left out of its environment but the ones given.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  std::string pending;
+
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, bool piped) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> a = args;
+    std::vector<char*> argv, envp;
+    for (auto& s : a) argv.push_back(s.data());
+    for (auto& s : env) envp.push_back(s.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The game logs on standard error, the server announces its ports on standard output.
+    if (piped && ::pipe2(fds, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (fds[1] >= 0) ::close(fds[1]);
+    out = fds[0];
+  }
+  ~Child() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) ::close(out);
+  }
+  // The next whole output line, waiting at most until `deadline`; nothing at the end of
+  // the output or past the deadline.
+  std::optional<std::string> line(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      if (auto nl = pending.find('\n'); nl != std::string::npos) {
+        std::string l = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        return l;
+      }
+      auto now = std::chrono::steady_clock::now();
+      if (out < 0 || now >= deadline) return std::nullopt;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      pollfd p{out, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(out, buf, sizeof buf);
+      if (n <= 0) {
+        ::close(out);
+        out = -1;
+        return std::nullopt;
+      }
+      pending.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // The exit status once it ended.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return status;
+  }
+};
+
+// What a completed save left on disk: the cards played and the coins.
+struct Saved {
+  std::string userId;
+  std::int64_t played = -1;
+  double coins = 0;
+};
+
+std::optional<Saved> savedRecord(const fs::path& documents) {
+  Value v = platform::parseJson(readAll(documents / "user.dat"));
+  if (!v.is_object()) return std::nullopt;
+  const Value& gd = platform::member(v, "game_data");
+  return Saved{platform::scalarText(platform::member(v, "user_id")),
+               platform::getInt(platform::member(gd, "stats"), "quintarels_total_played", 0),
+               platform::getNumber(gd, "premium_currency", 0)};
+}
+
+class KillLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder.path);
+    writeTestConfiguration();
+    server = std::make_unique<Child>(
+        std::vector<std::string>{TP_DEV_SERVER, "--port", "0", "--social-port", "0", "--db", folder / "server.db",
+                                 "--config", folder / "config.json", "--social-fixture",
+                                 std::string(TP_SOURCE_DIR) + "/data/social-network.json"},
+        std::vector<std::string>{}, true);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 2; ++i) {
+      auto l = server->line(deadline);
+      ASSERT_TRUE(l) << "the development server did not start";
+      auto colon = l->rfind(':');
+      (i == 0 ? port : socialPort) = std::atoi(l->c_str() + colon + 1);
+    }
+    ASSERT_GT(port, 0);
+    Value settings = gametest::developmentSettings(port, socialPort);
+    settings["protected_storage"] = folder / "vault";
+    std::ofstream(folder / "settings.json") << settings.dump();
+    writeTouchScript();
+  }
+  void TearDown() override {
+    if (server && server->pid > 0) {
+      ::kill(server->pid, SIGTERM);
+      server->wait();
+    }
+  }
+
+  // Outcomes fixed by the first-time table (a win and a loss in turn, no bonus game),
+  // and no level-up or ratings prompt to wait on a touch: the coins are a function of
+  // the cards played.
+  void writeTestConfiguration() {
+    Value config = platform::parseJson(readAll(fs::path(TP_SOURCE_DIR) / "data/config.json"));
+    Value rows = Value::array();
+    for (int i = 0; i < 4000; ++i) rows.push_back(config["ftue_pay_table"][i % 2]);
+    config["ftue_pay_table"] = rows;
+    for (std::size_t i = 0; i < config["level_curve"].size(); ++i)
+      config["level_curve"][i]["cumlativeXP"] = static_cast<std::int64_t>(i) * 100000000;
+    config["ratings_prompt_xp"] = 1000000000;
+    std::ofstream(folder / "config.json") << config.dump();
+    this->config = config;
+  }
+  // The lobby's first card, then Instascratch and Next in turn, more often than a card
+  // can take them (a card takes about four seconds to settle).
+  void writeTouchScript() {
+    std::ofstream out(folder / "touches.jsonl");
+    auto tap = [&](double t, double x, double y) {
+      out << Value{{"t", t}, {"phase", "began"}, {"x", x}, {"y", y}}.dump() << "\n"
+          << Value{{"t", t + 0.05}, {"phase", "ended"}, {"x", x}, {"y", y}}.dump() << "\n";
+    };
+    tap(4.5, 355, 260);
+    for (int i = 0; i < 8 * kCardsPerRun; ++i) tap(6.0 + 0.5 * i, 875, 609);
+  }
+
+  struct Run {
+    int status = 0;
+    std::vector<Saved> journal;  // the saves it completed, as read back from disk
+  };
+  // One run of the program on `documents`: killed at `killAt` ("NAME:N"), or from here
+  // after `killAfter`, or played to its end. Each completed disk save (its log line)
+  // is read back and journalled.
+  Run run(const fs::path& documents, const std::string& killAt, std::optional<std::chrono::milliseconds> killAfter,
+          int seconds) {
+    Run r;
+    std::vector<std::string> env;
+    if (!killAt.empty()) env.push_back("TINSELPARK_KILL_AT=" + killAt);
+    Child game({TP_PROGRAM, "--headless", "--settings", folder / "settings.json", "--documents", documents.string(),
+                "--run-for", std::to_string(seconds), "--touch-script", folder / "touches.jsonl"},
+               env, true);
+    EXPECT_GT(game.pid, 0);
+    auto start = std::chrono::steady_clock::now();
+    auto limit = start + std::chrono::seconds(120);
+    bool killed = false;
+    for (;;) {
+      auto until = limit;
+      if (killAfter && !killed) until = std::min(until, start + *killAfter);
+      auto l = game.line(until);
+      if (!l) {
+        if (game.out < 0) break;
+        if (killAfter && !killed && std::chrono::steady_clock::now() >= start + *killAfter) {
+          ::kill(game.pid, SIGKILL);
+          killed = true;
+          continue;
+        }
+        ADD_FAILURE() << "the run hangs";
+        break;
+      }
+      if (*l == "Application:saveUserToDisk: done") {
+        if (auto saved = savedRecord(documents)) {
+          r.journal.push_back(*saved);
+          journal << documents.filename().string() << "\t" << saved->userId << "\t" << saved->played << "\t"
+                  << saved->coins << "\n";
+        }
+      }
+    }
+    r.status = game.wait();
+    return r;
+  }
+
+  // Every file the game keeps reads whole.
+  void expectStoredFilesReadable(const fs::path& documents) {
+    for (const char* name : {"user.dat", "config.dat", "defaults.dat", "local-notifications.json"}) {
+      if (!fs::exists(documents / name)) continue;
+      EXPECT_FALSE(platform::isDiscarded(platform::parseJson(readAll(documents / name)))) << name;
+    }
+    for (const auto& e : fs::directory_iterator(folder.path / "vault"))
+      EXPECT_TRUE(platform::parseJson(readAll(e.path())).is_object()) << e.path();
+  }
+
+  static constexpr int kCardsPerRun = 12;
+  static constexpr int kRunSeconds = 10 + 4 * kCardsPerRun;
+  TempFolder folder{"kill-loop"};
+  std::unique_ptr<Child> server;
+  int port = 0, socialPort = 0;
+  std::ofstream journal;
+  Value config;
+};
+
+TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
+  int rounds = 40;
+  if (const char* r = std::getenv("TINSELPARK_KILL_ROUNDS"); r && std::atoi(r) > 0) rounds = std::atoi(r);
+  journal.open(folder / "journal.tsv");
+
+  // The coins after each count of cards, from a player who is never killed.
+  std::map<std::int64_t, double> expected;
+  {
+    Run base = run(folder.path / "baseline", "", std::nullopt, kRunSeconds);
+    ASSERT_TRUE(WIFEXITED(base.status) && WEXITSTATUS(base.status) == 0) << base.status;
+    for (const Saved& s : base.journal) expected.try_emplace(s.played, s.coins);
+  }
+  ASSERT_FALSE(expected.empty()) << "the baseline saved";
+  const std::int64_t perRun = expected.rbegin()->first;
+  ASSERT_GE(perRun, kCardsPerRun / 2) << "the script plays its cards";
+  // Past the baseline, a win and a loss in turn: every two cards move the coins alike.
+  const double pair = expected[perRun] - expected[perRun - 2];
+  for (std::int64_t n = 4; n <= perRun; ++n) ASSERT_EQ(expected[n] - expected[n - 2], pair) << n;
+  auto coinsAfter = [&](std::int64_t n) {
+    if (auto it = expected.find(n); it != expected.end()) return it->second;
+    std::int64_t from = (n - perRun) % 2 == 0 ? perRun : perRun - 1;
+    return expected[from] + static_cast<double>((n - from) / 2) * pair;
+  };
+
+  const fs::path docs = folder.path / "player";
+  std::mt19937 random(std::random_device{}());
+  const char* points[] = {"save-disk", "save-server", "save-server-reply", "write-before", "write-after"};
+  std::string id;
+  std::int64_t played = 0;
+  // A card bought and not yet settled is charged in memory only; a later save (the
+  // run's end, a save reply's merge) writes the charge, and the next run starts on a new
+  // card. Those bets are forfeit; any other difference is a coin lost or paid twice.
+  const double bet = config["bet_progression"][0].get<double>();
+  double forfeit = 0;
+  auto check = [&](const Saved& s, bool last) {
+    if (id.empty()) id = s.userId;
+    EXPECT_EQ(s.userId, id) << "the same player";
+    EXPECT_GE(s.played, played) << "no card settled on disk is lost";
+    played = std::max(played, s.played);
+    double settled = coinsAfter(s.played) - forfeit;
+    if (s.coins == settled - bet) {
+      if (last) forfeit += bet;
+      return;
+    }
+    EXPECT_EQ(s.coins, settled) << "the coins after " << s.played << " cards";
+  };
+  int killedRuns = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string at;
+    std::optional<std::chrono::milliseconds> after;
+    if (i % 2 == 0) {
+      at = std::string(points[(i / 2) % std::size(points)]) + ":" + std::to_string(1 + random() % 12);
+    } else {
+      after = std::chrono::milliseconds(30 + random() % 900);
+    }
+    SCOPED_TRACE("round " + std::to_string(i) + (at.empty() ? " killed after " + std::to_string(after->count()) + " ms"
+                                                              : " killed at " + at));
+    Run r = run(docs, at, after, kRunSeconds);
+    killedRuns += WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+    // Ended by the kill or by its own end, never by a crash or a sanitizer's report.
+    ASSERT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
+        << r.status;
+    auto onDisk = savedRecord(docs);
+    ASSERT_TRUE(onDisk || i == 0) << "user.dat reads after the kill";
+    expectStoredFilesReadable(docs);
+    if (!onDisk) continue;
+    for (const Saved& s : r.journal) check(s, false);
+    check(*onDisk, true);
+  }
+  EXPECT_GT(killedRuns, rounds / 2) << "most runs were cut";
+  EXPECT_GT(played, rounds) << "the runs played between their kills";
+
+  // A last run to the lobby, before its card: the server holds the device's coins.
+  Run last = run(docs, "", std::nullopt, 4);
+  EXPECT_TRUE(WIFEXITED(last.status) && WEXITSTATUS(last.status) == 0) << last.status;
+  auto onDisk = savedRecord(docs);
+  ASSERT_TRUE(onDisk);
+  check(*onDisk, true);
+  std::string token;
+  for (const auto& e : fs::directory_iterator(folder.path / "vault")) {
+    Value vault = platform::parseJson(readAll(e.path()));
+    if (platform::getString(vault, "KORVANEL_USER_ID") == id) token = platform::getString(vault, "KORVANEL_SESSION_TOKEN");
+  }
+  auto reply = platform::http::getBlocking(
+      "http://127.0.0.1:" + std::to_string(port) + "/v1/users/" + id + "?app_id=quintarels&session=" + token,
+      {{"Session", token}}, 10);
+  Value user = platform::parseJson(reply.body);
+  EXPECT_EQ(platform::getNumber(platform::member(platform::member(user, "user"), "game_data"), "premium_currency", -1),
+            onDisk->coins)
+      << reply.status;
+}
+
+}  // namespace

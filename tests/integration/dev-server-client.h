@@ -75,34 +75,19 @@ class DevServerClient : public ::testing::Test {
     return {[&r](const engine::Value& v) { r = {true, true, v}; }, [&r](const engine::Value& v) { r = {true, false, v}; }};
   }
   void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
-  // A new player on the server for the client's record, whose session the client takes.
+  // Creates the player on the server and merges it, as the connect sequence does; the
+  // client takes its session. Returns its user id.
   std::string createPlayer() {
-    bool done = false;
-    engine::apiManager->createUser(
-        [&](const engine::Value& v) {
-          engine::globalAppUser->setUserId(v["user"]["user_id"]);
-          engine::globalAppUser->updateUserObject(v["user"]);
-          token = v["session"].get<std::string>();
-          done = true;
-        },
-        [&](const engine::Value& v) {
-          ADD_FAILURE() << v.dump();
-          done = true;
-        });
-    EXPECT_TRUE(platform::loop().runUntil([&] { return done; }, 60000, 20000));
-    return engine::globalAppUser->getUserId().value_or("");
-  }
-
-  // Creates the player on the server and merges it, as the connect sequence does.
-  void createPlayer() {
     Result r;
     auto [ok, fail] = note(r);
     engine::apiManager->createUser(ok, fail);
     wait(r);
-    ASSERT_TRUE(r.success) << r.value.dump();
+    EXPECT_TRUE(r.success) << r.value.dump();
+    if (!r.success) return "";
     engine::globalAppUser->setUserId(r.value["user"]["user_id"]);
     engine::globalAppUser->updateUserObject(r.value["user"]);
     token = r.value["session"].get<std::string>();
+    return engine::globalAppUser->getUserId().value_or("");
   }
 
   static inline std::unique_ptr<devserver::DevServer> server;

@@ -75,16 +75,19 @@ class DevServerClient : public ::testing::Test {
     return {[&r](const engine::Value& v) { r = {true, true, v}; }, [&r](const engine::Value& v) { r = {true, false, v}; }};
   }
   void wait(const Result& r) { ASSERT_TRUE(platform::loop().runUntil([&] { return r.done; }, 60000, 20000)); }
-  // Creates the player on the server and merges it, as the connect sequence does.
-  void createPlayer() {
+  // Creates the player on the server and merges it, as the connect sequence does; the
+  // client takes its session. Returns its user id.
+  std::string createPlayer() {
     Result r;
     auto [ok, fail] = note(r);
     engine::apiManager->createUser(ok, fail);
     wait(r);
-    ASSERT_TRUE(r.success) << r.value.dump();
+    EXPECT_TRUE(r.success) << r.value.dump();
+    if (!r.success) return "";
     engine::globalAppUser->setUserId(r.value["user"]["user_id"]);
     engine::globalAppUser->updateUserObject(r.value["user"]);
     token = r.value["session"].get<std::string>();
+    return engine::globalAppUser->getUserId().value_or("");
   }
 
   static inline std::unique_ptr<devserver::DevServer> server;

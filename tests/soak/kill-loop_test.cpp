@@ -317,9 +317,13 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
     ASSERT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
         << r.status;
     auto onDisk = savedRecord(docs);
-    ASSERT_TRUE(onDisk || i == 0) << "user.dat reads after the kill";
     expectStoredFilesReadable(docs);
-    if (!onDisk) continue;
+    if (!onDisk) {
+      // Runs cut before their first save leave no record; once written it stays readable.
+      ASSERT_FALSE(fs::exists(docs / "user.dat")) << "user.dat reads after the kill";
+      ASSERT_TRUE(id.empty()) << "user.dat is kept once written";
+      continue;
+    }
     for (const Saved& s : r.journal) check(s, false);
     check(*onDisk, true);
   }

@@ -375,8 +375,15 @@ class Player {
   }
 
   bool lobby(const Screen& s, double nowMs) {
-    const Seen* coins = s.textStarting("Coins: ");
-    if (!coins) return false;
+    const Seen* gifts = s.text("Gifts");
+    if (!gifts || !s.text("Leaders")) return false;
+    // The footer's coins: the number nearest left of Gifts on its row.
+    const Seen* coins = nullptr;
+    for (const auto& i : s.items)
+      if (Screen::number(i.text) && std::abs(i.cy() - gifts->cy()) < 20 && i.cx() < gifts->cx() &&
+          (!coins || i.cx() > coins->cx()))
+        coins = &i;
+    if (!coins) return true;
     if (const Seen* l = s.textStarting("Level ")) observeLevel(*l);
     if (leaving_) {
       // Back in the lobby: the scene's end hook sent the last save; wait for its reply.
@@ -385,13 +392,14 @@ class Player {
         return true;
       }
       if (nowMs - quietSinceMs_ < 2000) return true;
-      lobbyCoins = Screen::number(coins->text.substr(7)).value_or(-1);
+      lobbyCoins = Screen::number(coins->text).value_or(-1);
       finished_ = true;
       platform::requestQuit();
       return true;
     }
+    const std::string card = "lucky_fruit/lobby.png";
     for (const auto& i : s.items)
-      if (i.text == "Lucky Fruit") {
+      if (i.path.size() >= card.size() && i.path.compare(i.path.size() - card.size(), card.size(), card) == 0) {
         soak::tap(i);
         return true;
       }

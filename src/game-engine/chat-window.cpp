@@ -23,10 +23,6 @@ constinit const Module kChatWindowModule{
 
 namespace {
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
-
 }  // namespace
 
 std::vector<std::string> ChatWindow::cannedLines() {
@@ -54,7 +50,7 @@ void ChatWindow::show(const platform::Handle<platform::Group>& sceneGroup, const
   lineTexts.clear();
   hidden = false;
 
-  logEvent(CHAT_WINDOW_SHOW);
+  trackEvent(CHAT_WINDOW_SHOW);
   callback = std::move(cb);
   auto g = display::newGroup();
   group = g;
@@ -146,7 +142,7 @@ void ChatWindow::onReturn() {
   std::string typed = chatInputCell ? chatInputCell->getText() : std::string();
   if (!typed.empty()) {
     std::string json = messageFor(typed);
-    logEvent(CHAT_WINDOW_CUSTOM_MESSAGE);
+    trackEvent(CHAT_WINDOW_CUSTOM_MESSAGE);
     SmartFoxManager::sendPublicMessageRequest(json);
   }
   hide();
@@ -155,7 +151,7 @@ void ChatWindow::onReturn() {
 void ChatWindow::hide() {
   if (hidden) return;
   hidden = true;
-  logEvent(CHAT_WINDOW_HIDE);
+  trackEvent(CHAT_WINDOW_HIDE);
   for (auto& b : chatButtons) b->remove();
   chatButtons.clear();
   if (cannedList) cannedList->remove();

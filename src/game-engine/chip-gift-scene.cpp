@@ -32,10 +32,6 @@ std::unique_ptr<ChipGiftScene>& state() {
   return s;
 }
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
-
 std::string text(const char* key, const char* def) { return StringManager::getString(key, def); }
 
 Value* heldData() {
@@ -165,14 +161,14 @@ class Scene : public platform::Scene {
     for (double y : {cy - 200, cy + 250}) place(display::newImage(KORVANEL_PROFILE_CELL_LINE_FILE, {group(), nullptr}), cx, y);
     if (auto frame = display::newImageRect(FRAME_IMAGE, viewWidth, viewHeight, {group(), display::layer(HUD_LAYER)}))
       frame->setPosition(cx, cy);
-    logEvent(GIFTS_OPEN_EVENT);
+    trackEvent(GIFTS_OPEN_EVENT);
   }
   void onEnd() override {
     if (auto& s = state()) {
       if (s->list) s->list->remove();
     }
     state().reset();
-    logEvent(GIFTS_CLOSE_EVENT);
+    trackEvent(GIFTS_CLOSE_EVENT);
   }
 };
 
@@ -238,7 +234,7 @@ void appRequestsReceived(bool) {
 
 void acceptButtonPressed(std::size_t i, const Value& item) {
   ChipGiftScene* s = chipGiftScene();
-  logEvent(GIFTS_GIFT_ACCEPT_BUTTON_PRESSED_EVENT);
+  trackEvent(GIFTS_GIFT_ACCEPT_BUTTON_PRESSED_EVENT);
   if (!s || i >= s->rows.size() || s->rows[i].acceptButton->disabled) return;
   // A missing pay table draws nothing (logged): nothing is paid and the request stays.
   std::optional<Value> gift = betManager ? betManager->getMysteryGift() : std::nullopt;
@@ -261,13 +257,13 @@ void acceptButtonPressed(std::size_t i, const Value& item) {
 }
 
 void giftBackButtonPressed(const Value& item) {
-  logEvent(GIFTS_GIFT_BACK_BUTTON_PRESSED_EVENT);
+  trackEvent(GIFTS_GIFT_BACK_BUTTON_PRESSED_EVENT);
   FacebookManager::postRequest(text("FACEBOOK_GIFT_REQUEST_MESSAGE", "Here is a suprise chip gift!"),
                                platform::scalarText(platform::member(platform::member(item, "from"), "id")));
 }
 
 void inviteGiftButtonPressed() {
-  logEvent(GIFTS_INVITE_BUTTON_PRESSED_EVENT);
+  trackEvent(GIFTS_INVITE_BUTTON_PRESSED_EVENT);
   FacebookManager::postRequest(text("FACEBOOK_GIFT_REQUEST_MESSAGE", "Here is a suprise chip gift!"));
 }
 
@@ -285,7 +281,7 @@ void cancelGiftButtonPressed(const Value& item, std::size_t cellIndex) {
   }
   FacebookManager::cancelRequest(idOf(item));
   dropHeld(platform::member(item, "id"));
-  logEvent(GIFTS_GIFT_CANCEL_BUTTON_PRESSED_EVENT);
+  trackEvent(GIFTS_GIFT_CANCEL_BUTTON_PRESSED_EVENT);
 }
 
 void closeButtonTouch() {

@@ -99,10 +99,6 @@ void showLobby() {
   if (sceneManager && application) sceneManager->show(application->lobbyScenePath());
 }
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
-
 Value& acceptedIds() {
   Value& ids = globalAppUser->getUserData()[kAcceptedRequestsKey];
   if (!ids.is_array()) ids = Value::array();
@@ -274,7 +270,7 @@ void FacebookManager::sendLink(const Value& profile, bool lowerCaseEmail) {
 void FacebookManager::linkFailed(bool reportEvent) {
   removeLoadingScreen();
   playerLoadCanceled = true;
-  if (reportEvent) logEvent(FACEBOOK_LOGIN_FAILURE_EVENT);
+  if (reportEvent) trackEvent(FACEBOOK_LOGIN_FAILURE_EVENT);
   platform::dialogs::show("Facebook Login Error", "Please try again", {"OK"}, false,
                           [](const platform::dialogs::Result&) { endLogin(); });
 }
@@ -348,7 +344,7 @@ void FacebookManager::storeFacebookData(const Value& reply) {
   playerLoginComplete = true;
   loadFacebookPicture(100, 100);
   PlayerSaves::saveUserToDisk(globalAppUser.get());
-  logEvent(FACEBOOK_LOGIN_SUCCESS_EVENT);
+  trackEvent(FACEBOOK_LOGIN_SUCCESS_EVENT);
 }
 
 void FacebookManager::loadFacebookPicture(int width, int height) {

@@ -20,10 +20,6 @@ namespace {
 constexpr double kStatusShift = 200;
 constexpr char kFallbackLobbyPath[] = "tinselpark/lobby-scene";
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
-
 std::string statusDefault() { return StringManager::getString(DEFAULT_STATUS_VALUE_STRING, DEFAULT_STATUS_TEXT); }
 std::string locationDefault() {
   return StringManager::getString(DEFAULT_LOCATION_VALUE_STRING, DEFAULT_LOCATION_TEXT);
@@ -118,7 +114,7 @@ void KorvanelProfileEditView::init(const CardPlayer& shown) {
                                          if (auto v = std::static_pointer_cast<KorvanelProfileEditView>(weak.lock()))
                                            v->genderChosen_ = true;
                                        }});
-  logEvent(PROFILE_EDIT_PLAYER_OPEN_EVENT);
+  trackEvent(PROFILE_EDIT_PLAYER_OPEN_EVENT);
 }
 
 void KorvanelProfileEditView::close() {
@@ -166,14 +162,14 @@ void KorvanelProfileEditView::close() {
       }
     }
     if (changed) {
-      logEvent(PROFILE_EDIT_PLAYER_SAVE_EVENT);
+      trackEvent(PROFILE_EDIT_PLAYER_SAVE_EVENT);
       PlayerSaves::saveUserToDisk(me);
       PlayerSaves::saveProfileToServer();
       std::string lobby = application ? application->lobbyScenePath() : std::string();
       if (sceneManager) sceneManager->show(lobby.empty() ? kFallbackLobbyPath : lobby);
     }
   }
-  logEvent(PROFILE_EDIT_PLAYER_CLOSE_EVENT);
+  trackEvent(PROFILE_EDIT_PLAYER_CLOSE_EVENT);
 }
 
 }  // namespace engine

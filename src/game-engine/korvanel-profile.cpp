@@ -66,10 +66,6 @@ platform::Color colorOf(const RgbColor& c) {
   return {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b), 255};
 }
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
-
 User* record() { return globalAppUser.get(); }
 
 std::string upper(std::string s) {
@@ -285,7 +281,7 @@ void KorvanelProfileView::drawBottomRow() {
     giftButton = rowButton(KORVANEL_PROFILE_GIFTS_BUTTON_FILE, "gift", 1, &KorvanelProfileView::giftButtonPress);
   if (own) {
     if (!cardTable) editButton = rowButton(KORVANEL_PROFILE_EDIT_BUTTON_FILE, "edit", 0, &KorvanelProfileView::showEditPage);
-    logEvent(PROFILE_PLAYER_OPEN_EVENT);
+    trackEvent(PROFILE_PLAYER_OPEN_EVENT);
     drawOwnExtras();
   } else {
     if (friendOf)
@@ -297,7 +293,7 @@ void KorvanelProfileView::drawBottomRow() {
     if (liked) likeButton->disable();
     if (cardTable) {
       if (!friendOf) friendButton = rowButton(KORVANEL_PROFILE_FRIEND_BUTTON_FILE, "add", 3, &KorvanelProfileView::addFriend);
-      logEvent(friendOf ? PROFILE_FRIEND_OPEN_EVENT : PROFILE_MEMBER_OPEN_EVENT);
+      trackEvent(friendOf ? PROFILE_FRIEND_OPEN_EVENT : PROFILE_MEMBER_OPEN_EVENT);
     } else {
       joinButton = rowButton(KORVANEL_PROFILE_JOIN_BUTTON_FILE, "join", 3, &KorvanelProfileView::join);
       std::string icon = lobbyGameIcon(player.getAppId());
@@ -361,11 +357,11 @@ void KorvanelProfileView::close() {
   cancelOwnWork();
   doClose();
   if (ownProfile())
-    logEvent(PROFILE_PLAYER_CLOSE_EVENT);
+    trackEvent(PROFILE_PLAYER_CLOSE_EVENT);
   else if (record() && record()->isFriend(player.getUserId()))
-    logEvent(PROFILE_FRIEND_CLOSE_EVENT);
+    trackEvent(PROFILE_FRIEND_CLOSE_EVENT);
   else
-    logEvent(PROFILE_MEMBER_CLOSE_EVENT);
+    trackEvent(PROFILE_MEMBER_CLOSE_EVENT);
 }
 
 // ---------------------------------------------------------------- tabs and lists
@@ -498,7 +494,7 @@ void KorvanelProfileView::like() {
     likeButton->disable();
   }
   if (record()) record()->addLikedFriend(id);
-  logEvent(PROFILE_LIKE_MEMBER_EVENT);
+  trackEvent(PROFILE_LIKE_MEMBER_EVENT);
 }
 
 namespace {
@@ -523,7 +519,7 @@ void KorvanelProfileView::addFriend() {
   for (auto* b : {&friendButton, &reportButton})
     if (*b) (*b)->remove(), b->reset();
   removeButton = rowButton(KORVANEL_PROFILE_REMOVE_BUTTON_FILE, "remove", 0, &KorvanelProfileView::removeFriend);
-  logEvent(PROFILE_ADD_FRIEND_EVENT);
+  trackEvent(PROFILE_ADD_FRIEND_EVENT);
 }
 
 void KorvanelProfileView::removeFriend() {
@@ -538,7 +534,7 @@ void KorvanelProfileView::removeFriend() {
   if (removeButton) removeButton->remove(), removeButton.reset();
   reportButton = rowButton(KORVANEL_PROFILE_REPORT_BUTTON_FILE, "report", 0, &KorvanelProfileView::report);
   friendButton = rowButton(KORVANEL_PROFILE_FRIEND_BUTTON_FILE, "add", 3, &KorvanelProfileView::addFriend);
-  logEvent(PROFILE_REMOVE_FRIEND_EVENT);
+  trackEvent(PROFILE_REMOVE_FRIEND_EVENT);
 }
 
 void KorvanelProfileView::report() {
@@ -551,12 +547,12 @@ void KorvanelProfileView::report() {
     label("undo");
     reported = true;
     TransactionManager::reportPlayer(id);
-    logEvent(PROFILE_REPORT_MEMBER_EVENT);
+    trackEvent(PROFILE_REPORT_MEMBER_EVENT);
   } else {
     label("report");
     TransactionManager::reportPlayer(id, true);
     reported = false;
-    logEvent(PROFILE_UNREPORT_MEMBER_EVENT);
+    trackEvent(PROFILE_UNREPORT_MEMBER_EVENT);
   }
 }
 
@@ -572,7 +568,7 @@ void KorvanelProfileView::join() {
   Value appId = player.getAppId();
   if (appId == Value(KORVANEL_APP_ID)) {
     if (!platform::isPresent(room)) return;
-    logEvent(PROFILE_JOIN_FRIEND_EVENT);
+    trackEvent(PROFILE_JOIN_FRIEND_EVENT);
     if (sceneManager) sceneManager->show(LOADING_TABLE_SCENE_PATH);
     return;
   }
@@ -602,7 +598,7 @@ void KorvanelProfileView::facebookLoginButtonTouch() {
     me->getGameData()[kConnectRewardPaidKey] = true;
     me->markWritten(Section::GameData, kConnectRewardPaidKey);
   }
-  logEvent(PLAYERS_CLUB_FACEBOOOK_BUTTON_PRESSED_EVENT);
+  trackEvent(PLAYERS_CLUB_FACEBOOOK_BUTTON_PRESSED_EVENT);
   FacebookManager::login(true);
 }
 

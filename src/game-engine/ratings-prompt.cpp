@@ -15,9 +15,6 @@ constinit const Module kRatingsPromptModule{"game-engine/ratings-prompt", {}, nu
 namespace {
 constexpr double kDefaultThresholdXp = 300;
 
-void logEvent(const char* name) {
-  if (track) track->logEvent(name);
-}
 }  // namespace
 
 bool RatingsPrompt::isDue() {
@@ -28,7 +25,7 @@ bool RatingsPrompt::isDue() {
 }
 
 void RatingsPrompt::display() {
-  logEvent(RATINGS_PROMPT_SHOW);
+  trackEvent(RATINGS_PROMPT_SHOW);
   std::string title = StringManager::getString("RATINGS_PROMPT_POPUP_TITLE", "Love this game?");
   std::string message = StringManager::getString("RATINGS_PROMPT_POPUP_MESSAGE",
                                                  "Rate us now so we can keep making great free games");
@@ -41,10 +38,10 @@ void RatingsPrompt::display() {
 void RatingsPrompt::onRatingsDialogDismissed(int resultCode) {
   if (!globalAppUser) return;
   if (resultCode == 1) {
-    logEvent(RATINGS_PROMPT_REJECT);
+    trackEvent(RATINGS_PROMPT_REJECT);
     globalAppUser->declineRatingsPrompt();
   } else if (resultCode == 2) {
-    logEvent(RATINGS_PROMPT_ACCEPT);
+    trackEvent(RATINGS_PROMPT_ACCEPT);
     globalAppUser->acceptRatingsPrompt();
     rateApp();
   }

@@ -38,6 +38,11 @@ class Track {
 
 extern std::unique_ptr<Track> track;
 
+// An event through the tracker, when it is loaded (screens and managers may run before it).
+inline void trackEvent(std::string_view name) {
+  if (track) track->logEvent(name);
+}
+
 // The names under which the analytics service records the events.
 inline constexpr char FIRST_LOAD_START[] = "FIRST_LOAD_START";
 inline constexpr char FIRST_LOAD_COMPLETE[] = "FIRST_LOAD_COMPLETE";

@@ -37,10 +37,6 @@ constexpr char kDefaultFeedLink[] = "https://www.example.com/tinselpark";
 
 engine::User* user() { return engine::globalAppUser.get(); }
 
-void logEvent(const char* name) {
-  if (engine::track) engine::track->logEvent(name);
-}
-
 // The highest level among the group's children that are not card popups.
 int sceneLevel(const platform::Group& g) {
   int best = 0;
@@ -216,13 +212,13 @@ void LevelUpPopup::share() {
   engine::FacebookManager::setDialogCallbacks(
       [self] {
         if (auto s = std::static_pointer_cast<LevelUpPopup>(self.lock())) s->shareLevelUpAccept();
-        else logEvent(engine::FACEBOOK_SHARE_LEVEL_UP_ACCEPT_EVENT);
+        else engine::trackEvent(engine::FACEBOOK_SHARE_LEVEL_UP_ACCEPT_EVENT);
       },
       [self] {
         if (auto s = std::static_pointer_cast<LevelUpPopup>(self.lock())) s->shareLevelUpReject();
-        else logEvent(engine::FACEBOOK_SHARE_LEVEL_UP_REJECT_EVENT);
+        else engine::trackEvent(engine::FACEBOOK_SHARE_LEVEL_UP_REJECT_EVENT);
       });
-  logEvent(engine::FACEBOOK_SHARE_LEVEL_UP_BUTTON_PRESS_EVENT);
+  engine::trackEvent(engine::FACEBOOK_SHARE_LEVEL_UP_BUTTON_PRESS_EVENT);
   using engine::StringManager;
   std::int64_t level = user() ? user()->getLevelNumber() : 1;
   platform::Value fields = platform::Value::object();
@@ -236,8 +232,8 @@ void LevelUpPopup::share() {
   if (auto* network = services::get<services::SocialNetwork>()) network->showFeedDialog(fields);
 }
 
-void LevelUpPopup::shareLevelUpAccept() { logEvent(engine::FACEBOOK_SHARE_LEVEL_UP_ACCEPT_EVENT); }
-void LevelUpPopup::shareLevelUpReject() { logEvent(engine::FACEBOOK_SHARE_LEVEL_UP_REJECT_EVENT); }
+void LevelUpPopup::shareLevelUpAccept() { engine::trackEvent(engine::FACEBOOK_SHARE_LEVEL_UP_ACCEPT_EVENT); }
+void LevelUpPopup::shareLevelUpReject() { engine::trackEvent(engine::FACEBOOK_SHARE_LEVEL_UP_REJECT_EVENT); }
 
 // --- unlocked card ---
 

@@ -99,10 +99,6 @@ void playSound(const char* name) {
 void stopSound(const char* name) {
   if (engine::soundManager) engine::soundManager->stop(name);
 }
-void logEvent(const char* name) {
-  if (engine::track) engine::track->logEvent(name);
-}
-
 }  // namespace
 
 CardScene* currentCardScene() { return current; }
@@ -401,7 +397,7 @@ void CardScene::onPurchaseDialogDismissed(const platform::dialogs::Result& resul
 }
 
 void CardScene::purchaseButtonOnTouchUp() {
-  logEvent(engine::QUINTARELS_CARD_SCENE_PURCHASE_PRESSED);
+  engine::trackEvent(engine::QUINTARELS_CARD_SCENE_PURCHASE_PRESSED);
   openCoinStore();
 }
 
@@ -454,7 +450,7 @@ void CardScene::scratchButtonTouchUp() {
   if (autoStroke) return;
   if (!cardBought) {
     if (!buyCard()) return;
-    logEvent(engine::QUINTARELS_SCRATCH_CARD_AUTO);
+    engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_AUTO);
   }
   scratchButton->disable();
   if (lobbyButton) lobbyButton->disable();
@@ -614,9 +610,9 @@ bool CardScene::touchEvent(const platform::TouchEvent& event) {
       if (!isInScratchableArea(event.x, event.y) || scratchLabelText != SCRATCH_BUTTON_TEXT) return false;
       if (!cardBought) {
         if (!buyCard()) return true;
-        logEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
+        engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
       } else if (firstTouch) {
-        logEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
+        engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
         firstTouch = false;
       }
       disableButtons();

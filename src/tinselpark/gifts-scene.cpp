@@ -37,10 +37,6 @@ constexpr double kPictureSize = 80;
 
 std::unique_ptr<GiftsInbox> inbox;
 
-void logEvent(const char* name) {
-  if (engine::track) engine::track->logEvent(name);
-}
-
 Value* cachedData() {
   Value* held = engine::FacebookManager::getReceivedAppRequests();
   if (!held || !held->is_object()) return nullptr;
@@ -155,14 +151,14 @@ class GiftsScene : public platform::Scene {
     placed(HEADER_LIGHTS_IMAGE, w / 2, 50, group(), 500);
     placed(LOGO, w / 2, 50, group(), 500);
     back->bringToFront();
-    logEvent(engine::GIFTS_OPEN_EVENT);
+    engine::trackEvent(engine::GIFTS_OPEN_EVENT);
   }
   void onEnd() override {
     if (inbox && inbox->giftList) inbox->giftList->remove();
     inbox.reset();
     if (auto g = group().lock())
       while (!g->children().empty()) g->children().back()->remove();
-    logEvent(engine::GIFTS_CLOSE_EVENT);
+    engine::trackEvent(engine::GIFTS_CLOSE_EVENT);
   }
 };
 
@@ -227,7 +223,7 @@ void displayGifts() {
 }
 
 void acceptButtonPressed(const Value& request, std::size_t row) {
-  logEvent(engine::GIFTS_GIFT_ACCEPT_BUTTON_PRESSED_EVENT);
+  engine::trackEvent(engine::GIFTS_GIFT_ACCEPT_BUTTON_PRESSED_EVENT);
   // One press: the button goes at once, so that a second tap before the lobby shows
   // takes nothing more.
   if (inbox && row < inbox->rows.size() && inbox->rows[row].accept) {
@@ -260,20 +256,20 @@ void cancelGiftButtonPressed(const Value& request, std::size_t element) {
       if (idOf(r) != id) kept.push_back(r);
     *data = std::move(kept);
   }
-  logEvent(engine::GIFTS_GIFT_CANCEL_BUTTON_PRESSED_EVENT);
+  engine::trackEvent(engine::GIFTS_GIFT_CANCEL_BUTTON_PRESSED_EVENT);
 }
 
 void giftBackButtonPressed(const Value& request) {
-  engine::FacebookManager::setDialogCallbacks([] { logEvent(engine::FACEBOOK_GIFT_BACK_ACCEPT_EVENT); },
-                                              [] { logEvent(engine::FACEBOOK_GIFT_BACK_REJECT_EVENT); });
-  logEvent(engine::FACEBOOK_GIFT_BACK_BUTTON_PRESSED_EVENT);
+  engine::FacebookManager::setDialogCallbacks([] { engine::trackEvent(engine::FACEBOOK_GIFT_BACK_ACCEPT_EVENT); },
+                                              [] { engine::trackEvent(engine::FACEBOOK_GIFT_BACK_REJECT_EVENT); });
+  engine::trackEvent(engine::FACEBOOK_GIFT_BACK_BUTTON_PRESSED_EVENT);
   engine::FacebookManager::postRequest(requestMessage(), engine::AppRequest{request}.fromId());
 }
 
 void inviteGiftButtonPressed() {
-  engine::FacebookManager::setDialogCallbacks([] { logEvent(engine::FACEBOOK_GIFT_INVITE_ACCEPT_EVENT); },
-                                              [] { logEvent(engine::FACEBOOK_GIFT_INVITE_REJECT_EVENT); });
-  logEvent(engine::FACEBOOK_GIFT_INVITE_BUTTON_PRESSED_EVENT);
+  engine::FacebookManager::setDialogCallbacks([] { engine::trackEvent(engine::FACEBOOK_GIFT_INVITE_ACCEPT_EVENT); },
+                                              [] { engine::trackEvent(engine::FACEBOOK_GIFT_INVITE_REJECT_EVENT); });
+  engine::trackEvent(engine::FACEBOOK_GIFT_INVITE_BUTTON_PRESSED_EVENT);
   engine::FacebookManager::postRequest(requestMessage());
 }
 

@@ -46,10 +46,6 @@ constexpr platform::Color kWhite{255, 255, 255, 255};
 
 LeaderboardScene* shown = nullptr;
 
-void logEvent(const char* name) {
-  if (engine::track) engine::track->logEvent(name);
-}
-
 platform::Handle<platform::Image> placed(const std::string& path, double x, double y, const platform::Handle<platform::Group>& into) {
   auto image = display::newImage(path, {into, nullptr});
   if (auto i = image.lock()) i->setPosition(x, y);
@@ -102,7 +98,7 @@ platform::Handle<platform::Text> LeaderboardScene::drawText(const std::string& m
 
 void LeaderboardScene::onCreate(const Value&) {
   shown = this;
-  logEvent(engine::LEADERBOARD_OPEN_EVENT);
+  engine::trackEvent(engine::LEADERBOARD_OPEN_EVENT);
   double w = engine::viewWidth, h = engine::viewHeight;
   auto background = placed(BACKGROUND, w / 2, h / 2, group());
   engine::scaleForFullWidth(background);
@@ -116,7 +112,7 @@ void LeaderboardScene::onCreate(const Value&) {
     boardTypes_[scope] = {{engine::LEADERBOARD_COINS, LeaderboardType::COINS},
                           {engine::LEADERBOARD_CARDS, LeaderboardType::CARDS}};
   selectedScope = LeaderboardScope::GLOBAL;
-  logEvent(engine::FacebookManager::sessionValid() ? engine::LEADERBOARD_OPEN_SOCIAL_EVENT
+  engine::trackEvent(engine::FacebookManager::sessionValid() ? engine::LEADERBOARD_OPEN_SOCIAL_EVENT
                                                    : engine::LEADERBOARD_OPEN_GLOBAL_EVENT);
   selectedType = LeaderboardType::CARDS;
   leaderViews.clear();
@@ -156,7 +152,7 @@ void LeaderboardScene::onEnd() {
   if (shown == this) shown = nullptr;
   if (auto g = group().lock())
     while (!g->children().empty()) g->children().back()->remove();
-  logEvent(engine::LEADERBOARD_CLOSE_EVENT);
+  engine::trackEvent(engine::LEADERBOARD_CLOSE_EVENT);
 }
 
 void LeaderboardScene::drawBackgroundElements() {
@@ -359,7 +355,7 @@ void LeaderboardScene::scopeTypeTabPressed(const std::string& scope) {
 }
 
 void LeaderboardScene::showLoginPrompt() {
-  logEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT);
+  engine::trackEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT);
   loginPrompt = engine::newPopup(
       {.message = engine::StringManager::getString("LEADERS_NO_FACEBOOK_LOGIN", "Login to facebook to see you friends scores"),
        .backgroundImage = POPUP_BACKGROUND,
@@ -367,11 +363,11 @@ void LeaderboardScene::showLoginPrompt() {
        .primaryButtonText = "Login",
        .primaryButtonTouch =
            [] {
-             logEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT_ACCEPT);
+             engine::trackEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT_ACCEPT);
              engine::FacebookManager::login(true);
            },
        .closeButtonImage = std::string(POPUP_CLOSE),
-       .closeButtonTouch = [] { logEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT_REJECT); },
+       .closeButtonTouch = [] { engine::trackEvent(engine::FACEBOOK_LOGIN_LEADERBOARD_PROMPT_REJECT); },
        .group = group()});
   loginPrompt->display(group());
 }

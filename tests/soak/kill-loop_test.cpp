@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "dev-server-process.h"
 #include "game-run.h"
 #include "platform/core/value.h"
 #include "platform/system/http.h"
@@ -43,14 +44,14 @@ std::string readAll(const fs::path& p) {
   return s.str();
 }
 
-// A child process with its output and errors on one pipe (or nowhere); every TINSELPARK_ setting
+// A child process with its output and errors on one pipe; every TINSELPARK_ setting
 // of ours is left out of its environment but the ones given.
 struct Child {
   pid_t pid = -1;
   int out = -1;
   std::string pending;
 
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, bool piped) {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0) env.emplace_back(*e);
@@ -64,13 +65,10 @@ struct Child {
     int fds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The game logs on standard error, the server announces its ports on standard output.
-    if (piped && ::pipe2(fds, O_CLOEXEC) == 0) {
+    // The game logs on standard error.
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
       posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
       posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -138,30 +136,18 @@ class KillLoop : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(folder.path);
     writeTestConfiguration();
-    server = std::make_unique<Child>(
-        std::vector<std::string>{TP_DEV_SERVER, "--port", "0", "--social-port", "0", "--db", folder / "server.db",
-                                 "--config", folder / "config.json", "--social-fixture",
-                                 std::string(TP_SOURCE_DIR) + "/data/social-network.json"},
-        std::vector<std::string>{}, true);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; i < 2; ++i) {
-      auto l = server->line(deadline);
-      ASSERT_TRUE(l) << "the development server did not start";
-      auto colon = l->rfind(':');
-      (i == 0 ? port : socialPort) = std::atoi(l->c_str() + colon + 1);
-    }
-    ASSERT_GT(port, 0);
+    ASSERT_TRUE(server.start(TP_DEV_SERVER, {"--port", "0", "--social-port", "0", "--db", folder / "server.db",
+                                             "--config", folder / "config.json", "--social-fixture",
+                                             std::string(TP_SOURCE_DIR) + "/data/social-network.json"}))
+        << "the development server did not start";
+    port = server.port();
+    socialPort = server.socialPort();
     Value settings = gametest::developmentSettings(port, socialPort);
     settings["protected_storage"] = folder / "vault";
     std::ofstream(folder / "settings.json") << settings.dump();
     writeTouchScript();
   }
-  void TearDown() override {
-    if (server && server->pid > 0) {
-      ::kill(server->pid, SIGTERM);
-      server->wait();
-    }
-  }
+  void TearDown() override { server.stop(); }
 
   // Outcomes fixed by the first-time table (a win and a loss in turn, no bonus game),
   // and no level-up or ratings prompt to wait on a touch: the coins are a function of
@@ -204,7 +190,7 @@ class KillLoop : public ::testing::Test {
     if (!killAt.empty()) env.push_back("TINSELPARK_KILL_AT=" + killAt);
     Child game({TP_PROGRAM, "--headless", "--settings", folder / "settings.json", "--documents", documents.string(),
                 "--run-for", std::to_string(seconds), "--touch-script", folder / "touches.jsonl"},
-               env, true);
+               env);
     EXPECT_GT(game.pid, 0);
     auto start = std::chrono::steady_clock::now();
     auto limit = start + std::chrono::seconds(120);
@@ -248,7 +234,7 @@ class KillLoop : public ::testing::Test {
   static constexpr int kCardsPerRun = 12;
   static constexpr int kRunSeconds = 10 + 4 * kCardsPerRun;
   TempFolder folder{"kill-loop"};
-  std::unique_ptr<Child> server;
+  soak::DevServerProcess server;
   int port = 0, socialPort = 0;
   std::ofstream journal;
   Value config;

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 #include "platform/display/display-api.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
@@ -21,17 +22,12 @@ namespace {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop().reset();
-    Display::instance().reset();
-    dialogs::reset();
-    settings::reset();
+    platform::resetAll();
     dir_ = fs::temp_directory_path() / ("tp-program-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    dialogs::reset();
-    Display::instance().reset();
-    loop().reset();
+    platform::resetAll();
     fs::remove_all(dir_);
   }
   std::string path(const std::string& name) { return (dir_ / name).string(); }
@@ -108,6 +104,30 @@ TEST_F(Program, WindowRunUnderXvfbShowsOpenDialogsInTheScreenshot) {
   const std::uint8_t* mid = shot->at(240, 160);
   EXPECT_GT(mid[2], mid[0]);
   EXPECT_GT(mid[2], 30);
+}
+
+TEST_F(Program, WindowRunSavesTheFrameItShowed) {
+  // Odd sizes: the frame is read back in bands of rows, the last one short.
+  write("settings.json", "{\"viewWidth\": 300, \"viewHeight\": 150, \"screen_width\": 300, \"screen_height\": 150}");
+  int rc = runProgram({"--exit-after-first-frame", "--settings", path("settings.json"), "--screenshot", path("shot.png")},
+                      [](const ProgramOptions&) {
+                        display::newRect(0, 140, 300, 10)->setColor(0, 250, 0);
+                        dialogs::show("Hello", "A dialog over the game", {"OK"}, true, [](const dialogs::Result&) {});
+                      });
+  EXPECT_EQ(rc, 0);
+  auto shot = loadImageFile(path("shot.png"));
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, 300);
+  ASSERT_EQ(shot->height, 150);
+  // Right side up, opaque, the overlay (its shade, its panel) drawn over the tree.
+  const std::uint8_t* strip = shot->at(2, 146);
+  EXPECT_GT(strip[1], 60);
+  EXPECT_LT(strip[1], 250);
+  EXPECT_LT(strip[0], 20);
+  EXPECT_LT(shot->at(2, 2)[1], 20);
+  EXPECT_EQ(strip[3], 255);
+  const std::uint8_t* mid = shot->at(150, 75);
+  EXPECT_GT(mid[2], mid[0]);
 }
 
 TEST_F(Program, RefusesABadCommandLineOrScript) {

@@ -12,7 +12,9 @@
 #include "platform/display/scratch-mask.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/system/image-buffer.h"
+#include "platform/system/files.h"
 #include "platform/system/image-decoder.h"
+#include "temp-folder.h"
 
 using namespace platform;
 using namespace platform::sdl;
@@ -187,6 +189,73 @@ TEST_F(TreeRendererTest, ImagesTintAndMissingAssetsDrawALabelledPlaceholder) {
   EXPECT_GT(fill[2], 40);  // the placeholder's fill
   EXPECT_GT(brightIn(img, 245, 175, 355, 225), 10);  // its label
   EXPECT_EQ(rgb(img, 300, 140), (A{0, 0, 0}));
+}
+
+TEST_F(TreeRendererTest, AssetPicturesAreDecodedWhenDrawnAndKeptOnlyAsTextures) {
+  TempFolder assets("renderer-assets");
+  ImageBuffer red(8, 8), blue(8, 8);
+  red.fill(255, 0, 0, 255);
+  blue.fill(0, 0, 255, 255);
+  ASSERT_TRUE(writePng(red, assets / "red.png"));
+  ASSERT_TRUE(writePng(blue, assets / "blue.png"));
+  ASSERT_TRUE(files::writeAtomic(assets / "broken.png", encodePng(red)->substr(0, 40)));
+  Display& d = Display::instance();
+  d.setAssetRoot(assets.path.string());
+  // PNG sizes come from the header: nothing is decoded until drawn.
+  auto a = display::newImage("red.png");
+  a->setPosition(20, 20);
+  EXPECT_FALSE(a->pixels());
+  EXPECT_EQ(a->pixelWidth(), 8);
+  EXPECT_FALSE(a->placeholder());
+  auto cover = display::newImageRect("blue.png", 100, 100);
+  cover->setPosition(200, 100);  // 150..250 x 50..150
+  auto broken = display::newImageRect("broken.png", 120, 60);
+  broken->setPosition(380, 250);
+  ImageBuffer img = frame();
+  EXPECT_EQ(rgb(img, 20, 20), (A{255, 0, 0}));
+  EXPECT_EQ(rgb(img, 200, 100), (A{0, 0, 255}));
+  EXPECT_GT(brightIn(img, 325, 225, 435, 275), 10);  // a file that does not decode: the placeholder's label
+
+  // A renderer of its own (the off-screen screenshot's) reads the files again.
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  {
+    TreeRenderer offscreen(canvas->renderer());
+    offscreen.render(d);
+  }
+  EXPECT_EQ(rgb(canvas->pixels(), 20, 20), (A{255, 0, 0}));
+
+  // Pixels decoded when the image was made go once the texture holds them; later images
+  // of the file take its size alone.
+  struct DecodesAll : BufferImageDecoder {
+    std::optional<std::pair<int, int>> sizeOfFile(const std::string&) override { return std::nullopt; }
+  };
+  d.setImageDecoder(std::make_shared<DecodesAll>());
+  auto green = [&] {
+    ImageBuffer g(4, 2);
+    g.fill(0, 255, 0, 255);
+    return g;
+  }();
+  ASSERT_TRUE(writePng(green, assets / "green.png"));
+  auto b = display::newImage("green.png");
+  b->setPosition(20, 100);
+  ASSERT_TRUE(b->pixels());
+  img = frame();
+  EXPECT_EQ(rgb(img, 20, 100), (A{0, 255, 0}));
+  EXPECT_FALSE(b->pixels());
+  auto again = display::newImageRect("green.png", 40, 20);
+  EXPECT_FALSE(again->pixels());
+  EXPECT_EQ(again->pixelWidth(), 4);
+
+  // A mask set after the picture was drawn takes the file's pixels under it.
+  auto mask = std::make_shared<ScratchMask>(10, 10);
+  cover->setMask(mask);
+  AlphaBuffer coin{5, 5, std::vector<std::uint8_t>(25, 255)};
+  mask->stamp(coin, 2, 2);  // view 150..175 x 50..75 scratched off
+  img = frame();
+  EXPECT_EQ(rgb(img, 160, 60), (A{0, 0, 0}));
+  EXPECT_EQ(rgb(img, 200, 100), (A{0, 0, 255}));
+  d.setAssetRoot(".");
 }
 
 TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {

@@ -31,7 +31,7 @@ Display& Display::instance() {
   static Display* d = [] {
     auto* display = new Display();  // never destroyed: handles may outlive statics
     Loop::instance().addCancelHook([display](OwnerId owner) { display->cancelOwner(owner); });
-    addReset([display] { display->makeFresh(); });
+    addReset("display", [display] { display->makeFresh(); });
     return display;
   }();
   return *d;
@@ -67,6 +67,7 @@ void Display::reset() {
   focus_ = {};
   loggedMissing_.clear();
   assetPixels_.clear();
+  releasedSizes_.clear();
   outlineText_ = false;
   Tweens::instance().cancelAll();
   oldStage->removeChildren();
@@ -146,10 +147,16 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   std::shared_ptr<const DecodedImage> shared;
   if (decoder_ && file)
     if (auto it = assetPixels_.find(*file); it != assetPixels_.end()) shared = it->second.lock();
+  std::optional<std::pair<int, int>> undecoded;
+  if (decoder_ && file && !shared && !(undecoded = decoder_->sizeOfFile(*file)))
+    if (auto it = releasedSizes_.find(*file); it != releasedSizes_.end()) undecoded = it->second;
   if (shared) {
     img->pixelW_ = shared->width;
     img->pixelH_ = shared->height;
     img->pixels_ = std::move(shared);
+    img->setSize(size ? size->width : img->pixelW_, size ? size->height : img->pixelH_);
+  } else if (undecoded) {
+    std::tie(img->pixelW_, img->pixelH_) = *undecoded;
     img->setSize(size ? size->width : img->pixelW_, size ? size->height : img->pixelH_);
   } else if (decoder_ && file && (d = decoder_->decodeFile(*file))) {
     takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
@@ -163,6 +170,21 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
     if ((decoder_ || !isSafeAssetPath(path)) && loggedMissing_.insert(path).second) log("missing image", path);
   }
   return finishImage(std::move(img), parent);
+}
+
+void Display::releasePixels(const Image& img) {
+  if (img.source_ != ImageSource::Asset || !img.pixels_ || img.mask_) return;
+  if (auto file = assetFile(img.path_)) releasedSizes_[*file] = {img.pixels_->width, img.pixels_->height};
+  img.pixels_.reset();
+}
+
+std::shared_ptr<const DecodedImage> Display::assetPixels(const Image& img) const {
+  if (img.source_ != ImageSource::Asset || img.placeholder_ || !decoder_) return nullptr;
+  auto file = assetFile(img.path_);
+  if (!file) return nullptr;
+  auto d = decoder_->decodeFile(*file);
+  if (!d || d->rgba.empty()) return nullptr;
+  return std::make_shared<const DecodedImage>(std::move(*d));
 }
 
 Handle<Image> Display::newFileImage(const std::string& fullPath, std::optional<TextSize> size, Group* parent) {

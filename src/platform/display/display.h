@@ -107,6 +107,14 @@ class Display {
   // when they cannot be made into a picture (or there is no decoder).
   Handle<Image> newFileImage(const std::string& fullPath, std::optional<TextSize> size, Group* parent);
   Handle<Image> newBytesImage(std::string_view bytes, std::optional<TextSize> size, Group* parent);
+  // Asset pictures are decoded when first drawn: an image whose decoder reads its size
+  // from the file's header holds no pixels, and a renderer that keeps an asset as its own
+  // texture (for the run) lets an image's decoded pixels go; later images of that file
+  // take its size alone. assetPixels decodes the file of an asset image that holds no
+  // pixels (nothing for a placeholder). Masked pictures keep their pixels: their texture
+  // is remade with the mask.
+  void releasePixels(const Image& img);
+  std::shared_ptr<const DecodedImage> assetPixels(const Image& img) const;
   // Placeholder size for an asset whose size is neither known nor asked.
   static constexpr double kPlaceholderSize = 64;
 
@@ -165,6 +173,8 @@ class Display {
   // Decoded asset pictures by file, shared while any image shows them: a picture that
   // several objects show (a background the lobby and its store both draw) is decoded once.
   std::map<std::string, std::weak_ptr<const DecodedImage>> assetPixels_;
+  // Pixel sizes of the asset files whose decoded pixels a renderer let go.
+  std::map<std::string, std::pair<int, int>> releasedSizes_;
   bool outlineText_ = false;
 
   struct Listener {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,9 @@ class ImageDecoder {
   // nullopt when the file or bytes are not a picture this decoder can make.
   virtual std::optional<DecodedImage> decodeFile(const std::string& path) = 0;
   virtual std::optional<DecodedImage> decodeBytes(std::string_view bytes) = 0;
+  // A file's pixel size read from its header alone, when this decoder can (nullopt: the
+  // display decodes the file to know it).
+  virtual std::optional<std::pair<int, int>> sizeOfFile(const std::string&) { return std::nullopt; }
 };
 
 // 8-bit coverage, row by row (an eraser's shape, a mask).

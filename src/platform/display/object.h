@@ -295,7 +295,8 @@ class Image : public DisplayObject {
   const std::string& label() const { return path_; }
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }
-  // Decoded pixels when the decoder gave them.
+  // Decoded pixels when the decoder gave them and no renderer has let them go (see
+  // Display::releasePixels).
   const std::shared_ptr<const DecodedImage>& pixels() const { return pixels_; }
   void setSize(double w, double h) { noteWrite("setSize"), setContentSize(w, h); }
 
@@ -309,7 +310,8 @@ class Image : public DisplayObject {
   std::string path_;
   bool placeholder_ = false;
   int pixelW_ = 0, pixelH_ = 0;
-  std::shared_ptr<const DecodedImage> pixels_;
+  // Let go once a renderer holds them as a texture: the image itself is unchanged.
+  mutable std::shared_ptr<const DecodedImage> pixels_;
   std::shared_ptr<ScratchMask> mask_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/system/files.h"
@@ -90,6 +91,20 @@ std::optional<ImageBuffer> loadImageFile(const std::string& path) {
   auto bytes = files::readPath(path);
   if (!bytes) return std::nullopt;
   return decodeImage(*bytes);
+}
+
+std::optional<std::pair<int, int>> pngFileSize(const std::string& path) {
+  // The signature, then the IHDR chunk: length, type, width and height (big-endian).
+  static constexpr unsigned char kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[24];
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b) || std::memcmp(b, kHead, sizeof kHead) != 0) return std::nullopt;
+  auto be = [&](int at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+  };
+  const std::uint32_t w = be(16), h = be(20);
+  if (w == 0 || h == 0 || static_cast<long long>(w) * h > kMaxPixels) return std::nullopt;
+  return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
 }
 
 ImageBuffer scaleImage(const ImageBuffer& src, int width, int height, ScaleFilter filter) {

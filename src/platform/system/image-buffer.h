@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,6 +33,9 @@ enum class ScaleFilter { Nearest, Linear };
 // Nothing when the bytes or the file are not a picture (or one too large to be sane).
 std::optional<ImageBuffer> decodeImage(std::string_view bytes);
 std::optional<ImageBuffer> loadImageFile(const std::string& path);
+// A PNG file's pixel size from its header, without decoding it; nothing for another kind
+// of file or a size that decoding would refuse.
+std::optional<std::pair<int, int>> pngFileSize(const std::string& path);
 
 // A copy of the given size (at least 1 x 1). Linear filtering works on premultiplied
 // colours so that transparent pixels do not bleed their colour into the edges.

@@ -15,6 +15,8 @@ std::optional<DecodedImage> BufferImageDecoder::decodeFile(const std::string& pa
   return toDecoded(loadImageFile(path));
 }
 
+std::optional<std::pair<int, int>> BufferImageDecoder::sizeOfFile(const std::string& path) { return pngFileSize(path); }
+
 std::optional<DecodedImage> BufferImageDecoder::decodeBytes(std::string_view bytes) {
   return toDecoded(decodeImage(bytes));
 }

@@ -9,6 +9,8 @@ class BufferImageDecoder : public ImageDecoder {
  public:
   std::optional<DecodedImage> decodeFile(const std::string& path) override;
   std::optional<DecodedImage> decodeBytes(std::string_view bytes) override;
+  // PNG headers (other kinds are decoded).
+  std::optional<std::pair<int, int>> sizeOfFile(const std::string& path) override;
 };
 
 }  // namespace platform

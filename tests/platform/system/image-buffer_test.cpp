@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace platform;
 
@@ -70,6 +75,36 @@ TEST(ImageBuffer, PngRoundTrip) {
   EXPECT_EQ(back->width, 3);
   EXPECT_EQ(back->height, 2);
   EXPECT_EQ(back->pixels, img.pixels);
+}
+
+TEST(ImageBuffer, PngFileSizeReadsTheHeaderAlone) {
+  TempFolder dir("png-size");
+  std::filesystem::create_directories(dir.path);
+  std::string png = *encodePng(ImageBuffer(3, 2));
+  auto header = [&](std::uint32_t w, std::uint32_t h) {
+    std::string b = png.substr(0, 24);
+    for (int i = 0; i < 4; ++i) {
+      b[16 + i] = static_cast<char>(w >> (24 - 8 * i));
+      b[20 + i] = static_cast<char>(h >> (24 - 8 * i));
+    }
+    return b;
+  };
+  const struct {
+    std::string bytes;
+    std::optional<std::pair<int, int>> size;
+  } cases[] = {
+      {png, std::pair{3, 2}},
+      {header(70000, 1), std::pair{70000, 1}},  // the header alone is read
+      {png.substr(0, 20), std::nullopt},         // cut short
+      {"<html>not a picture</html> of some length", std::nullopt},
+      {header(0, 5), std::nullopt},
+      {header(10000, 10000), std::nullopt},  // larger than decoding takes
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(platform::files::writeAtomic(dir / "p.png", c.bytes));
+    EXPECT_EQ(pngFileSize(dir / "p.png"), c.size) << c.bytes.size();
+  }
+  EXPECT_FALSE(pngFileSize(dir / "missing.png"));
 }
 
 TEST(ImageBuffer, BytesThatAreNoPictureGiveNothing) {

@@ -232,15 +232,36 @@ void TreeRenderer::outlineRect(const Affine& m, const RectF& r, SDL_Color color)
 
 // ---- Images
 
+namespace {
+bool complete(const std::shared_ptr<const DecodedImage>& px) {
+  return px && px->width > 0 && px->rgba.size() >= static_cast<std::size_t>(px->width) * px->height * 4;
+}
+// An image's pixels, or its asset file's decoded now when the image holds none.
+std::shared_ptr<const DecodedImage> pixelsOf(const Image& img) {
+  if (complete(img.pixels())) return img.pixels();
+  auto again = Display::instance().assetPixels(img);
+  return complete(again) ? again : nullptr;
+}
+}  // namespace
+
 SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
-  const auto& px = img.pixels();
-  if (!px || px->width <= 0 || px->rgba.size() < static_cast<std::size_t>(px->width) * px->height * 4) return nullptr;
   if (img.source() == ImageSource::Asset) {
-    auto& c = assets_[img.path()];
-    if (!c.texture) c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
-    c.used = frame_;
-    return c.texture;
+    auto it = assets_.find(img.path());
+    if (it == assets_.end()) {
+      // Nothing is kept for a picture that is missing or does not decode: the file may
+      // come with a later download.
+      auto px = pixelsOf(img);
+      if (!px) return nullptr;
+      Cached c{textureFromRgba(r_, px->width, px->height, px->rgba.data(), false)};
+      it = assets_.emplace(img.path(), c).first;
+    }
+    it->second.used = frame_;
+    // The texture lives as long as this renderer: the decoded copy can go.
+    if (it->second.texture) Display::instance().releasePixels(img);
+    return it->second.texture;
   }
+  const auto& px = img.pixels();
+  if (!complete(px)) return nullptr;
   // Documents and bytes can change under one name: keyed by their pixels.
   auto& o = pictures_[px.get()];
   if (!o.texture) {
@@ -266,8 +287,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
     // The cover's pixels sampled at the mask's size (white when there are none: the
     // tint then gives the colour).
     o.base.assign(static_cast<std::size_t>(mw) * mh * 4, 255);
-    const auto& px = img.pixels();
-    if (px && px->width > 0 && px->rgba.size() >= static_cast<std::size_t>(px->width) * px->height * 4) {
+    if (auto px = pixelsOf(img)) {
       for (int y = 0; y < mh; ++y)
         for (int x = 0; x < mw; ++x) {
           int sx = std::min(px->width - 1, x * px->width / mw), sy = std::min(px->height - 1, y * px->height / mh);

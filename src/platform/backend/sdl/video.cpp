@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/video.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 
 namespace platform::sdl {
@@ -96,8 +98,17 @@ ImageBuffer readPixels(SDL_Renderer* renderer) {
     SDL_GetRendererOutputSize(renderer, &w, &h);
   }
   ImageBuffer img(w, h);
-  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.pixels.data(), w * 4) != 0)
-    log("video", "cannot read pixels", SDL_GetError());
+  if (img.empty()) return img;
+  // In bands: the renderer copies what it reads once more before converting it, and a
+  // whole frame's copy would be the largest allocation of a run.
+  constexpr int kBand = 64;
+  for (int y = 0; y < h; y += kBand) {
+    SDL_Rect band{0, y, w, std::min(kBand, h - y)};
+    if (SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_RGBA32, img.at(0, y), w * 4) != 0) {
+      log("video", "cannot read pixels", SDL_GetError());
+      break;
+    }
+  }
   return img;
 }
 

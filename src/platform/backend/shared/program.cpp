@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include "platform/backend/null/null-backend.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
@@ -131,7 +132,9 @@ void runHeadless(const ProgramOptions& o) {
   while (!quitRequested) loop().runUntil(quit, 60000, noWallLimit);  // in slices, for ever
 }
 
-void runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overlay, const Screen& screen) {
+// Returns the last frame's pixels when a screenshot is asked for and a frame was drawn.
+std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overlay,
+                                     const Screen& screen) {
   sdl::TreeRenderer renderer(window.renderer());
   sdl::InputTranslator input(screen.viewWidth, screen.viewHeight, screen.pixelWidth, screen.pixelHeight);
   const Affine viewToPixels = Display::instance().screenViewport()->toPixels();
@@ -149,7 +152,9 @@ void runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overl
       typing ? SDL_StartTextInput() : SDL_StopTextInput();
     }
   });
-  while (!quitRequested && limit - (loop().nowMs() - start) > 1e-3) {
+  const auto ending = [&] { return quitRequested || limit - (loop().nowMs() - start) <= 1e-3; };
+  std::optional<ImageBuffer> shown;
+  while (!ending()) {
     auto now = std::chrono::steady_clock::now();
     double dt = std::chrono::duration<double, std::milli>(now - last).count();
     last = now;
@@ -157,18 +162,33 @@ void runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overl
     loop().runFrame(dt);
     renderer.render(Display::instance());
     overlay.draw(renderer, viewToPixels);
+    // The last frame is read back as drawn, before present leaves the back buffer undefined.
+    if (o.screenshotFile && (o.exitAfterFirstFrame || ending())) shown = sdl::readPixels(window.renderer());
     window.present();
     if (o.exitAfterFirstFrame) break;
-    // Without vsync, keep to about 60 frames a second.
+    // Without vsync, keep to about 60 frames a second; a reply that arrives meanwhile
+    // starts the next frame at once.
     double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
-    if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+    if (spent < 16) loop().idle(16 - spent);
   }
   loop().removePhaseHandler(inputHandler);
+  return shown;
 }
 
 }  // namespace
 
 void requestQuit() { quitRequested = true; }
+
+namespace {
+bool writeFrame(ImageBuffer frame, const std::string& path) {
+  for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;  // a frame is opaque
+  if (!writePng(frame, path)) {
+    log("screenshot", "cannot write", path);
+    return false;
+  }
+  return true;
+}
+}  // namespace
 
 bool writeScreenshot(const std::string& path) {
   Display& d = Display::instance();
@@ -181,13 +201,7 @@ bool writeScreenshot(const std::string& path) {
     sdl::Overlay overlay(d.viewWidth(), d.viewHeight());
     overlay.draw(renderer, vp.toPixels());
   }
-  ImageBuffer frame = canvas->pixels();
-  for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;  // a frame is opaque
-  if (!writePng(frame, path)) {
-    log("screenshot", "cannot write", path);
-    return false;
-  }
-  return true;
+  return writeFrame(canvas->pixels(), path);
 }
 
 int runProgram(const std::vector<std::string>& args, const StartFunction& start, const EndFunction& end) {
@@ -246,13 +260,17 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
   start(o);
   device::sessionStarted();
   inSession = true;
+  std::optional<ImageBuffer> shown;
   if (headless) runHeadless(o);
-  else runWindow(o, *window, overlay, screen);
+  else shown = runWindow(o, *window, overlay, screen);
   if (inSession) device::sessionEnded();
   inSession = false;
 
   int rc = 0;
-  if (o.screenshotFile && !writeScreenshot(*o.screenshotFile)) {
+  // A window run saves the frame it showed last; a headless run (or one that drew no
+  // frame) draws the display off screen.
+  if (o.screenshotFile &&
+      !(shown ? writeFrame(std::move(*shown), *o.screenshotFile) : writeScreenshot(*o.screenshotFile))) {
     std::cerr << "tinselpark: cannot write the screenshot " << *o.screenshotFile << "\n";
     rc = 1;
   }

@@ -3,7 +3,8 @@
 // last frame's screenshot. main() calls runProgram with the game's start function.
 //   --headless         the null backend; the virtual clock runs as fast as it can
 //   --run-for SECONDS  stop after that much game time
-//   --screenshot FILE  the last frame as PNG, drawn off screen (also headless)
+//   --screenshot FILE  the last frame as PNG: as the window showed it, or drawn off
+//                      screen in a headless run or one that drew no frame
 //   --touch-script F   timed touches and dialog answers (JSON lines)
 //   --documents DIR, --settings FILE (also $TINSELPARK_DOCUMENTS, $TINSELPARK_SETTINGS)
 // Settings read here: "viewWidth", "viewHeight" (view units, default 960 x 640), the

@@ -101,6 +101,12 @@ Row pictureRow() {
   Outcome got{Outcome::Silent, "received"}, failed{Outcome::Silent, "failed"};
   return {got, got, failed, failed, failed, failed};
 }
+// A picture kept on disk: an empty body is no picture either.
+Row pictureWithBytes() {
+  Row row = pictureRow();
+  row[0].text = "failed";
+  return row;
+}
 // A dialog titled `title` whose message is the reply convention's error text.
 Row conventionDialog(const char* title) {
   Row row = convention();
@@ -138,7 +144,8 @@ class FaultMatrix : public integrationtest::DevServerClient,
     engine::resetModules();
     for (const engine::Module* m :
          {&engine::kUserDefaultsModule, &engine::kFacebookManagerModule, &engine::kClanManagerModule,
-          &engine::kGameFactoryModule, &engine::kTournamentManagerModule, &engine::kTransactionManagerModule})
+          &engine::kGameFactoryModule, &engine::kPictureManagerModule, &engine::kTournamentManagerModule,
+          &engine::kTransactionManagerModule})
       engine::requireModule(*m);
     DevServerClient::SetUp();  // the server roots, after the modules' own defaults
     auto plain = engine::RequestManager::serverRoot;
@@ -388,13 +395,15 @@ std::vector<Call> calls() {
        [](FaultMatrix&, const Outcome& o) {
          EXPECT_EQ(engine::PictureManager::isRemotePictureReceivedErrorAsync(), o.text == "failed");
        }},
+      // A player's picture: the placeholder stays until a reply with bytes, which is kept.
+      {"getKorvanelPictureForId", "/api/*", "GET",
+       [](FaultMatrix&, auto, auto) { engine::getKorvanelPictureForId("7", 1); }, pictureWithBytes(),
+       [](FaultMatrix&, const Outcome& o) {
+         EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, "7.png"), o.text == "received");
+       }},
       {"getRemotePictureSync", "/api/*", "GET",
        [](FaultMatrix& t, auto, auto) { engine::getRemotePictureSync(t.serverRoot() + "/api/g1/get_file_from_game_id"); },
-       [] {  // an empty body is no picture either
-         Row row = pictureRow();
-         row[0].text = "failed";
-         return row;
-       }(),
+       pictureWithBytes(),
        [](FaultMatrix&, const Outcome& o) {
          EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, engine::PUZZLE_IMAGE_FILE), o.text == "received");
        }},

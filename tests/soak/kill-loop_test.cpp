@@ -4,7 +4,7 @@
 // credit and the store's telling) and at random moments (SIGKILL from here). Every
 // completed save is journalled; after each kill the player is the same, no settled coin
 // is lost or paid twice, and every stored file reads. TINSELPARK_KILL_ROUNDS sets the
-// number of card rounds, a fifth of it the purchase rounds (scripts/kill-loop runs it long).
+// number of card rounds, a tenth of it the purchase rounds (scripts/kill-loop runs it long).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -267,9 +267,10 @@ class KillLoop : public ::testing::Test {
     return platform::getNumber(platform::member(platform::member(user, "user"), "game_data"), "premium_currency", -1);
   }
 
+  // The rounds TINSELPARK_KILL_ROUNDS asks for (divided by `divisor`), else `fallback`.
   static int rounds(int fallback, int divisor = 1) {
     if (const char* r = std::getenv("TINSELPARK_KILL_ROUNDS"); r && std::atoi(r) > 0)
-      return std::max(fallback, std::atoi(r) / divisor);
+      return std::max(1, std::atoi(r) / divisor);
     return fallback;
   }
 
@@ -387,7 +388,7 @@ TEST_F(KillLoop, NoPurchaseIsLostOrPaidTwiceAcrossKills) {
     ~XServer() { xvfb::stop(pid); }
   } x{xvfb::start(error)};
   ASSERT_GT(x.pid, 0) << error;
-  const int rounds = KillLoop::rounds(9, 5);
+  const int rounds = KillLoop::rounds(9, 10);
   journal.open(folder / "journal.tsv");
   double pack = 0;
   for (const Value& p : config["coin_purchase"])

@@ -20,7 +20,7 @@ OwnerId newOwner() { return gNextOwner++; }
 Loop& Loop::instance() {
   static Loop* loop = [] {
     auto* l = new Loop();  // never destroyed: callbacks may outlive statics
-    addReset([l] { l->reset(); });
+    addReset("loop", [l] { l->reset(); });
     return l;
   }();
   return *loop;

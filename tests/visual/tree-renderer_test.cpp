@@ -93,6 +93,59 @@ TEST_F(TreeRendererTest, RectanglesWithAlphaRotationScaleAndClip) {
   EXPECT_EQ(rgb(img, 80, 250), (A{0, 0, 0}));  // clipped away
 }
 
+// What lies wholly off the window is skipped (pictures not even made into textures); what
+// reaches into it by a pixel is drawn; children follow their group.
+TEST_F(TreeRendererTest, OffScreenObjectsAreNotDrawn) {
+  struct Case {
+    const char* name;
+    double x, y;  // the 40 x 40 picture's centre; the window is 480 x 320
+    bool drawn;
+  };
+  const Case cases[] = {{"above", 100, -20}, {"below", 100, 340}, {"left", -20, 100}, {"right", 500, 100},
+                        {"far away", -5000, 9000}, {"one pixel in at the top", 100, -19, true},
+                        {"straddling the right edge", 470, 100, true}, {"inside", 100, 100, true}};
+  std::vector<Handle<Image>> shown;  // kept, hidden: each picture's pixels stay its own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& p : shown) p->setVisible(false);
+    auto pic = display::newImageFromBytes(solidPng(8, 8, 255, 255, 255), {}, TextSize{40, 40});
+    ASSERT_TRUE(pic);
+    shown.push_back(pic);
+    pic->setPosition(c.x, c.y);
+    std::size_t texturesBefore = renderer_->cachedTextures();
+    ImageBuffer img = frame();
+    EXPECT_EQ(renderer_->paintedLastFrame(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(renderer_->cachedTextures() > texturesBefore, c.drawn);
+    if (c.drawn) {
+      int x = static_cast<int>(std::clamp(c.x, 0.0, 479.0)), y = static_cast<int>(std::clamp(c.y + 19.5, 0.0, 319.0));
+      EXPECT_EQ(rgb(img, x, std::min(y, 319)), (A{255, 255, 255}));
+    }
+  }
+
+  Display::instance().reset();
+  auto group = display::newGroup();
+  auto child = display::newRect(0, 0, 40, 40, {group, nullptr});
+  child->setColor(0, 250, 0);
+  auto text = display::newText({.text = "HELLO", .size = 16, .left = 0, .top = 50, .width = 100, .group = group});
+  group->setPosition(100, 100);
+  ImageBuffer img = frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+  EXPECT_EQ(rgb(img, 120, 120), (A{0, 250, 0}));
+  group->setPosition(100, -400);  // the card waiting above the screen
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 0u);
+  group->setPosition(100, -20);  // sliding back in: the lower half shows
+  img = frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+  EXPECT_EQ(rgb(img, 120, 10), (A{0, 250, 0}));
+
+  // Outside its clip counts as off the window.
+  group->setPosition(100, 100);
+  child->setClip(display::newClipRect(300, 0, 50, 50));
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+}
+
 TEST_F(TreeRendererTest, LayersPaintInStackOrderWhateverTheTreeOrder) {
   auto top = display::createLayer("top");
   auto above = display::newRect(0, 0, 50, 50, {{}, top});
@@ -239,6 +292,13 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   ImageBuffer img = frame();
   EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
   EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
+  // The emitter's own box off the window does not cull its particles: each is culled alone.
+  system->setPosition(100, -5);
+  img = frame();
+  EXPECT_EQ(rgb(img, 100, 2), (A{255, 0, 0}));
+  system->setPosition(100, -40);
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 0u);
   system->stop();
   img = frame();
   EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));

@@ -152,17 +152,20 @@ std::size_t TreeRenderer::cachedTextures() const {
 
 void TreeRenderer::render(const Display& display) {
   ++frame_;
+  painted_ = 0;
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   for (const PaintItem& item : display.paintList()) paintItem(display, item);
   SDL_RenderSetClipRect(r_, nullptr);
+  clip_.reset();
   evict();
 }
 
 void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
   skip = false;
+  clip_.reset();
   if (!clip) {
     SDL_RenderSetClipRect(r_, nullptr);
     return;
@@ -175,6 +178,16 @@ void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
   }
   SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
   SDL_RenderSetClipRect(r_, &r);
+  clip_ = RectF{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0),
+                static_cast<double>(y1 - y0)};
+}
+
+bool TreeRenderer::onTarget(const RectF& pixels) const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return true;
+  RectF target{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  RectF area = clip_ ? clip_->intersect(target) : target;
+  return pixels.right() > area.x && pixels.x < area.right() && pixels.bottom() > area.y && pixels.y < area.bottom();
 }
 
 void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
@@ -184,8 +197,14 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
   if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
-    paintParticles(item, *system);
+    paintParticles(item, *system);  // its particles stray from its own box: each is culled
     return;
+  }
+  // Wholly off the target (a card waiting above the screen): not drawn, and its pictures
+  // are not made into textures until it shows. Texts are culled by their laid-out size.
+  if (o.kind() != ObjectKind::Text) {
+    if (!onTarget(item.pixelBounds())) return;
+    ++painted_;
   }
   switch (o.kind()) {
     case ObjectKind::Rect:
@@ -241,8 +260,13 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
     c.used = frame_;
     return c.texture;
   }
-  // Documents and bytes can change under one name: keyed by their pixels.
+  // Documents and bytes can change under one name: keyed by their pixels. New pixels can
+  // take the address of pixels freed since the last eviction: that texture is not theirs.
   auto& o = pictures_[px.get()];
+  if (o.texture && o.owner.expired()) {
+    SDL_DestroyTexture(o.texture);
+    o.texture = nullptr;
+  }
   if (!o.texture) {
     o.owner = px;
     o.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
@@ -384,6 +408,7 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
     Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
                Affine::scale(p.size, p.size);
     PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
+    if (!onTarget(m.bounds({-0.5, -0.5, 1, 1}))) continue;
     auto ch = [](double x) { return static_cast<Uint8>(std::clamp(std::lround(x * 255), 0L, 255L)); };
     SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
     int base = static_cast<int>(v.size());
@@ -391,8 +416,9 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
       v.push_back({{static_cast<float>(c[i].x), static_cast<float>(c[i].y)}, colour, {uv[i][0], uv[i][1]}});
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
-  if (!v.empty())
-    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  if (v.empty()) return;
+  ++painted_;
+  SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 // ---- Text
@@ -455,14 +481,16 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   return &c;
 }
 
-void TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
   double scale = pixelScale(m);
   int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
   int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
   const Cached* tex = textTexture(block, scale, w, h, shadow);
-  if (!tex) return;
+  if (!tex) return false;
   RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
+  if (!onTarget(m.bounds(drawn))) return false;
   quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
+  return true;
 }
 
 void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
@@ -484,7 +512,7 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
   const RectF box = text.localBounds();
   const bool shadow = fonts::shadowed(text.font());
   const double alpha = item.alpha * text.color().a / 255.0;
-  if (!block.pieces.empty()) drawText(item.toPixels, box, block, alpha, shadow);
+  if (!block.pieces.empty() && drawText(item.toPixels, box, block, alpha, shadow)) ++painted_;
   if (!display.outlineTextBoxes()) return;
   // Debug outlines: the box white, the laid-out text blue, each baseline red.
   outlineRect(item.toPixels, box, {255, 255, 255, 255});

@@ -4,7 +4,8 @@
 // alpha, tint and clip. Images become textures (bundled assets cached by path, other
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
 // masks are streaming textures that take only the mask's changed rectangle; particle
-// systems draw every live particle as its texture on a square of its size.
+// systems draw every live particle as its texture on a square of its size. What lies wholly
+// off the target (or outside its clip) is not drawn.
 #include <SDL.h>
 
 #include <functional>
@@ -77,13 +78,16 @@ class TreeRenderer {
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void outlineRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
-  // Text in a box (local units, its top-left at box.x, box.y), vertically from the top.
-  void drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
+  // Text in a box (local units, its top-left at box.x, box.y), vertically from the top;
+  // false when nothing of it falls on the target.
+  bool drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
 
   // A picture file fitted into the box (cached by path); false when it is no picture.
   bool drawPicture(const Affine& toPixels, const RectF& box, const std::string& path);
 
   std::size_t cachedTextures() const;
+  // The paint items the last frame drew (not culled, not hidden, not fully transparent).
+  std::size_t paintedLastFrame() const { return painted_; }
 
  private:
   struct Cached {
@@ -110,10 +114,14 @@ class TreeRenderer {
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c);
   void setClip(const std::optional<RectF>& clip, bool& skip);
+  // Does a box in pixels reach into the target and its current clip?
+  bool onTarget(const RectF& pixels) const;
   void evict();
 
   SDL_Renderer* r_;
   std::uint64_t frame_ = 0;
+  std::size_t painted_ = 0;
+  std::optional<RectF> clip_;  // the clip set for the item being painted
   Painter extra_;
   std::map<std::string, Cached> assets_;
   std::map<std::string, Cached> texts_;

@@ -101,8 +101,8 @@ TEST_F(TreeRendererTest, OffScreenObjectsAreNotDrawn) {
     double x, y;  // the 40 x 40 picture's centre; the window is 480 x 320
     bool drawn;
   };
-  const Case cases[] = {{"above", 100, -20}, {"below", 100, 340}, {"left", -20, 100}, {"right", 500, 100},
-                        {"far away", -5000, 9000}, {"one pixel in at the top", 100, -19, true},
+  const Case cases[] = {{"above", 100, -20, false}, {"below", 100, 340, false}, {"left", -20, 100, false}, {"right", 500, 100, false},
+                        {"far away", -5000, 9000, false}, {"one pixel in at the top", 100, -19, true},
                         {"straddling the right edge", 470, 100, true}, {"inside", 100, 100, true}};
   std::vector<Handle<Image>> shown;  // kept, hidden: each picture's pixels stay its own
   for (const Case& c : cases) {
@@ -267,6 +267,8 @@ TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {
   EXPECT_EQ(rgb(img, 150, 100), (A{0, 0, 255}));
 }
 
+// The window's renderer and the software canvas (which draws a system's particles in a
+// layer of its own) show the same particles.
 TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   auto dir = std::filesystem::temp_directory_path() / ("tp-particles-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "effects");
@@ -274,34 +276,65 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   dot.fill(255, 255, 255, 255);
   ASSERT_TRUE(writePng(dot, (dir / "effects" / "dot.png").string()));
   Display::instance().setAssetRoot(dir.string());
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer soft(canvas->renderer());
 
-  ParticleConfig c;
-  c.maxParticles = 4;
-  c.lifespan = 10;
-  c.startSize = c.finishSize = 20;
-  c.startColor = c.finishColor = {1, 0, 0, 1};
-  c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
-  auto system = ParticleSystem::make(c, "effects/dot.png");
-  display::stage()->insert(Handle<DisplayObject>(system));
-  system->setPosition(100, 100);
-  system->start();
-  system->startEmitter();
-  system->update(0.05);
-  ASSERT_FALSE(system->particles().empty());
+  for (bool software : {false, true}) {
+    SCOPED_TRACE(software ? "software canvas" : "window");
+    auto draw = [&] {
+      if (!software) return frame();
+      soft.render(Display::instance());
+      return canvas->pixels();
+    };
+    auto painted = [&] { return software ? soft.paintedLastFrame() : renderer_->paintedLastFrame(); };
+    auto make = [&](ParticleColor colour, int count, bool additive) {
+      ParticleConfig c;
+      c.maxParticles = count;
+      c.emissionRate = 1000;
+      c.lifespan = 10;
+      c.startSize = c.finishSize = 20;
+      c.startColor = c.finishColor = colour;
+      c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
+      if (additive) c.blendDestination = kBlendOne;
+      auto system = ParticleSystem::make(c, "effects/dot.png");
+      display::stage()->insert(Handle<DisplayObject>(system));
+      system->setPosition(100, 100);
+      system->start();
+      system->startEmitter();
+      system->update(0.05);
+      return system;
+    };
 
-  ImageBuffer img = frame();
-  EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
-  EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
-  // The emitter's own box off the window does not cull its particles: each is culled alone.
-  system->setPosition(100, -5);
-  img = frame();
-  EXPECT_EQ(rgb(img, 100, 2), (A{255, 0, 0}));
-  system->setPosition(100, -40);
-  frame();
-  EXPECT_EQ(renderer_->paintedLastFrame(), 0u);
-  system->stop();
-  img = frame();
-  EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+    auto system = make({1, 0, 0, 1}, 4, false);
+    ASSERT_FALSE(system->particles().empty());
+    ImageBuffer img = draw();
+    EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
+    EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
+    // The emitter's own box off the window does not cull its particles: each is culled alone.
+    system->setPosition(100, -5);
+    img = draw();
+    EXPECT_EQ(rgb(img, 100, 2), (A{255, 0, 0}));
+    system->setPosition(100, -40);
+    draw();
+    EXPECT_EQ(painted(), 0u);
+    system->stop();
+    img = draw();
+    EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+
+    // Two on one spot, each of a quarter's strength: one over the other, or added.
+    for (bool additive : {false, true}) {
+      SCOPED_TRACE(additive ? "added" : "blended");
+      Display::instance().reset();
+      auto two = make({1, 1, 1, 0.25}, 2, additive);
+      ASSERT_EQ(two->particles().size(), 2u);
+      img = draw();
+      const int expected = additive ? 128 : 112;  // 255 * (0.25 + 0.25) or 255 * (1 - 0.75²)
+      for (int ch : rgb(img, 100, 100)) EXPECT_NEAR(ch, expected, 3);
+      EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));
+    }
+    Display::instance().reset();
+  }
   Display::instance().setAssetRoot(".");
   std::filesystem::remove_all(dir);
 }

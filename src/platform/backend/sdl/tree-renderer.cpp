@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -133,11 +134,15 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   return out;
 }
 
-TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
 
 TreeRenderer::~TreeRenderer() {
+  if (sheet_) SDL_DestroyTexture(sheet_);
   for (auto* m : {&assets_, &texts_})
     for (auto& [k, c] : *m)
       if (c.texture) SDL_DestroyTexture(c.texture);
@@ -394,9 +399,13 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
 void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
   const auto& particles = system.particles();
   if (particles.empty()) return;
-  SDL_Texture* tex = assetTexture(system.texturePath());
   // The renderers all have plain blending and adding; a file's additive blend adds.
   const bool additive = system.config().blendDestination == kBlendOne;
+  if (software_) {
+    if (paintParticlesInSheet(item, system, additive)) ++painted_;
+    return;
+  }
+  SDL_Texture* tex = assetTexture(system.texturePath());
   if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
@@ -419,6 +428,114 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   if (v.empty()) return;
   ++painted_;
   SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+const ImageBuffer* TreeRenderer::particleImage(const std::string& path) {
+  auto it = particleImages_.find(path);
+  if (it == particleImages_.end()) {
+    auto file = Display::instance().assetFile(path);
+    std::optional<ImageBuffer> img = file ? loadImageFile(*file) : std::nullopt;
+    it = particleImages_.emplace(path, img ? std::move(*img) : ImageBuffer()).first;
+  }
+  return it->second.empty() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The steps k in [0, n) where f0 + df * k lies in [-0.5, 0.5).
+void narrowToUnit(double f0, double df, int n, int& lo, int& hi) {
+  if (std::abs(df) < 1e-12) {
+    if (f0 < -0.5 || f0 >= 0.5) hi = lo;
+    return;
+  }
+  double a = (-0.5 - f0) / df, b = (0.5 - f0) / df;
+  if (a > b) std::swap(a, b);
+  lo = std::max(lo, static_cast<int>(std::ceil(a - 1e-9)));
+  hi = std::min(hi, std::min(n, static_cast<int>(std::ceil(b - 1e-9))));
+}
+
+}  // namespace
+
+bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive) {
+  int tw = 0, th = 0;
+  if (SDL_GetRendererOutputSize(r_, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
+  RectF area = clip_ ? clip_->intersect({0, 0, double(tw), double(th)}) : RectF{0, 0, double(tw), double(th)};
+  struct Placed {
+    Affine toLocal;  // pixels to the particle's unit square around its centre
+    SDL_Rect at;     // window pixels
+    SDL_Rect cell;   // in the sheet
+    std::uint8_t r, g, b, a;
+  };
+  std::vector<Placed> placed;
+  auto ch = [](double x) { return static_cast<std::uint8_t>(std::clamp(std::lround(x * 255), 0L, 255L)); };
+  // Cells go on shelves of the sheet; what does not fit waits for the next round.
+  int shelfX = 0, shelfY = 0, shelfH = 0;
+  auto flush = [&] {
+    if (placed.empty()) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) return;
+    const ImageBuffer* img = particleImage(system.texturePath());
+    for (const Placed& q : placed) {
+      for (int y = 0; y < q.at.h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(q.cell.y + y) * pitch + q.cell.x * 4;
+        std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
+        PointF u = q.toLocal.apply(q.at.x + 0.5, q.at.y + y + 0.5);
+        int lo = 0, hi = q.at.w;
+        narrowToUnit(u.x, q.toLocal.a, q.at.w, lo, hi);
+        narrowToUnit(u.y, q.toLocal.b, q.at.w, lo, hi);
+        for (int k = lo; k < hi; ++k) {
+          const double ux = u.x + q.toLocal.a * k + 0.5, uy = u.y + q.toLocal.b * k + 0.5;
+          std::uint8_t* out = row + k * 4;
+          if (!img) {
+            out[0] = q.r, out[1] = q.g, out[2] = q.b, out[3] = q.a;
+            continue;
+          }
+          const int sx = std::clamp(static_cast<int>(ux * img->width), 0, img->width - 1);
+          const int sy = std::clamp(static_cast<int>(uy * img->height), 0, img->height - 1);
+          const std::uint8_t* t = img->at(sx, sy);
+          out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
+          out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
+          out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
+          out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
+        }
+      }
+    }
+    SDL_UnlockTexture(sheet_);
+    for (const Placed& q : placed) SDL_RenderCopy(r_, sheet_, &q.cell, &q.at);
+    placed.clear();
+    shelfX = shelfY = shelfH = 0;
+  };
+
+  if (!sheet_) {
+    sheet_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kSheetSize, kSheetSize);
+    if (!sheet_) return false;
+  }
+  SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  bool drew = false;
+  for (const Particle& p : system.particles()) {
+    if (p.size <= 0 || p.color.a <= 0) continue;
+    Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
+               Affine::scale(p.size, p.size);
+    std::uint8_t a = ch(p.color.a * item.alpha);
+    if (a == 0 || !m.invertible()) continue;
+    RectF b = m.bounds({-0.5, -0.5, 1, 1}).intersect(area);
+    if (b.empty()) continue;
+    int x0 = static_cast<int>(std::floor(b.x)), y0 = static_cast<int>(std::floor(b.y));
+    int w = static_cast<int>(std::ceil(b.right())) - x0, h = static_cast<int>(std::ceil(b.bottom())) - y0;
+    if (w > kSheetSize || h > kSheetSize) continue;  // larger than the whole screen's worth: not a particle
+    if (shelfX + w > kSheetSize) shelfX = 0, shelfY += shelfH, shelfH = 0;
+    if (shelfY + h > kSheetSize) {
+      flush();
+    }
+    placed.push_back({m.inverse(), {x0, y0, w, h}, {shelfX, shelfY, w, h}, ch(p.color.r), ch(p.color.g),
+                      ch(p.color.b), a});
+    shelfX += w;
+    shelfH = std::max(shelfH, h);
+    drew = true;
+  }
+  flush();
+  return drew;
 }
 
 // ---- Text

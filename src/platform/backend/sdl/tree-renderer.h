@@ -4,7 +4,10 @@
 // alpha, tint and clip. Images become textures (bundled assets cached by path, other
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
 // masks are streaming textures that take only the mask's changed rectangle; particle
-// systems draw every live particle as its texture on a square of its size. What lies wholly
+// systems draw every live particle as its texture on a square of its size. A software
+// renderer blends a tinted, turned square through a slow general path, so there each
+// particle is tinted and turned here (nearest texel, as that path samples) and put on in
+// a plain copy, which takes the fast one: the same pixels, to rounding. What lies wholly
 // off the target (or outside its clip) is not drawn.
 #include <SDL.h>
 
@@ -16,6 +19,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/particles.h"
+#include "platform/system/image-buffer.h"
 
 namespace platform::sdl {
 
@@ -106,6 +110,8 @@ class TreeRenderer {
   void paintText(const Display& display, const PaintItem& item, const Text& text);
   void paintPlaceholder(const PaintItem& item, const Image& img);
   void paintParticles(const PaintItem& item, const ParticleSystem& system);
+  bool paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive);
+  const ImageBuffer* particleImage(const std::string& path);
   SDL_Texture* assetTexture(const std::string& path);
   SDL_Texture* imageTexture(const Image& img);
   SDL_Texture* maskTexture(const Image& img);
@@ -127,6 +133,12 @@ class TreeRenderer {
   std::map<std::string, Cached> texts_;
   std::map<const void*, Owned> pictures_;
   std::map<const void*, Owned> masks_;
+  bool software_ = false;
+  std::map<std::string, ImageBuffer> particleImages_;  // the particle pictures, for the layer
+  // Particles drawn by the software renderer: each tinted and turned into a cell of this
+  // sheet, then put on in a plain copy.
+  static constexpr int kSheetSize = 1024;
+  SDL_Texture* sheet_ = nullptr;
 };
 
 // The scale of a transform's unit square in pixels (its area's square root).

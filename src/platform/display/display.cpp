@@ -67,6 +67,7 @@ void Display::reset() {
   focus_ = {};
   loggedMissing_.clear();
   assetPixels_.clear();
+  recentPixels_.clear();
   outlineText_ = false;
   Tweens::instance().cancelAll();
   oldStage->removeChildren();
@@ -147,6 +148,7 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   if (decoder_ && file)
     if (auto it = assetPixels_.find(*file); it != assetPixels_.end()) shared = it->second.lock();
   if (shared) {
+    keepRecent(shared);
     img->pixelW_ = shared->width;
     img->pixelH_ = shared->height;
     img->pixels_ = std::move(shared);
@@ -154,6 +156,7 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
   } else if (decoder_ && file && (d = decoder_->decodeFile(*file))) {
     takeDecoded(*img, std::move(*d), size, img->pixelW_, img->pixelH_, img->pixels_);
     if (img->pixels_) {
+      keepRecent(img->pixels_);
       std::erase_if(assetPixels_, [](const auto& entry) { return entry.second.expired(); });
       assetPixels_[*file] = img->pixels_;
     }
@@ -163,6 +166,15 @@ Handle<Image> Display::newAssetImage(const std::string& path, std::optional<Text
     if ((decoder_ || !isSafeAssetPath(path)) && loggedMissing_.insert(path).second) log("missing image", path);
   }
   return finishImage(std::move(img), parent);
+}
+
+void Display::keepRecent(const std::shared_ptr<const DecodedImage>& pixels) {
+  std::erase(recentPixels_, pixels);
+  recentPixels_.insert(recentPixels_.begin(), pixels);
+  std::size_t bytes = 0, keep = 0;
+  while (keep < recentPixels_.size() && bytes + recentPixels_[keep]->rgba.size() <= kRecentPixelBytes)
+    bytes += recentPixels_[keep++]->rgba.size();
+  recentPixels_.resize(keep);
 }
 
 Handle<Image> Display::newFileImage(const std::string& fullPath, std::optional<TextSize> size, Group* parent) {

@@ -165,6 +165,12 @@ class Display {
   // Decoded asset pictures by file, shared while any image shows them: a picture that
   // several objects show (a background the lobby and its store both draw) is decoded once.
   std::map<std::string, std::weak_ptr<const DecodedImage>> assetPixels_;
+  // The pictures decoded or shown last, kept a while after the last image showing them
+  // goes (most recent first, within kRecentPixelBytes): a banner or a button that comes
+  // back card after card is not decoded again each time.
+  static constexpr std::size_t kRecentPixelBytes = 4u << 20;
+  std::vector<std::shared_ptr<const DecodedImage>> recentPixels_;
+  void keepRecent(const std::shared_ptr<const DecodedImage>& pixels);
   bool outlineText_ = false;
 
   struct Listener {

@@ -283,8 +283,10 @@ TEST_F(DisplayTest, PicturesAndTheirFallbacks) {
 
 TEST_F(DisplayTest, ObjectsShowingOneAssetShareOneDecode) {
   struct CountingDecoder : ImageDecoder {
-    std::optional<DecodedImage> decodeFile(const std::string&) override {
+    std::optional<DecodedImage> decodeFile(const std::string& path) override {
       ++decoded;
+      if (path.find("big") != std::string::npos)  // 1.6 MB each
+        return DecodedImage{640, 640, std::vector<std::uint8_t>(640 * 640 * 4, 255)};
       return DecodedImage{4, 2, std::vector<std::uint8_t>(32, 255)};
     }
     std::optional<DecodedImage> decodeBytes(std::string_view) override { return std::nullopt; }
@@ -305,8 +307,21 @@ TEST_F(DisplayTest, ObjectsShowingOneAssetShareOneDecode) {
   store->remove();
   lobby = {};
   store = {};
-  d::newImage("bg.png");  // once no object shows it, it is read afresh
-  EXPECT_EQ(decoder->decoded, 2);
+  d::newImage("bg.png")->remove();  // shown lately: kept a while, not read again
+  EXPECT_EQ(decoder->decoded, 1);
+  // Kept within a few megabytes: the pictures shown since push it out.
+  for (const char* big : {"big1.png", "big2.png", "big3.png"}) {
+    ASSERT_TRUE(files::writeAtomic(assets / big, "fake"));
+    d::newImage(big)->remove();
+  }
+  EXPECT_EQ(decoder->decoded, 4);
+  d::newImage("big3.png");
+  EXPECT_EQ(decoder->decoded, 4);
+  d::newImage("bg.png");
+  EXPECT_EQ(decoder->decoded, 5);
+  disp.reset();  // and a reset lets them all go
+  d::newImage("big3.png");
+  EXPECT_EQ(decoder->decoded, 6);
   disp.setAssetRoot(".");
 }
 

@@ -14,11 +14,10 @@ class AchievementManager : public progressiontest::Fixture {
  protected:
   void SetUp() override {
     Fixture::SetUp();
-    engine::AchievementManager::reset();
+    engine::requireModule(engine::kAchievementManagerModule);
     u().setUserId("7");
   }
   void TearDown() override {
-    engine::AchievementManager::reset();
     DISABLE_GAMECENTER = false;
     Fixture::TearDown();
   }
@@ -121,7 +120,6 @@ TEST_F(AchievementManager, GameCenterHearsScoresOnlyOnIos) {
     engine::AchievementManager::reportGameCenterScore(1234, engine::Leaderboards::QUINTARELS_AMOUNT_WON);
     EXPECT_EQ(gc->count("reportScore"), c.reported ? 1 : 0) << c.system << c.disabled;
   }
-  platform::settings::reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/loop.h"
 #include "platform/system/device.h"
 #include "platform/system/http.h"
+#include "process-state.h"
 
 using engine::Value;
 namespace http = platform::http;
@@ -19,9 +20,9 @@ const std::string kHost = "https://api.maker.test/v1/";
 class ApiManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::loop().reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
+    testsupport::resetProcessState();
+    engine::requireModule(engine::kUserModule);
+    engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -32,12 +33,7 @@ class ApiManager : public ::testing::Test {
     engine::globalAppUser = std::make_unique<engine::User>();
     api = std::make_unique<engine::ApiManager>();
   }
-  void TearDown() override {
-    http::setTransport(nullptr);
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    platform::device::reset();
-  }
+  void TearDown() override { testsupport::resetProcessState(); }
   engine::User& u() { return *engine::globalAppUser; }
 
   http::FakeTransport* transport = nullptr;

@@ -18,22 +18,19 @@ class Application : public enginetest::FreshStart {
  protected:
   void SetUp() override {
     FreshStart::SetUp();
-    platform::dialogs::reset();
     engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kConfigManagerModule);
-    engine::StringManager::reset();
+    engine::requireModule(engine::kStringManagerModule);
     engine::ConfigManager::setValue(IOS_UPDATE_URL_CONFIG, "https://apps.example/ios");
     engine::ConfigManager::setValue(GOOGLE_UPDATE_URL_CONFIG, "https://apps.example/google");
     engine::ConfigManager::setValue(AMAZON_UPDATE_URL_CONFIG, "https://apps.example/amazon");
   }
   void TearDown() override {
-    // The build flags follow the system this test chose; the next test starts on the default one.
-    platform::settings::reset();
-    platform::device::reload();
-    engine::resetModules();
-    engine::requireModule(kAppConfigModule);
-    platform::dialogs::reset();
     FreshStart::TearDown();
+    // The build flags follow the system this test chose; the next test starts on the default
+    // one (a reset runs the module's load before the settings go back).
+    engine::requireModule(kAppConfigModule);
+    engine::resetModules();
   }
   bool check(const Value& minimum, const std::string& appVersion) {
     platform::settings::set("app_version", appVersion);

@@ -26,12 +26,9 @@ class ChatWindowTest : public enginetest::RewardTest {
     multiplayer = services::set<services::MultiplayerBinding>(std::make_unique<services::FakeMultiplayer>());
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     engine::track = std::make_unique<engine::Track>();
-    platform::keyboard::reset();
   }
   void TearDown() override {
     engine::track.reset();
-    services::set<services::MultiplayerBinding>(std::unique_ptr<services::MultiplayerBinding>());
-    platform::keyboard::reset();
     RewardTest::TearDown();
   }
   std::shared_ptr<ChatWindow> open(const std::vector<ChatLine>& lines = {}, ChatWindow::Callback cb = {}) {

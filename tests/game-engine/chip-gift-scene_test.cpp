@@ -36,7 +36,8 @@ class ChipGiftSceneTest : public enginetest::RewardTest {
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     engine::requireModule(engine::kChipGiftSceneModule);
     engine::requireModule(engine::kTrackModule);
-    engine::loadRequestManagerModule();
+    engine::requireModule(engine::kFacebookManagerModule);
+    engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -59,9 +60,6 @@ class ChipGiftSceneTest : public enginetest::RewardTest {
     engine::application.reset();
     engine::betManager.reset();
     engine::track.reset();
-    FacebookManager::reset();
-    http::setTransport(nullptr);
-    engine::loadRequestManagerModule();
     engine::freeScratchMode = false;
     RewardTest::TearDown();
   }

@@ -32,13 +32,12 @@ class CrewFixture : public enginetest::RewardTest {
   void SetUp() override {
     RewardTest::SetUp();
     engine::requireModule(engine::kClanViewModule);
-    engine::ConfigManager::reset();
-    platform::dialogs::reset();
+    engine::requireModule(engine::kConfigManagerModule);
+    engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     transport->hold(true);
     http::setTransport(std::move(fake));
-    engine::loadRequestManagerModule();
     engine::RequestManager::serverRoot = [](std::string_view name) {
       return name == "HOST_NAME" ? kHost : std::string();
     };
@@ -53,8 +52,6 @@ class CrewFixture : public enginetest::RewardTest {
   }
   void TearDown() override {
     engine::sceneManager.reset();
-    http::setTransport(nullptr);
-    engine::loadRequestManagerModule();
     RewardTest::TearDown();
   }
   // Answers the n-th request and lets the reply arrive.

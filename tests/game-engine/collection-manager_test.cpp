@@ -18,9 +18,9 @@ class CollectionManager : public progressiontest::Fixture {
     dir = std::filesystem::temp_directory_path() / ("tp-collection-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     platform::files::setDocumentsFolder(dir.string());
-    platform::Display::instance().reset();
+    engine::requireModule(engine::kPlayerSavesModule);
+    engine::requireModule(engine::kTrackModule);
     engine::track = std::make_unique<engine::Track>();
-    engine::PlayerSaves::reset();
     u().setUserId("7");
     cm.setCollections(Value::array({{{"id", "fruit"},
                                      {"items", {{{"id", "a"}, {"texture", "a.png"}, {"dropRate", 1}},
@@ -32,7 +32,6 @@ class CollectionManager : public progressiontest::Fixture {
                                     {{"id", "empty"}, {"items", Value::array()}, {"collectionDropRate", 100}}}));
   }
   void TearDown() override {
-    engine::track.reset();
     std::filesystem::remove_all(dir);
     Fixture::TearDown();
   }

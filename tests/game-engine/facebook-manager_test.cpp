@@ -47,10 +47,6 @@ class FacebookManager : public enginetest::FreshStart {
     settle();
     FB::init();
   }
-  void TearDown() override {
-    world.tearDown();
-    FreshStart::TearDown();
-  }
   void settle() {
     for (int i = 0; i < 6; ++i) platform::loop().runFrame(16);
   }
@@ -574,7 +570,7 @@ TEST_F(FacebookManager, PostsGoToThePlayersSocialIdWithTheTokenOnlyWhileTheSessi
 
 TEST_F(FacebookManager, AchievementsPostTheirUrlWhenCompletedAndScoresFollowReportScore) {
   sdk->valid = true;
-  engine::AchievementManager::reset();
+  engine::requireModule(engine::kAchievementManagerModule);
   engine::AchievementManager::init(Value::array(
       {{{"id", "cards"}, {"requirement", 10}, {"facebook_url", "https://graph.example/achievement/cards"}},
        {{"id", "quiet"}, {"requirement", 1}}}));
@@ -589,7 +585,6 @@ TEST_F(FacebookManager, AchievementsPostTheirUrlWhenCompletedAndScoresFollowRepo
   engine::AchievementManager::reportScore(77);
   ASSERT_EQ(sentTo(kGraph + "/me/scores").size(), 1u);
   EXPECT_TRUE(log.contains("report score to open graph"));
-  engine::AchievementManager::reset();
 }
 
 TEST_F(FacebookManager, TheFriendManagersListsAndCsv) {

@@ -24,7 +24,6 @@ class GameFixture : public progressiontest::Fixture {
     Fixture::SetUp();
     engine::requireModule(engine::kUserDefaultsModule);
     engine::requireModule(engine::kGameFactoryModule);
-    platform::dialogs::reset();
     engine::RequestManager::serverRoot = [this](std::string_view name) {
       if (name == "HOST_NAME") return progressiontest::kHost;
       if (name == "SERVER_ROOT") return secureRoot;

@@ -47,10 +47,8 @@ class GiftStoreTest : public enginetest::RewardTest {
       {"id": "hug", "name": "Hug", "premium_currency_price": 0, "game_currency_price": 0, "duration": 5}
     ])"));
     user().setUserId("me");
-    dialogs::reset();
   }
   void TearDown() override {
-    dialogs::reset();
     engine::track.reset();
     RewardTest::TearDown();
   }

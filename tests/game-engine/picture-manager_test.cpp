@@ -13,6 +13,7 @@
 #include "platform/system/http.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
+#include "process-state.h"
 #include "temp-folder.h"
 
 using engine::Picture;
@@ -44,11 +45,10 @@ std::string pngBytes(int side) {
 class PictureManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::loop().reset();
-    platform::Display::instance().reset();
+    testsupport::resetProcessState();
     platform::Display::instance().setImageDecoder(std::make_shared<BufferDecoder>());
     platform::files::setDocumentsFolder(folder.path.string());
-    engine::loadRequestManagerModule();
+    engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -61,13 +61,7 @@ class PictureManager : public ::testing::Test {
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", "https://graph.social.test/");
   }
-  void TearDown() override {
-    http::setTransport(nullptr);
-    platform::settings::reset();
-    platform::Display::instance().setImageDecoder(nullptr);
-    platform::Display::instance().reset();
-    engine::loadRequestManagerModule();
-  }
+  void TearDown() override { testsupport::resetProcessState(); }
   void settle() {
     for (int i = 0; i < 4; ++i) platform::loop().runFrame(16);
   }

@@ -23,15 +23,14 @@ class PlayerSaves : public progressiontest::Fixture {
     dir = std::filesystem::temp_directory_path() / ("tp-saves-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     platform::files::setDocumentsFolder(dir.string());
-    platform::dialogs::reset();
+    engine::requireModule(engine::kPlayerSavesModule);
+    engine::requireModule(engine::kTrackModule);
     engine::track = std::make_unique<engine::Track>();
-    engine::PlayerSaves::reset();
     u().setUserId("7");
     u().user["game_data"]["premium_currency"] = 100;
     transport->hold(true);
   }
   void TearDown() override {
-    engine::track.reset();
     std::filesystem::remove_all(dir);
     Fixture::TearDown();
   }

@@ -55,11 +55,9 @@ class ProfileTest : public RewardTest {
     disp().setImageDecoder(std::make_shared<SizedAndRealDecoder>());
     engine::requireModule(engine::kKorvanelProfileModule);
     engine::requireModule(engine::kTrackModule);
+    engine::requireModule(engine::kFacebookManagerModule);
+    engine::requireModule(engine::kRequestManagerModule);
     engine::globalAppUser = std::make_unique<engine::User>();  // the modules' loads start afresh
-    engine::FacebookManager::reset();
-    platform::dialogs::reset();
-    platform::keyboard::reset();
-    platform::photos::reset();
     auto a = std::make_unique<ProfileApi>();
     profileApi = a.get();
     engine::apiManager = std::move(a);
@@ -94,13 +92,6 @@ class ProfileTest : public RewardTest {
   void TearDown() override {
     engine::sceneManager.reset();
     engine::track.reset();
-    platform::http::setTransport(nullptr);
-    engine::loadRequestManagerModule();
-    platform::photos::reset();
-    platform::keyboard::reset();
-    platform::dialogs::reset();
-    engine::FacebookManager::reset();
-    platform::device::reset();
     RewardTest::TearDown();
   }
 

@@ -18,6 +18,7 @@
 #include "platform/core/random.h"
 #include "platform/system/device.h"
 #include "platform/system/http.h"
+#include "process-state.h"
 #include "services/registry.h"
 
 namespace progressiontest {
@@ -32,12 +33,9 @@ inline const std::string kServerRoot = "https://game.maker.test";
 class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::loop().reset();
-    engine::resetModules();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    services::resetAll();
-    platform::device::reset();
+    testsupport::resetProcessState();
+    engine::requireModule(engine::kUserModule);
+    engine::requireModule(engine::kApiManagerModule);  // and the request manager
     platform::setDeviceTimeSeconds(kNow);
     auto rnd = std::make_unique<platform::ScriptedRandom>();
     random = rnd.get();
@@ -55,16 +53,7 @@ class Fixture : public ::testing::Test {
     engine::apiManager = std::make_unique<engine::ApiManager>();
     platform::LogCapture::setQuiet(true);
   }
-  void TearDown() override {
-    http::setTransport(nullptr);
-    engine::apiManager.reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    platform::seedRandom(1);
-    platform::resetDeviceTime();
-    platform::device::reset();
-    platform::LogCapture::setQuiet(false);
-  }
+  void TearDown() override { testsupport::resetProcessState(); }
   engine::User& u() { return *engine::globalAppUser; }
   Value& gd() { return u().getGameData(); }
   // The next random integers the code under test draws.

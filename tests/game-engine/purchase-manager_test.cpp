@@ -43,12 +43,10 @@ class PurchaseManager : public enginetest::FreshStart {
   // A fresh run on that system; the documents folder (and so the record and the store's
   // file) stays from the run before.
   void start(System s, bool fake = false) {
+    testsupport::newProcessOnSameDevice();
     platform::settings::set("system", s.name);
     platform::settings::set("kindle", s.kindle);
     platform::device::reload();
-    platform::loop().reset();
-    platform::dialogs::reset();
-    engine::resetModules();
     engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kPurchaseManagerModule);
     services::resetAll();
@@ -72,16 +70,14 @@ class PurchaseManager : public enginetest::FreshStart {
     platform::loop().advance(20);
   }
   void TearDown() override {
-    // The build flags follow the system this test chose; the next test starts on the default one.
-    platform::settings::reset();
-    platform::device::reload();
-    engine::resetModules();
-    engine::requireModule(kAppConfigModule);
     engine::PurchaseManager::coinPackages = nullptr;
     engine::globalAppUser.reset();
     engine::track.reset();
-    platform::dialogs::reset();
     FreshStart::TearDown();
+    // The build flags follow the system this test chose; the next test starts on the default
+    // one (a reset runs the module's load before the settings go back).
+    engine::requireModule(kAppConfigModule);
+    engine::resetModules();
   }
   // Buys a pack through the simulator's dialog: 1 Buy, 2 Fail, 3 Cancel.
   void buy(const char* productId, int answer) {

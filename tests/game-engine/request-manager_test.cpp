@@ -31,8 +31,8 @@ const std::map<std::string, std::string, std::less<>> kRemoteRoots = {
 class RequestManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::loop().reset();
-    engine::loadRequestManagerModule();
+    testsupport::resetProcessState();
+    engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -43,10 +43,7 @@ class RequestManager : public ::testing::Test {
     };
     engine::RequestManager::sessionToken = [this] { return token; };
   }
-  void TearDown() override {
-    http::setTransport(nullptr);
-    engine::loadRequestManagerModule();
-  }
+  void TearDown() override { testsupport::resetProcessState(); }
 
   // Runs frames until every request sent so far has completed.
   void settle() {
@@ -384,7 +381,9 @@ TEST_F(RequestManager, NoTokenBodyOrQueryReachesTheLog) {
 
 // ---------------------------------------------------------------- reachability
 
-TEST(Reachability, IsConnectedByTypeAndModel) {
+class Reachability : public enginetest::FreshStart {};
+
+TEST_F(Reachability, IsConnectedByTypeAndModel) {
   using T = platform::reachability::ConnectionType;
   struct Case {
     T type;
@@ -400,14 +399,11 @@ TEST(Reachability, IsConnectedByTypeAndModel) {
     platform::device::mutableFacts().model = c.model;
     EXPECT_EQ(engine::Reachability::isConnected(), c.connected) << platform::reachability::name(c.type) << " " << c.model;
   }
-  platform::reachability::setOverride(std::nullopt);
-  platform::device::reset();
 }
 
-TEST(Reachability, ChangeNoticeStoresTheType) {
-  platform::loop().reset();
+TEST_F(Reachability, ChangeNoticeStoresTheType) {
   platform::reachability::setOverride(platform::reachability::ConnectionType::Wifi);
-  engine::loadReachabilityModule();
+  engine::requireModule(engine::kReachabilityModule);
   EXPECT_EQ(engine::connectivityCode, platform::reachability::ConnectionType::Wifi);
   platform::LogCapture log;
   platform::reachability::setOverride(platform::reachability::ConnectionType::None);
@@ -415,7 +411,6 @@ TEST(Reachability, ChangeNoticeStoresTheType) {
   platform::loop().runFrame(16);
   EXPECT_EQ(engine::connectivityCode, platform::reachability::ConnectionType::None);
   EXPECT_TRUE(log.contains("connectivity lost"));
-  platform::reachability::setOverride(std::nullopt);
 }
 
 }  // namespace

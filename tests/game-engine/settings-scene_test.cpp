@@ -42,10 +42,6 @@ class SettingsScene : public enginetest::WidgetTest {
     analytics = world.analytics;
     transport = world.transport;
   }
-  void TearDown() override {
-    world.tearDown();
-    WidgetTest::TearDown();
-  }
   void open() {
     engine::sceneManager->show("game-engine/settings-scene");
     settle();

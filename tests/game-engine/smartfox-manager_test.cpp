@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/system/device.h"
+#include "process-state.h"
 #include "services/multiplayer.h"
 #include "services/registry.h"
 
@@ -22,12 +23,10 @@ namespace {
 class SmartFoxManager : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    platform::loop().reset();
-    platform::device::reset();
+    testsupport::resetProcessState();
     platform::device::mutableFacts().systemName = GetParam();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
-    engine::loadSmartFoxModule();
+    engine::requireModule(engine::kUserModule);
+    engine::requireModule(engine::kSmartFoxManagerModule);
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };
     SFM::configValue = [](const char* key, const Value& def) {
       return std::string(key) == "smartfox_ip" ? Value("10.0.0.5") : def;
@@ -38,12 +37,7 @@ class SmartFoxManager : public ::testing::TestWithParam<const char*> {
     engine::globalAppUser->setUserId("u7");
     SFM::init();
   }
-  void TearDown() override {
-    services::set<services::MultiplayerBinding>(std::unique_ptr<services::MultiplayerBinding>());
-    engine::loadSmartFoxModule();
-    engine::loadUserModule();
-    platform::device::reset();
-  }
+  void TearDown() override { testsupport::resetProcessState(); }
   // The binding delivers an event on the loop.
   void event(const char* kind, Value data = Value::object()) {
     fake->emit(kind, std::move(data));

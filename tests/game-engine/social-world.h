@@ -1,7 +1,8 @@
 #pragma once
 // What the social tests share: the maker's API and the social SDK faked, analytics
 // recorded, and player "7" with the session "MY-SESSION" in an application whose lobby
-// and loading scenes are empty test scenes. Set up after the fixture's fresh start.
+// and loading scenes are empty test scenes. Set up after the fixture's fresh start, whose
+// reset at the end takes it all down again (the modules it loads own what it sets).
 #include <memory>
 #include <string>
 
@@ -36,12 +37,10 @@ class SocialTestApp : public engine::Application {
 
 struct SocialWorld {
   void setUp() {
-    platform::dialogs::reset();
     for (const engine::Module* m : {&engine::kFacebookManagerModule, &engine::kUiModule, &engine::kApiManagerModule,
-                                    &engine::kPlayerSavesModule, &engine::kTrackModule})
+                                    &engine::kPlayerSavesModule, &engine::kTrackModule, &engine::kUserModule,
+                                    &engine::kRequestManagerModule})
       engine::requireModule(*m);
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
     auto fake = std::make_unique<platform::http::FakeTransport>();
     transport = fake.get();
     platform::http::setTransport(std::move(fake));
@@ -60,17 +59,6 @@ struct SocialWorld {
     for (const char* path : {"test/scene", "test/lobby", "test/loading"})
       platform::SceneRegistry::add(path, [] { return std::make_unique<platform::Scene>(); });
     engine::sceneManager = std::make_unique<platform::SceneManager>(0);
-  }
-  void tearDown() {
-    engine::sceneManager.reset();
-    engine::application.reset();
-    engine::apiManager.reset();
-    engine::track.reset();
-    engine::globalAppUser.reset();
-    platform::http::setTransport(nullptr);
-    platform::dialogs::reset();
-    engine::loadUserModule();
-    engine::loadRequestManagerModule();
   }
 
   services::FakeSocialNetwork* sdk = nullptr;

@@ -26,7 +26,6 @@ class TransactionManager : public progressiontest::Fixture {
  protected:
   void SetUp() override {
     Fixture::SetUp();
-    platform::dialogs::reset();
     engine::gameSavedToServer = engine::gameSavedToServerError = false;
     u().setUserId("7");
   }

@@ -73,15 +73,10 @@ class ConnectSequence : public enginetest::FreshStart {
     FreshStart::SetUp();
     server->clearFaults();
     server->setMinAppVersion("1.0");
-    platform::dialogs::reset();
     auto t = std::make_unique<RecordingTransport>();
     transport = t.get();
     platform::http::setTransport(std::move(t));
     settings(Value::object());
-  }
-  void TearDown() override {
-    endRun();
-    FreshStart::TearDown();
   }
 
   // The settings a player's desktop has, with the development roots at the server.
@@ -96,7 +91,7 @@ class ConnectSequence : public enginetest::FreshStart {
 
   // One run of the program, from its entry; the services are fresh fakes each time.
   void start() {
-    gametest::newGameProcess();
+    testsupport::newProcessOnSameDevice();
     transport->sent.clear();
     services::resetAll();
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
@@ -104,12 +99,9 @@ class ConnectSequence : public enginetest::FreshStart {
       billing = services::set<services::Billing>(std::make_unique<services::FakeBilling>());
       billing->ownedAnswer = owned;
     }
-    engine::resetModules();
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
   }
-  // The process goes: nothing is saved on the way out.
-  void endRun() { gametest::endGameRun(); }
 
   bool runUntil(const std::function<bool()>& done) { return platform::loop().runUntil(done, 120000, 20000); }
   bool reachLobby() {
@@ -309,7 +301,7 @@ TEST_F(ConnectSequence, CoinsWonBeforeAKillReachTheServerAtTheNextStart) {
   // next save to the server.
   engine::globalAppUser->addPremiumCurrency(500);
   engine::application->saveUserToDisk(engine::globalAppUser.get());
-  endRun();
+  testsupport::endRun();
 
   start();
   ASSERT_TRUE(reachLobby());
@@ -483,7 +475,6 @@ TEST_F(ConnectSequence, ACreationReplyWithAControlCharacterTokenOrAnIdOfObjectsI
   for (const char* reply : {R"({"user": {"user_id": "80"}, "session": "tok\u0001en"})",
                             R"({"user": {"user_id": ["80"]}, "session": "token"})"}) {
     SCOPED_TRACE(reply);
-    platform::dialogs::reset();
     server->setFault({devserver::FaultKind::Reply, "/v1/users", "POST", 0, 200, reply, 1});
     start();
     ASSERT_TRUE(reachDialog());
@@ -511,7 +502,7 @@ TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
   firstStart();
   const std::string id = userId();
   const double start0 = coins();
-  endRun();
+  testsupport::endRun();
   Value runSettings = gametest::developmentSettings(server->port());
   runSettings["protected_storage"] = (dir / "vault.json").string();
   runSettings["app_version"] = "1.1";
@@ -554,7 +545,6 @@ TEST_F(ConnectSequence, AKillLoopCreditsEveryGrantExactlyOnce) {
     SCOPED_TRACE(at);
     run(at);
   }
-  platform::dialogs::reset();
   start();
   ASSERT_TRUE(reachLobby());
   EXPECT_EQ(userId(), id);
@@ -570,7 +560,6 @@ TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
   for (const std::string& damage : {std::string(), std::string("{\"user_id\": "),
                                     std::string(R"({"user_id": ["1"], "game_data": {}})"), deep}) {
     SCOPED_TRACE(damage.substr(0, 40));
-    platform::dialogs::reset();
     firstStart();
     std::string id = userId();
     ASSERT_EQ(vault("KORVANEL_USER_ID"), id);

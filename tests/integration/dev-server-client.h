@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dev-server.h"
 #include "game-engine/api-manager.h"
@@ -38,7 +39,10 @@ class DevServerClient : public ::testing::Test {
   static void SetUpTestSuite() { server = startSampleServer(); }
   static void TearDownTestSuite() { server.reset(); }
 
-  explicit DevServerClient(const std::string& folderTag) : documents(folderTag) {}
+  // The suite's own modules load with the fixture's, before the server roots are set, so
+  // their defaults do not undo them.
+  explicit DevServerClient(const std::string& folderTag, std::vector<const engine::Module*> modules = {})
+      : documents(folderTag), modules_(std::move(modules)) {}
 
   void SetUp() override {
     testsupport::resetProcessState();
@@ -47,6 +51,7 @@ class DevServerClient : public ::testing::Test {
     platform::files::setDocumentsFolder(documents.path.string());
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kApiManagerModule);
+    for (const engine::Module* m : modules_) engine::requireModule(*m);
     root = "http://127.0.0.1:" + std::to_string(server->port());
     socialRoot = "http://127.0.0.2:" + std::to_string(server->socialPort()) + "/";
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", socialRoot);
@@ -95,6 +100,9 @@ class DevServerClient : public ::testing::Test {
   std::string socialRoot;
   std::optional<std::string> token;
   TempFolder documents;
+
+ private:
+  std::vector<const engine::Module*> modules_;
 };
 
 }  // namespace integrationtest

@@ -25,27 +25,16 @@ namespace {
 
 class DormantFeatures : public integrationtest::DevServerClient {
  protected:
-  DormantFeatures() : DevServerClient("integration-dormant") {}
+  DormantFeatures()
+      : DevServerClient("integration-dormant", {&engine::kUserDefaultsModule, &engine::kGameFactoryModule,
+                                                &engine::kPictureManagerModule, &engine::kClanManagerModule}) {}
   void SetUp() override {
-    engine::resetModules();
-    engine::requireModule(engine::kUserDefaultsModule);
-    engine::requireModule(engine::kGameFactoryModule);
-    engine::requireModule(engine::kPictureManagerModule);
-    engine::requireModule(engine::kClanManagerModule);
-    DevServerClient::SetUp();  // the server roots, after the modules' own defaults
-    platform::Display::instance().reset();
+    DevServerClient::SetUp();
     platform::Display::instance().setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
-    platform::dialogs::reset();
     auto plain = engine::RequestManager::serverRoot;
     engine::RequestManager::serverRoot = [this, plain](std::string_view name) {
       return name == "FILE_SERVER_ROOT_NON_SECURE" ? root : plain(name);
     };
-  }
-
-  void TearDown() override {
-    platform::Display::instance().reset();
-    platform::Display::instance().setImageDecoder(nullptr);
-    DevServerClient::TearDown();
   }
 
   using DevServerClient::wait;

@@ -19,15 +19,6 @@ namespace {
 class DormantViewsServer : public integrationtest::DevServerClient {
  protected:
   DormantViewsServer() : DevServerClient("integration-dormant-views") {}
-  void SetUp() override {
-    DevServerClient::SetUp();
-    platform::dialogs::reset();
-  }
-  void TearDown() override {
-    platform::dialogs::reset();
-    engine::UserDefaults::reset();
-    DevServerClient::TearDown();
-  }
   // A new player on the server: its record, and its session in use from now on.
   Value createPlayer() {
     Value reply;

@@ -26,13 +26,10 @@ namespace {
 
 class Progression : public integrationtest::DevServerClient {
  protected:
-  Progression() : DevServerClient("integration-progression") {}
+  Progression()
+      : DevServerClient("integration-progression", {&engine::kPlayerSavesModule, &engine::kAchievementManagerModule}) {}
   void SetUp() override {
     DevServerClient::SetUp();
-    platform::dialogs::reset();
-    platform::Display::instance().reset();
-    engine::PlayerSaves::reset();
-    engine::AchievementManager::reset();
     engine::track = std::make_unique<engine::Track>();
     createPlayer();
   }

@@ -19,14 +19,9 @@ namespace {
 
 class FacebookManager : public integrationtest::DevServerClient {
  protected:
-  FacebookManager() : DevServerClient("integration-social") {}
+  FacebookManager() : DevServerClient("integration-social", {&engine::kFacebookManagerModule, &engine::kPlayerSavesModule}) {}
 
   void SetUp() override {
-    platform::dialogs::reset();
-    services::resetAll();
-    engine::resetModules();
-    for (const engine::Module* m : {&engine::kFacebookManagerModule, &engine::kPlayerSavesModule})
-      engine::requireModule(*m);
     DevServerClient::SetUp();
     platform::settings::set("protected_storage", (documents.path / "vault.json").string());
     // The session as the game keeps it: in the user defaults, which a link may switch.
@@ -35,11 +30,6 @@ class FacebookManager : public integrationtest::DevServerClient {
       return t.is_string() ? std::optional<std::string>(t.get<std::string>()) : std::nullopt;
     };
     FB::init();
-  }
-  void TearDown() override {
-    platform::dialogs::reset();
-    services::resetAll();
-    DevServerClient::TearDown();
   }
   bool runUntil(const std::function<bool()>& done) { return platform::loop().runUntil(done, 60000, 20000); }
   bool settled() { return runUntil([] { return platform::http::transport().inFlight() == 0; }); }

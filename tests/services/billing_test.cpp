@@ -10,6 +10,7 @@
 #include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
+#include "process-state.h"
 
 using platform::Value;
 
@@ -20,12 +21,11 @@ class SimulatedStores : public ::testing::Test {
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() / ("tp-billing-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
+    testsupport::resetServicesAndPlatform();
     platform::files::setDocumentsFolder(dir.string());
-    platform::loop().reset();
-    platform::dialogs::reset();
   }
   void TearDown() override {
-    platform::dialogs::reset();
+    testsupport::resetServicesAndPlatform();
     std::filesystem::remove_all(dir);
   }
   std::filesystem::path dir;

@@ -7,6 +7,7 @@
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
 #include "platform/system/settings.h"
+#include "process-state.h"
 #include "services/ads.h"
 #include "services/analytics.h"
 #include "services/game-center.h"
@@ -22,18 +23,10 @@ namespace {
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::resetServicesAndPlatform();
     files::setDocumentsFolder(dir.path.string());
-    loop().reset();
-    settings::reset();
-    device::reset();
-    platform::dialogs::reset();
-    resetAll();
   }
-  void TearDown() override {
-    resetAll();
-    settings::reset();
-    device::reset();
-  }
+  void TearDown() override { testsupport::resetServicesAndPlatform(); }
   TempFolder dir{"services"};
 };
 
@@ -46,7 +39,7 @@ TEST_F(ServiceRegistry, SimulatorByDefaultFakesAndMissingServices) {
   EXPECT_EQ(fake->count("cacheMoreApps"), 1);
   setMissing<VideoNetwork>();
   EXPECT_FALSE(present<VideoNetwork>());
-  resetAll();
+  services::resetAll();
   EXPECT_TRUE(present<VideoNetwork>());
   EXPECT_NE(dynamic_cast<services::SimulatedAdNetwork*>(get<AdNetwork>()), nullptr);
 }

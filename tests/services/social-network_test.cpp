@@ -7,6 +7,7 @@
 #include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/settings.h"
+#include "process-state.h"
 #include "services/registry.h"
 
 using platform::Value;
@@ -21,9 +22,7 @@ const std::string kRoot = "http://127.0.0.2:9";
 class SimulatedSocialNetwork : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::loop().reset();
-    platform::settings::reset();
-    dialogs::reset();
+    testsupport::resetServicesAndPlatform();
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", kRoot + "/");
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
@@ -35,11 +34,7 @@ class SimulatedSocialNetwork : public ::testing::Test {
     transport->answer(kRoot + "/dialog/accounts",
                       reply({{"data", {{{"id", "1"}, {"name", "Ann"}}, {{"id", "2"}, {"name", "Ben"}}, {{"id", "3"}, {"name", "Cy"}}}}}));
   }
-  void TearDown() override {
-    http::setTransport(nullptr);
-    dialogs::reset();
-    platform::settings::reset();
-  }
+  void TearDown() override { testsupport::resetServicesAndPlatform(); }
   static http::Response reply(const Value& v) { return http::FakeTransport::reply(200, v.dump()); }
   void settle() {
     for (int i = 0; i < 4; ++i) platform::loop().runFrame(16);

@@ -227,8 +227,11 @@ class KillLoop : public ::testing::Test {
       if (!fs::exists(documents / name)) continue;
       EXPECT_FALSE(platform::isDiscarded(platform::parseJson(readAll(documents / name)))) << name;
     }
+    // A kill between an atomic write's temp file and its rename leaves the temp file,
+    // which nothing reads: only the stored files count.
     for (const auto& e : fs::directory_iterator(folder.path / "vault"))
-      EXPECT_TRUE(platform::parseJson(readAll(e.path())).is_object()) << e.path();
+      if (e.path().filename().string().find(".tmp") == std::string::npos)
+        EXPECT_TRUE(platform::parseJson(readAll(e.path())).is_object()) << e.path();
   }
 
   static constexpr int kCardsPerRun = 12;

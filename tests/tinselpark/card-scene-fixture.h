@@ -56,7 +56,6 @@ class CardSceneTest : public enginetest::FreshStart {
  protected:
   void SetUp() override {
     FreshStart::SetUp();
-    platform::dialogs::reset();
     platform::loop().setFrameMs(1000.0 / 60);
     engine::requireModule(tinselpark::kCardSceneModule);
     engine::requireModule(engine::kTrackModule);
@@ -97,8 +96,6 @@ class CardSceneTest : public enginetest::FreshStart {
     engine::betManager.reset();
     engine::collectionManager.reset();
     engine::track.reset();
-    platform::dialogs::reset();
-    platform::loop().setFrameMs(1000.0 / 60);
     FreshStart::TearDown();
   }
   void setPayTable(const platform::Value& rows) {

@@ -34,7 +34,7 @@ class ScratchCoinStore : public enginetest::RewardTest {
     RewardTest::SetUp();
     engine::requireModule(kAppConfigModule);
     engine::requireModule(tinselpark::kQuintarelsApplicationModule);
-    engine::ConfigManager::reset();
+    engine::requireModule(engine::kConfigManagerModule);
     engine::globalAppUser = std::make_unique<engine::User>();  // the module loads above dropped the fixture's
     engine::globalAppUser->user = Value::object();
     engine::application = std::make_unique<engine::Application>();
@@ -56,7 +56,6 @@ class ScratchCoinStore : public enginetest::RewardTest {
     store.reset();
     engine::application.reset();
     engine::track.reset();
-    engine::ConfigManager::reset();
     engine::PurchaseManager::coinPackages = nullptr;
     RewardTest::TearDown();
   }

@@ -117,7 +117,6 @@ TEST_F(QuintarelsApplication, AConfigurationWithoutRulesLeavesNothingToDraw) {
 
 TEST_F(QuintarelsApplication, CheckTapjoyAwardAnswersWhetherOneWasCreditedThisRun) {
   WithPlayer player;
-  engine::PlayerSaves::reset();
   EXPECT_FALSE(app.checkTapjoyAward());
   engine::globalAppUser->getGameData()["tapjoy_award"] = 250;
   EXPECT_TRUE(app.checkTapjoyAward());

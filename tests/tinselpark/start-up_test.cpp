@@ -1,6 +1,7 @@
 // Start-up from the entry to the loading scene, as the program runs it.
 #include "entry.h"
 
+#include <functional>
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
@@ -44,10 +45,6 @@ class StartUp : public enginetest::FreshStart {
     analytics = services::set<services::Analytics>(std::make_unique<services::FakeAnalytics>());
     social = services::set<services::SocialNetwork>(std::make_unique<services::FakeSocialNetwork>());
   }
-  void TearDown() override {
-    endRun();
-    FreshStart::TearDown();
-  }
   void device(const char* system, int w, int h, const char* model = nullptr) {
     platform::settings::set("system", system);
     platform::settings::set("screen_width", w);
@@ -55,14 +52,15 @@ class StartUp : public enginetest::FreshStart {
     if (model) platform::settings::set("device_model", model);
     platform::device::reload();
   }
-  // One run of the program up to its first frames.
-  void run() {
-    gametest::newGameProcess();
+  // One run of the program up to its first frames; `atStart` sets up the new process
+  // before the program's entry.
+  void run(const std::function<void()>& atStart = nullptr) {
+    testsupport::newProcessOnSameDevice();
+    if (atStart) atStart();
     tinselpark::loadEntryModule();
     tinselpark::entryMain();
     platform::loop().advance(20);
   }
-  void endRun() { gametest::endGameRun(); }
   // Each fragment's line must come after the previous one's; -1 when missing.
   std::vector<int> order(const std::vector<std::string>& fragments) {
     std::vector<int> at;
@@ -177,9 +175,8 @@ TEST_F(StartUp, LayersStackInTheirOrder) {
 
 TEST_F(StartUp, KeyboardHiddenOnlyOnAndroidAt1280x752) {
   for (auto [system, h, hidden] : {std::tuple{"Android", 752, true}, {"Android", 800, false}, {"iOS", 752, false}}) {
-    platform::keyboard::show("");
     device(system, 1280, h);
-    run();
+    run([] { platform::keyboard::show(""); });
     EXPECT_EQ(!platform::keyboard::visible(), hidden) << system << " 1280x" << h;
   }
 }

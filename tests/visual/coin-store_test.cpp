@@ -66,7 +66,7 @@ TEST(CoinStoreDrawn, TheLobbysCoinsButtonSlidesTheStoreIn) {
   auto image = platform::loadImageFile(shot);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 960);
-  gametest::endGameRun();
+  testsupport::endRun();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
+#include "process-state.h"
 
 namespace visualtest {
 
@@ -35,21 +36,19 @@ class DrawnPopup : public ::testing::Test {
   void SetUp() override {
     root = std::filesystem::temp_directory_path() / ("tp-" + tag_ + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
-    platform::loop().reset();
+    testsupport::resetProcessState();
     platform::files::setDocumentsFolder((root / "documents").string());
-    engine::resetModules();
-    engine::requireModule(engine::kUiModule);
+    for (const engine::Module* m : {&engine::kUiModule, &engine::kPlayerSavesModule, &engine::kUserModule})
+      engine::requireModule(*m);
     engine::resetApplicationGlobals();
     engine::initImageDefaultsTable();  // the popups' pictures have their names
     engine::viewWidth = 1024, engine::viewHeight = 768;
     platform::Display& d = platform::Display::instance();
-    d.reset();
     d.setScreen(1024, 768, 1024, 768);
     d.setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
     d.setTextMeasurer(std::make_shared<platform::TtfTextMeasurer>());
     d.setAssetRoot((root / "assets").string());
     platform::display::createLayer(engine::POPUP_LAYER);
-    engine::PlayerSaves::reset();
     engine::globalAppUser = std::make_unique<engine::User>();
     window = platform::sdl::Window::open({.viewWidth = 1024, .viewHeight = 768, .hidden = true});
     ASSERT_TRUE(window);
@@ -59,12 +58,7 @@ class DrawnPopup : public ::testing::Test {
   void TearDown() override {
     renderer.reset();
     window.reset();
-    engine::globalAppUser.reset();
-    engine::PlayerSaves::reset();
-    platform::Display::instance().reset();
-    platform::Display::instance().setImageDecoder(nullptr);
-    platform::Display::instance().setAssetRoot(".");
-    platform::LogCapture::setQuiet(false);
+    testsupport::resetProcessState();
     std::filesystem::remove_all(root);
   }
   platform::ImageBuffer frame() {

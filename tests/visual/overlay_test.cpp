@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
@@ -23,15 +24,8 @@ using P = ScriptEvent::Phase;
 
 class OverlayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    loop().reset();
-    dialogs::reset();
-    photos::reset();
-  }
-  void TearDown() override {
-    dialogs::reset();
-    photos::reset();
-  }
+  void SetUp() override { platform::resetAll(); }
+  void TearDown() override { platform::resetAll(); }
   static PointF centre(const RectF& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
   void tap(PointF p) {
     overlay_.touch(P::Began, p.x, p.y);

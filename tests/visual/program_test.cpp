@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
+#include "platform/core/reset.h"
 #include "platform/display/display-api.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
@@ -21,17 +22,12 @@ namespace {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop().reset();
-    Display::instance().reset();
-    dialogs::reset();
-    settings::reset();
+    platform::resetAll();
     dir_ = fs::temp_directory_path() / ("tp-program-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    dialogs::reset();
-    Display::instance().reset();
-    loop().reset();
+    platform::resetAll();
     fs::remove_all(dir_);
   }
   std::string path(const std::string& name) { return (dir_ / name).string(); }

@@ -251,6 +251,9 @@ bool DevServer::start() {
   State& s = *s_;
   // Far above any body the game sends (a profile picture is the largest).
   http.set_payload_max_length(kMaxRequestBytes);
+  // A reply's headers and body are two writes: with Nagle's algorithm the body waits for
+  // the client's delayed acknowledgement of the headers (about 40 ms on loopback).
+  http.set_tcp_nodelay(true);
   http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
     answeredByFault = false;
     if (!isLoopback(req.remote_addr)) {

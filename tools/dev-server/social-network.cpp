@@ -366,6 +366,7 @@ const std::vector<Route>& SocialNetworkStandIn::routes() {
 
 bool SocialNetworkStandIn::start(int port, httplib::Server::HandlerWithResponse preRouting) {
   if (thread_.joinable()) return true;
+  http_.set_tcp_nodelay(true);  // as the maker's stand-in: no reply held back by Nagle
   http_.set_pre_routing_handler([preRouting](const httplib::Request& req, httplib::Response& res) {
     if (req.remote_addr.rfind("127.", 0) != 0) {
       res.status = 403;

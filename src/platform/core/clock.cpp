@@ -12,7 +12,7 @@ namespace {
 // Epoch seconds at loop time 0; set on first use from the system clock.
 std::optional<double>& baseSeconds() {
   static auto* b = [] {
-    addReset([] { resetDeviceTime(); });
+    addReset("clock", [] { resetDeviceTime(); });
     return new std::optional<double>();
   }();
   return *b;

@@ -14,7 +14,7 @@ std::vector<LogCapture*>& captures() {
 }
 bool& quiet() {
   static bool* q = [] {
-    addReset([] { quiet() = false; });
+    addReset("log", [] { quiet() = false; });
     return new bool(false);
   }();
   return *q;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <thread>
 
@@ -20,7 +21,7 @@ OwnerId newOwner() { return gNextOwner++; }
 Loop& Loop::instance() {
   static Loop* loop = [] {
     auto* l = new Loop();  // never destroyed: callbacks may outlive statics
-    addReset([l] { l->reset(); });
+    addReset("loop", [l] { l->reset(); });
     return l;
   }();
   return *loop;
@@ -167,6 +168,23 @@ void Loop::waitForRealWork(int maxMs) {
       b.wait(maxMs);
       return;
     }
+}
+
+void Loop::idle(double maxMs) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::duration<double, std::milli>(maxMs);
+  // Only what arrives during the wait ends it early: work queued before is no reason to
+  // skip the pause.
+  const std::size_t before = completions_.size();
+  while (completions_.size() == before) {
+    auto left = std::chrono::duration<double, std::milli>(end - clock::now());
+    if (left.count() <= 0) return;
+    if (!realWorkPending()) {
+      std::this_thread::sleep_for(left);
+      return;
+    }
+    waitForRealWork(std::max(1, static_cast<int>(std::ceil(left.count()))));
+  }
 }
 
 ListenerId Loop::addCancelHook(std::function<void(OwnerId)> fn) {

@@ -83,6 +83,10 @@ class Loop {
   ListenerId addBusySource(std::function<bool()> busy, std::function<void(int maxMs)> wait);
   void removeBusySource(ListenerId id);
   bool realWorkPending() const;
+  // The pause between two frames of a windowed run, up to maxMs of wall time. While real
+  // work is in flight it waits on that work and returns as soon as the work queues a
+  // completion, so a reply is handled on the next frame at once, not frames later.
+  void idle(double maxMs);
 
   // Everything an owner started stops. Other registries hear it through cancel hooks.
   void cancelOwner(OwnerId owner);

@@ -30,7 +30,7 @@ double ScriptedRandom::unit() {
 namespace {
 std::unique_ptr<RandomSource>& slot() {
   static auto* s = [] {
-    addReset([] { seedRandom(static_cast<std::uint64_t>(std::time(nullptr))); });
+    addReset("random", [] { seedRandom(static_cast<std::uint64_t>(std::time(nullptr))); });
     return new std::unique_ptr<RandomSource>(std::make_unique<SeededRandom>(static_cast<std::uint64_t>(std::time(nullptr))));
   }();
   return *s;

@@ -7,17 +7,23 @@
 // still reach the platform as it goes.
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
 
-// Registered for the rest of the process; call it once, from the state's first use.
-void addReset(std::function<void()> fn);
+// Registered for the rest of the process under the state's short name ("settings",
+// "http" ...); call it once, from the state's first use.
+void addReset(std::string name, std::function<void()> fn);
 
-// Every registered reset, the latest registered first (a singleton made on the back of
-// another goes before it). A reset may make or use other state while it runs.
-void resetAll();
+// Every registered reset but those named in `keep`, the latest registered first (a
+// singleton made on the back of another goes before it). A reset may make or use other
+// state while it runs. Keeping some is for a test's new process on the same device:
+// what stands for the device and the world outside stays as the test set it.
+void resetAll(std::initializer_list<std::string_view> keep = {});
 
 // Puts a state back to a fresh T. What it held is destroyed only afterwards, so a callback
 // whose captures call back into the state as they die finds it consistent.

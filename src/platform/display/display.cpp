@@ -31,7 +31,7 @@ Display& Display::instance() {
   static Display* d = [] {
     auto* display = new Display();  // never destroyed: handles may outlive statics
     Loop::instance().addCancelHook([display](OwnerId owner) { display->cancelOwner(owner); });
-    addReset([display] { display->makeFresh(); });
+    addReset("display", [display] { display->makeFresh(); });
     return display;
   }();
   return *d;

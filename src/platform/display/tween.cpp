@@ -55,7 +55,7 @@ double curveValue(const std::vector<CurveKey>& keys, double tMs) {
 Tweens& Tweens::instance() {
   static Tweens* t = [] {
     auto* tweens = new Tweens();
-    addReset([tweens] { tweens->cancelAll(); });
+    addReset("tweens", [tweens] { tweens->cancelAll(); });
     return tweens;
   }();
   return *t;

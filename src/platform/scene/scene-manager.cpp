@@ -10,7 +10,7 @@ namespace {
 std::map<std::string, SceneFactory>& registry() {
   static auto* r = [] {
     // The scene modules add their scenes again as they load.
-    addReset([] { renew(registry()); });
+    addReset("scenes", [] { renew(registry()); });
     return new std::map<std::string, SceneFactory>();
   }();
   return *r;

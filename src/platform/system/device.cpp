@@ -29,7 +29,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("device", [] { reset(); });
     return new State();
   }();
   return *s;

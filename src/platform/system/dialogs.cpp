@@ -24,7 +24,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { resetAllState(); });
+    addReset("dialogs", [] { resetAllState(); });
     return new State();
   }();
   return *s;

@@ -24,7 +24,7 @@ namespace {
 // Empty until set or first asked: then the default.
 std::string& documents() {
   static auto* d = [] {
-    addReset([] { documents().clear(); });
+    addReset("files", [] { documents().clear(); });
     return new std::string();
   }();
   return *d;

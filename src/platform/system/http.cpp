@@ -293,7 +293,7 @@ namespace {
 std::unique_ptr<Transport>& current() {
   static auto* holder = [] {
     // A fresh start has no connections kept alive and no fake installed.
-    addReset([] { setTransport(nullptr); });
+    addReset("http", [] { setTransport(nullptr); });
     return new std::unique_ptr<Transport>();  // never destroyed, as the loop
   }();
   return *holder;

@@ -13,7 +13,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("keyboard", [] { reset(); });
     return new State();
   }();
   return *s;

@@ -30,7 +30,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("links", [] { reset(); });
     return new State();
   }();
   return *s;

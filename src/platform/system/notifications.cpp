@@ -28,7 +28,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("notifications", [] { reset(); });
     return new State();
   }();
   return *s;

@@ -29,7 +29,7 @@ State& state() {
   static State s;
   if (!s.hooked) {
     s.hooked = true;
-    addReset([] { reset(); });
+    addReset("photos", [] { reset(); });
     // A picker its owner no longer wants closes without an answer.
     loop().addCancelHook([](OwnerId owner) {
       State& st = state();

@@ -23,7 +23,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("reachability", [] { reset(); });
     return new State();
   }();
   return *s;

@@ -11,7 +11,7 @@ namespace platform::settings {
 namespace {
 Value& store() {
   static Value* v = [] {
-    addReset([] { reset(); });
+    addReset("settings", [] { reset(); });
     return new Value(Value::object());
   }();
   return *v;

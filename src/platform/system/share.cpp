@@ -12,7 +12,7 @@ struct State {
 };
 State& state() {
   static State* s = [] {
-    addReset([] { reset(); });
+    addReset("share", [] { reset(); });
     return new State();
   }();
   return *s;

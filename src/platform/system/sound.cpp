@@ -99,7 +99,7 @@ std::string SilentSoundSystem::path(SoundId id) const {
 namespace {
 std::unique_ptr<SoundSystem>& installed() {
   static auto* system = [] {
-    addReset([] { setSoundSystem(nullptr); });
+    addReset("sound", [] { setSoundSystem(nullptr); });
     return new std::unique_ptr<SoundSystem>(std::make_unique<SilentSoundSystem>());
   }();
   return *system;

@@ -22,7 +22,7 @@ class AddFriendPopupTest : public enginetest::RewardTest {
   void SetUp() override {
     RewardTest::SetUp();
     engine::requireModule(engine::kFriendRequestsPopupModule);
-    engine::loadRequestManagerModule();
+    engine::requireModule(engine::kRequestManagerModule);  // and the user defaults
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -33,14 +33,9 @@ class AddFriendPopupTest : public enginetest::RewardTest {
     engine::UserDefaults::setValue("KORVANEL_SESSION_TOKEN", "tok");
     user().getProfile()["friend_code"] = "ab12";
     engine::KORVANEL_PROFILE_EDIT_BACKGROUND_FILE = "panel_600x400.png";
-    dialogs::reset();
   }
   void TearDown() override {
-    dialogs::reset();
     engine::sceneManager.reset();
-    http::setTransport(nullptr);
-    engine::loadRequestManagerModule();
-    engine::UserDefaults::reset();
     RewardTest::TearDown();
   }
   template <class P>

@@ -11,14 +11,9 @@ class InputCellTest : public enginetest::WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    keyboard::reset();
     engine::currentlySelectedCell.reset();
     addAsset("field_300x60.png", "");
     form = platform::display::newGroup(scene);
-  }
-  void TearDown() override {
-    keyboard::reset();
-    WidgetTest::TearDown();
   }
   std::shared_ptr<InputCell> field(double y, std::optional<std::string> value, engine::FormFieldOptions o = {}) {
     o.group = o.group.empty() ? form : o.group;

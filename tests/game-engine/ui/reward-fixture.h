@@ -40,7 +40,6 @@ class RewardTest : public WidgetTest {
     WidgetTest::SetUp();
     engine::initImageDefaultsTable();  // the popups' pictures have their names
     engine::requireModule(engine::kPlayerSavesModule);
-    engine::PlayerSaves::reset();
     engine::globalAppUser = std::make_unique<engine::User>();
     auto recording = std::make_unique<RecordingApi>();
     api = recording.get();
@@ -50,7 +49,6 @@ class RewardTest : public WidgetTest {
   void TearDown() override {
     engine::apiManager.reset();
     engine::globalAppUser.reset();
-    engine::PlayerSaves::reset();
     WidgetTest::TearDown();
   }
   engine::User& user() { return *engine::globalAppUser; }

@@ -137,6 +137,29 @@ TEST_F(LoopTest, RunUntilHoldsGameTimeWhileRealWorkIsPending) {
   loop.removeBusySource(id);
 }
 
+// Between frames of a window the loop waits on real work and wakes for its reply (a
+// minute's pause would fail the test by its time-out), but not for work queued earlier.
+TEST_F(LoopTest, IdleEndsWhenRealWorkQueuesACompletionDuringTheWait) {
+  for (bool queuedBefore : {false, true}) {
+    SCOPED_TRACE(queuedBefore);
+    loop.reset();
+    std::vector<int> waits;
+    auto id = loop.addBusySource([] { return true; }, [&](int ms) {
+      waits.push_back(ms);
+      if (waits.size() == 3) loop.post([] {});
+    });
+    if (queuedBefore) loop.post([] {});
+    loop.idle(60000);
+    ASSERT_EQ(waits.size(), 3u);
+    for (int ms : waits) {
+      EXPECT_GT(ms, 0);
+      EXPECT_LE(ms, 60000);
+    }
+    EXPECT_EQ(loop.queuedCount(), queuedBefore ? 2u : 1u);
+    loop.removeBusySource(id);
+  }
+}
+
 // Destroying a callback may run code that calls back into the loop (an object whose
 // destructor cancels its own timer): reset and cancel must survive that.
 TEST_F(LoopTest, CallbacksWhoseCapturesCallBackIntoTheLoopAsTheyDie) {

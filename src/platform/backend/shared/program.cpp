@@ -159,9 +159,10 @@ void runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overl
     overlay.draw(renderer, viewToPixels);
     window.present();
     if (o.exitAfterFirstFrame) break;
-    // Without vsync, keep to about 60 frames a second.
+    // Without vsync, keep to about 60 frames a second; a reply that arrives meanwhile
+    // starts the next frame at once.
     double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
-    if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+    if (spent < 16) loop().idle(16 - spent);
   }
   loop().removePhaseHandler(inputHandler);
 }

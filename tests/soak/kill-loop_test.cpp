@@ -202,6 +202,7 @@ class KillLoop : public ::testing::Test {
   struct Run {
     int status = 0;
     std::vector<Saved> journal;  // the saves it completed, as read back from disk
+    std::chrono::milliseconds took{0};
   };
   enum class Play { Cards, Purchase };
   // One run of the program on `documents`: killed at `killAt` ("NAME:N"), or from here
@@ -250,6 +251,7 @@ class KillLoop : public ::testing::Test {
       }
     }
     r.status = game.wait();
+    r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return r;
   }
 
@@ -304,10 +306,12 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
 
   // The coins after each count of cards, from a player who is never killed.
   std::map<std::int64_t, double> expected;
+  std::chrono::milliseconds whole{0};
   {
     Run base = run(folder.path / "baseline", "", std::nullopt, kRunSeconds);
     ASSERT_TRUE(WIFEXITED(base.status) && WEXITSTATUS(base.status) == 0) << base.status;
     for (const Saved& s : base.journal) expected.try_emplace(s.played, s.coins);
+    whole = base.took;
   }
   ASSERT_FALSE(expected.empty()) << "the baseline saved";
   const std::int64_t perRun = expected.rbegin()->first;
@@ -350,7 +354,8 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
     if (i % 2 == 0) {
       at = std::string(points[(i / 2) % std::size(points)]) + ":" + std::to_string(1 + random() % 12);
     } else {
-      after = std::chrono::milliseconds(30 + random() % 900);
+      // A moment within a whole run's time on this machine, which a faster build shortens.
+      after = std::chrono::milliseconds(30 + random() % std::max<std::int64_t>(1, whole.count() - 30));
     }
     SCOPED_TRACE("round " + std::to_string(i) + (at.empty() ? " killed after " + std::to_string(after->count()) + " ms"
                                                               : " killed at " + at));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game-engine/api-manager.h"
@@ -23,7 +24,7 @@ class BetManager {
 
   // Also keeps the rows' running weights, so that a draw reads no record.
   void setPayTable(const Value& table);
-  void setBonusPayTable(const Value& table) { bonusPayTable = table; }
+  void setBonusPayTable(Value table) { bonusPayTable = std::move(table); }
   // On the class: every instance shares the steps, and the step goes back to the first.
   static void setBetProgression(const Value& amounts);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "game-engine/modules.h"
 #include "platform/core/value.h"
@@ -22,7 +23,7 @@ class CollectionManager {
  public:
   virtual ~CollectionManager() = default;
 
-  void setCollections(const Value& definitions) { collections = definitions; }
+  void setCollections(Value definitions) { collections = std::move(definitions); }
   // Reads the definitions from the configuration itself (the maker's other games).
   void init();
   // The definition, or nothing (logged).

@@ -1,5 +1,7 @@
 #include "game-engine/config-manager.h"
 
+#include <utility>
+
 #include "game-engine/application-globals.h"
 #include "game-engine/helpers.h"
 #include "platform/core/log.h"
@@ -57,13 +59,19 @@ void ConfigManager::getRemoteParamsFailure(const Value& reply, const ReplyCallba
 }
 
 Value ConfigManager::getValue(std::string_view key, const Value& def) {
-  Value result = def;
+  Value result;
+  copyValue(key, result, def);
+  return result;
+}
+
+void ConfigManager::copyValue(std::string_view key, Value& into, const Value& def) {
+  const Value* found = &def;
   if (values_) {
     auto it = values_->find(key);
-    if (it != values_->end()) result = *it;
+    if (it != values_->end()) found = &*it;
   }
-  platform::log("ConfigManager:getValue", key, traceForm(result));
-  return result;
+  platform::log("ConfigManager:getValue", key, traceForm(*found));
+  platform::assignReusing(into, *found);
 }
 
 void ConfigManager::setValue(std::string_view key, const Value& value) {
@@ -71,13 +79,13 @@ void ConfigManager::setValue(std::string_view key, const Value& value) {
   (*values_)[std::string(key)] = value;
 }
 
-void ConfigManager::processParams(const Value& config) {
+void ConfigManager::processParams(Value config) {
   if (!values_) values_ = Value::object();
   if (!config.is_object()) return;
   for (auto it = config.begin(); it != config.end(); ++it) {
     configFailure_ = false;
     platform::log("adding configs", it.key(), traceForm(it.value()));
-    (*values_)[it.key()] = it.value();
+    (*values_)[it.key()] = std::move(it.value());
   }
 }
 
@@ -94,7 +102,7 @@ bool ConfigManager::hasLocalConfiguration() {
 bool ConfigManager::loadLocalConfiguration() {
   auto t = readFromFile(CONFIG_DATA_FILENAME);
   if (!t || !t->is_object()) return false;
-  processParams(*t);
+  processParams(std::move(*t));
   platform::log("configuration restored from disk");
   return true;
 }

@@ -21,10 +21,14 @@ class ConfigManager {
   static void getRemoteParamsFailure(const Value& reply, const ReplyCallback& failure);
   // The held value (a held false stays false), else the default.
   static Value getValue(std::string_view key, const Value& def = Value());
+  // The same, into a table the caller keeps: copied over the storage it already holds
+  // (the large tables read again at each reload).
+  static void copyValue(std::string_view key, Value& into, const Value& def = Value());
   static bool areParamsReceived() { return values_.has_value(); }
   static bool hasConfigLoadFailed() { return configFailure_; }
   static void setValue(std::string_view key, const Value& value);
-  static void processParams(const Value& config);
+  // Taken by value: a caller done with its table moves it in rather than copying it.
+  static void processParams(Value config);
   static void saveConfigurationToDisk(const Value& config);
   static bool hasLocalConfiguration();
   static bool loadLocalConfiguration();

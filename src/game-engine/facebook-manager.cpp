@@ -53,6 +53,9 @@ const std::vector<std::string> kPermissions = {"email", "publish_actions"};
 
 void load() {
   FacebookManager::reset();
+  // The run-wide flags its log-in sets: a fresh manager has seen no log-in.
+  playerLoginComplete = false;
+  playerLoadCanceled = false;
   FACEBOOK_OPEN_GRAPH_NAME = "tinselpark";
   FACEBOOK_OPEN_GRAPH_ROOT_URL = "https://tinselpark.example/opengraph/game";
 }

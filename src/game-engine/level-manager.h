@@ -25,7 +25,7 @@ class LevelManager {
  public:
   virtual ~LevelManager() = default;
 
-  void init(const Value& rows) { levelArray = rows; }
+  void init(const Value& rows) { platform::assignReusing(levelArray, rows); }
   void addXp(double amount);
   // The flag of the last addXp; reading clears it.
   bool hasLevelUp();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace engine {
 
@@ -24,8 +25,9 @@ std::vector<std::function<void()>>& extraResets() {
   static auto* r = new std::vector<std::function<void()>>();
   return *r;
 }
-std::vector<void (*)()>& loadResets() {
-  static auto* r = new std::vector<void (*)()>();
+// The loaded modules that have a load step, in the order the steps ran.
+std::vector<const Module*>& loadResets() {
+  static auto* r = new std::vector<const Module*>();
   return *r;
 }
 }  // namespace
@@ -47,7 +49,7 @@ void requireModule(const Module& m) {
   for (const Module* dep : m.requires_) requireModule(*dep);
   if (m.load) {
     m.load();
-    loadResets().push_back(m.load);
+    loadResets().push_back(&m);
   }
 }
 
@@ -72,8 +74,25 @@ void resetAll() {
   extraResets().clear();
   loadResets().clear();
   for (auto it = extras.rbegin(); it != extras.rend(); ++it) (*it)();
-  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)();
+  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)->load();
   resetModules();
+}
+
+void resetModules(std::span<const Module* const> modules) {
+  auto named = [&](std::string_view path) {
+    return std::any_of(modules.begin(), modules.end(), [&](const Module* m) { return m->path == path; });
+  };
+  // Moved out first: the registry is consistent before any reset runs, so a reset that
+  // requests one of them loads it afresh.
+  std::vector<const Module*> loads;
+  platform::moveOutIf(loadResets(), loads, [&](const Module* m) { return named(m->path); });
+  std::erase_if(order(), [&](const std::string& path) { return named(path); });
+  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)->load();
+}
+
+void resetModule(const Module& m) {
+  const Module* one[] = {&m};
+  resetModules(one);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // and request again, so every test starts from the state a fresh start has.
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ bool isModuleLoaded(std::string_view path);
 const std::vector<std::string>& moduleLoadOrder();
 // Paths met under two different definitions (one of them never loads): a build fault.
 const std::vector<std::string>& duplicateModuleDefinitions();
-// Forgets every load, so the next requests run the load steps again.
+// Forgets every load, so the next requests run the load steps again. Nothing runs.
 void resetModules();
 
 // Process state of the engine. A module's load step gives its globals their initial
@@ -39,5 +40,15 @@ void addReset(std::function<void()> fn);
 // next requests load afresh. The services and the platform reset after the engine
 // (services::resetAll(), platform::resetAll()).
 void resetAll();
+
+// A fresh start of some modules while the rest of the engine runs on (the debug reset
+// of the player uses it for the player's own state). Each one that is loaded has its
+// load step run as its reset, the latest loaded first, and its load forgotten, so that
+// its next request loads it afresh. Only these: what they ask for and what asks for
+// them stay loaded, and the resets added with addReset wait for resetAll(). A module
+// that is not requested again is not in the next resetAll(): a caller that goes on
+// using it requests it again.
+void resetModules(std::span<const Module* const> modules);
+void resetModule(const Module& m);
 
 }  // namespace engine

@@ -177,6 +177,11 @@ void saveUserInfoIfChanged() {
 
 constinit const Module kSettingsSceneModule{"game-engine/settings-scene", {}, &load};
 
+namespace {
+// What the old player's run leaves in the engine, made fresh by the debug reset.
+constexpr const Module* kPlayerRunModules[] = {&kFacebookManagerModule, &kFriendManagerModule};
+}  // namespace
+
 void checkBoxOnTouchUp() {
   if (!globalAppUser) return;
   if (globalAppUser->getSoundSetting() == false) {
@@ -211,11 +216,10 @@ void resetUser() {
   // A fresh player: no user id, no token, no kept keys of the old one.
   PlayerSaves::removeSyncFile();
   UserDefaults::remove(UserDefaults::SESSION_TOKEN_KEY);
-  // Nor the old player's social run: cached requests, friends, the log-in state.
-  FacebookManager::reset();
-  FriendManager::friendList.reset();
-  playerLoginComplete = false;
-  playerLoadCanceled = false;
+  // Nor the old player's social run: cached requests, friends, the log-in state. The
+  // modules load afresh at once, as the reset goes on with them.
+  resetModules(kPlayerRunModules);
+  for (const Module* m : kPlayerRunModules) requireModule(*m);
   if (application) globalAppUser = application->restoreUser();
   PlayerSaves::saveUserToServer(globalAppUser.get());
   FacebookManager::logoutFacebook();

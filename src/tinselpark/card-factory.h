@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game-engine/modules.h"
@@ -32,11 +33,16 @@ struct CardResult {
 
 class CardFactory {
  public:
-  static void setPayTable(const Value& payTable) { payTable_ = payTable; }
+  static void setPayTable(Value payTable) { payTable_ = std::move(payTable); }
   // A reload replaces the list; a value that is not a list empties it.
-  static void setCards(const Value& cards) { cards_ = cards.is_array() ? cards : Value::array(); }
-  static void setBonusGames(const Value& bonusGames) { bonusGames_ = bonusGames; }
-  static void setFtueTable(const Value& ftueTable) { ftueTable_ = ftueTable; }
+  static void setCards(const Value& cards) {
+    if (cards.is_array())
+      platform::assignReusing(cards_, cards);
+    else
+      cards_ = Value::array();
+  }
+  static void setBonusGames(const Value& bonusGames) { platform::assignReusing(bonusGames_, bonusGames); }
+  static void setFtueTable(const Value& ftueTable) { platform::assignReusing(ftueTable_, ftueTable); }
 
   static const Value& payTable() { return payTable_; }
   static const Value& getCards() { return cards_; }

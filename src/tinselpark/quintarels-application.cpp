@@ -39,6 +39,15 @@ void load() {
 }
 
 std::string asset(const std::string& path) { return "assets/quintarels/" + path; }
+
+// A fresh manager that takes over the storage of the table of the one it replaces, so
+// that the reload's copy is made over it.
+template <class Manager>
+std::unique_ptr<Manager> renewed(const std::unique_ptr<Manager>& old, Value Manager::*table) {
+  auto next = std::make_unique<Manager>();
+  if (old) (*next).*table = std::move((*old).*table);
+  return next;
+}
 }  // namespace
 
 constinit const engine::Module kQuintarelsApplicationModule{
@@ -163,30 +172,33 @@ void QuintarelsApplication::loadSounds() {
 
 void QuintarelsApplication::processConfig() {
   using engine::betManager;
-  engine::levelArray = ConfigManager::getValue(LEVEL_CURVE_CONFIG);
+  // Copied over the last reload's tables: their storage is reused where the shapes agree.
+  ConfigManager::copyValue(LEVEL_CURVE_CONFIG, engine::levelArray);
   platform::log("print levelArray", engine::traceForm(engine::levelArray));
-  engine::levelCurve = std::make_unique<engine::LevelManager>();
-  engine::levelCurve->init(engine::levelArray);
+  auto curve = renewed(engine::levelCurve, &engine::LevelManager::levelArray);
+  curve->init(engine::levelArray);
+  engine::levelCurve = std::move(curve);
 
-  engine::betProgression = ConfigManager::getValue(BET_PROGRESSION_CONFIG, engine::betProgression);
+  ConfigManager::copyValue(BET_PROGRESSION_CONFIG, engine::betProgression, engine::betProgression);
   betManager = std::make_unique<engine::BetManager>();
   Value payTable = ConfigManager::getValue(PAY_TABLE_CONFIG);
   Value bonusPayTable = ConfigManager::getValue(BONUS_PAY_TABLE_CONFIG);
   betManager->setPayTable(payTable);
-  betManager->setBonusPayTable(bonusPayTable);
+  betManager->setBonusPayTable(std::move(bonusPayTable));
   engine::BetManager::setBetProgression(engine::betProgression);
-  CardFactory::setPayTable(payTable);
+  CardFactory::setPayTable(std::move(payTable));
 
-  scratchCards = ConfigManager::getValue(SCRATCH_CARDS_CONFIG, scratchCards);
+  ConfigManager::copyValue(SCRATCH_CARDS_CONFIG, scratchCards, scratchCards);
   CardFactory::setCards(scratchCards);
-  engine::bonusGames = ConfigManager::getValue(BONUS_GAMES_CONFIG, engine::bonusGames);
+  ConfigManager::copyValue(BONUS_GAMES_CONFIG, engine::bonusGames, engine::bonusGames);
   CardFactory::setBonusGames(engine::bonusGames);
-  ftueTable = ConfigManager::getValue(FTUE_PAY_TABLE_CONFIG);
+  ConfigManager::copyValue(FTUE_PAY_TABLE_CONFIG, ftueTable);
   CardFactory::setFtueTable(ftueTable);
-  coinPurchaseData = ConfigManager::getValue(COIN_PURCHASE_CONFIG, coinPurchaseData);
+  ConfigManager::copyValue(COIN_PURCHASE_CONFIG, coinPurchaseData, coinPurchaseData);
 
-  engine::collectionManager = std::make_unique<engine::CollectionManager>();
-  engine::collectionManager->setCollections(ConfigManager::getValue(COLLECTIONS_CONFIG));
+  auto collections = renewed(engine::collectionManager, &engine::CollectionManager::collections);
+  ConfigManager::copyValue(COLLECTIONS_CONFIG, collections->collections);
+  engine::collectionManager = std::move(collections);
 }
 
 void QuintarelsApplication::initLayers() {

@@ -2,8 +2,10 @@
 
 #include "app-config.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/application-globals.h"
 #include "game-engine/application.h"
 #include "game-engine/facebook-manager.h"
+#include "game-engine/friend-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/ratings-prompt.h"
 #include "game-engine/config-manager.h"
@@ -166,7 +168,16 @@ TEST_F(SettingsScene, LogOutEndsOnlyTheSocialSessionAndKeepsThePlayer) {
 
 TEST_F(SettingsScene, TheDebugResetMakesAFreshPlayerAndShowsTheLoadingScene) {
   APP_DEBUG_ENABLED = true;
+  // The old player's social run, and state that is not the player's.
   engine::FacebookManager::appRequests = Value{{"data", Value::array()}};
+  engine::FacebookManager::returnToLobby = true;
+  engine::FacebookManager::installedFriends = Value::array();
+  engine::FriendManager::setFriends(Value::array());
+  engine::FriendManager::setBuddyList(Value{{"b", 1}});
+  engine::playerLoginComplete = true;
+  engine::playerLoadCanceled = true;
+  engine::ConfigManager::setValue(RATINGS_PROMPT_XP_CONFIG, 500);
+  const engine::Application* app = engine::application.get();
   engine::PlayerSaves::saveUserToDisk(engine::globalAppUser.get());
   engine::UserDefaults::sync();
   open();
@@ -178,7 +189,22 @@ TEST_F(SettingsScene, TheDebugResetMakesAFreshPlayerAndShowsTheLoadingScene) {
   EXPECT_FALSE(engine::globalAppUser->getUserId().has_value());
   EXPECT_FALSE(vault(engine::UserDefaults::SESSION_TOKEN_KEY).has_value());
   EXPECT_FALSE(platform::parseJson(fileText("user.dat")).contains("user_id"));
+
+  // The player's modules loaded afresh, the rest of the run untouched.
+  const auto& order = engine::moduleLoadOrder();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[order.size() - 2], "game-engine/facebook-manager");
+  EXPECT_EQ(order.back(), "game-engine/friend-manager");
   EXPECT_EQ(engine::FacebookManager::getReceivedAppRequests(), nullptr);
+  EXPECT_FALSE(engine::FacebookManager::returnToLobby.has_value());
+  EXPECT_FALSE(engine::FacebookManager::installedFriends.has_value());
+  EXPECT_FALSE(engine::FriendManager::getFriends().has_value());
+  EXPECT_TRUE(engine::FriendManager::getBuddyList().is_null());
+  EXPECT_FALSE(engine::playerLoginComplete);
+  EXPECT_FALSE(engine::playerLoadCanceled);
+  EXPECT_EQ(engine::application.get(), app);
+  EXPECT_TRUE(engine::isModuleLoaded("game-engine/settings-scene"));
+  EXPECT_EQ(engine::ConfigManager::getValue(RATINGS_PROMPT_XP_CONFIG), 500);
 }
 
 TEST_F(SettingsScene, TheOlderAccountEditChecksItsFieldsBeforeSending) {

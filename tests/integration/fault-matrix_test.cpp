@@ -1,26 +1,45 @@
 // Every fault the development server injects (empty 200, HTML 200, 500 with and
 // without JSON, a dropped connection, a reply slower than the client's time-out) at
-// every call the client makes, the social stand-in's included: one table of call x
-// fault -> outcome. Each case is a test of its own, so that they run in parallel; each
-// ends in its outcome (the caller's failure with the reply convention's text, a logged
-// drop, a quiet save left for later), never a hang, a dialog nobody asked for or a crash.
+// every call the client makes, the social stand-in's and the dormant features' included:
+// one table of call x fault -> outcome. Each case is a test of its own, so that they run
+// in parallel; each ends in its outcome (the caller's failure with the reply convention's
+// text, a logged drop, a quiet save left for later, the call's own dialog), never a hang,
+// a dialog nobody asked for or a crash.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
+#include "game-engine/application-globals.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/clan-manager.h"
+#include "game-engine/facebook-manager.h"
+#include "game-engine/friend-manager.h"
+#include "game-engine/game-factory.h"
+#include "game-engine/game.h"
+#include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
+#include "game-engine/settings-scene.h"
+#include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
+#include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
+#include "platform/system/files.h"
+#include "platform/system/image-decoder.h"
+#include "platform/display/display.h"
 #include "platform/system/http.h"
 #include "platform/system/settings.h"
+#include "services/registry.h"
+#include "services/social-network.h"
 
 using engine::Value;
 using devserver::FaultKind;
@@ -52,8 +71,14 @@ struct Outcome {
     Logged,    // the call's own failure line `text` in the log, nothing else
     Unsaved,   // a save: nothing merged, its keys still waiting for the next save
     Answer,    // a blocking check answering `text` ("true" / "false")
-  } kind;
+    Dialog,    // the call's own dialog, titled `title`, with `text` as its message
+    Silent,    // nothing the player or the log hears of; the row's own checks say the rest
+  };
+  Outcome(Kind k, std::string t, std::string dialogTitle = "")
+      : kind(k), text(std::move(t)), title(std::move(dialogTitle)) {}
+  Kind kind;
   std::string text;
+  std::string title;
 };
 using Row = std::array<Outcome, kFaults.size()>;
 
@@ -65,6 +90,29 @@ Row convention() {
           {Outcome::Failure, engine::NO_CONNECTION_ERROR}, {Outcome::Failure, engine::NO_CONNECTION_ERROR}};
 }
 Row all(Outcome o) { return {o, o, o, o, o, o}; }
+// The direct calls on the social network: any 200 is done, anything else logs `failed`.
+Row twoHundredOr(const char* done, const char* failed) {
+  Outcome d{Outcome::Logged, done}, f{Outcome::Logged, failed};
+  return {d, d, f, f, f, f};
+}
+// A picture download: a 200 is received, anything else fails (a delay within its own
+// longer time-out is served, by the server's refusal of an unknown game).
+Row pictureRow() {
+  Outcome got{Outcome::Silent, "received"}, failed{Outcome::Silent, "failed"};
+  return {got, got, failed, failed, failed, failed};
+}
+// A picture kept on disk: an empty body is no picture either.
+Row pictureWithBytes() {
+  Row row = pictureRow();
+  row[0].text = "failed";
+  return row;
+}
+// A dialog titled `title` whose message is the reply convention's error text.
+Row conventionDialog(const char* title) {
+  Row row = convention();
+  for (Outcome& o : row) o = {Outcome::Dialog, o.text, title};
+  return row;
+}
 
 class FaultMatrix;
 struct Call {
@@ -74,9 +122,16 @@ struct Call {
   // Makes the call as its caller does; callbacks it is given note the reply.
   std::function<void(FaultMatrix&, engine::ReplyCallback, engine::ReplyCallback)> make;
   Row outcomes;
+  // What else must hold afterwards, when anything; it is given the fault's outcome.
+  std::function<void(FaultMatrix&, const Outcome&)> after = nullptr;
 };
 
 std::vector<Call> calls();
+
+// A truth-value completion as the pair of reply callbacks.
+std::function<void(bool)> got(engine::ReplyCallback ok, engine::ReplyCallback fail) {
+  return [ok, fail](bool yes) { (yes ? ok : fail)(Value()); };
+}
 
 class FaultMatrix : public integrationtest::DevServerClient,
                     public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {
@@ -84,16 +139,51 @@ class FaultMatrix : public integrationtest::DevServerClient,
   FaultMatrix() : DevServerClient("fault-matrix") {}
 
   void SetUp() override {
-    DevServerClient::SetUp();
-    platform::settings::set("http_timeout", kTimeoutSeconds);
     platform::dialogs::reset();
+    services::resetAll();
+    engine::resetModules();
+    for (const engine::Module* m :
+         {&engine::kUserDefaultsModule, &engine::kFacebookManagerModule, &engine::kClanManagerModule,
+          &engine::kGameFactoryModule, &engine::kPictureManagerModule, &engine::kTournamentManagerModule,
+          &engine::kTransactionManagerModule})
+      engine::requireModule(*m);
+    DevServerClient::SetUp();  // the server roots, after the modules' own defaults
+    auto plain = engine::RequestManager::serverRoot;
+    engine::RequestManager::serverRoot = [this, plain](std::string_view name) {
+      return name == "FILE_SERVER_ROOT_NON_SECURE" ? root : plain(name);
+    };
+    platform::Display::instance().reset();
+    platform::Display::instance().setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
+    platform::settings::set("http_timeout", kTimeoutSeconds);
     createPlayer();
     userId = *engine::globalAppUser->getUserId();
+    // The older calls take the session from the user defaults, as the game keeps it.
+    engine::UserDefaults::setValue("KORVANEL_SESSION_TOKEN", *token);
+    engine::FacebookManager::init();
+    services::get<services::SocialNetwork>()->setAccessToken(*server->socialLogin("100001"));
+  }
+  void TearDown() override {
+    platform::dialogs::reset();
+    services::resetAll();
+    platform::Display::instance().reset();
+    platform::Display::instance().setImageDecoder(nullptr);
+    DevServerClient::TearDown();
   }
 
   std::string userId;
-  std::string social() const { return socialRoot; }
-  std::string socialToken() const { return *server->socialLogin("100001"); }
+  std::shared_ptr<engine::AddFriendPopup> popup;
+  std::string serverRoot() const { return root; }
+  // A turn game between the player and a second one, as the turn-game views make it.
+  std::shared_ptr<engine::Game> game() {
+    auto g = std::make_shared<engine::Game>();
+    g->record["current_player"] = {{"player_id", userId}};
+    g->record["next_player"] = {{"player_id", "0"}};
+    return g;
+  }
+  std::string file(const std::string& name, const std::string& bytes) {
+    platform::files::write("", name, bytes);
+    return platform::files::pathOf("", name).value_or("");
+  }
 };
 
 std::vector<Call> calls() {
@@ -137,21 +227,254 @@ std::vector<Call> calls() {
        [](FaultMatrix&, auto, auto) { engine::AchievementManager::updateLeaderboard("VX_LEVEL", 3); },
        logged("failed to update leaderboard")},
       {"getGlobalLeaderboards", "/v1/leaderboards/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::AchievementManager::getGlobalLeaderboards({"VX_CARDS"}, got(ok, fail), {}); },
+       all({Outcome::Failure, ""})},
+      {"getSocialLeaderboards", "/v1/leaderboards/*", "GET",
        [](FaultMatrix&, auto ok, auto fail) {
-         engine::AchievementManager::getGlobalLeaderboards({"VX_CARDS"}, [ok, fail](bool got) { (got ? ok : fail)(Value()); },
-                                                           {});
+         engine::AchievementManager::getSocialLeaderboards({"VX_CARDS"}, {"100002"}, got(ok, fail), {});
        },
+       all({Outcome::Failure, ""})},
+      {"getSocialLeaderboard", "/v1/leaderboards/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) {
+         engine::AchievementManager::getSocialLeaderboard("VX_CARDS", {"100002"}, got(ok, fail), {});
+       },
+       all({Outcome::Failure, ""})},
+      {"getLeaderboard", "/leaderboard.php", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::AchievementManager::getLeaderboard("cards", got(ok, fail), {}); },
+       all({Outcome::Failure, ""})},
+      {"getClanLeaderboards", "/v1/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::AchievementManager::getClanLeaderboards(got(ok, fail), {}); },
        all({Outcome::Failure, ""})},
       {"checkConnection", "/ping", "GET",
        [](FaultMatrix&, auto ok, auto) { ok(Value(engine::TransactionManager::checkConnection() ? "true" : "false")); },
        ping},
-      // The social network's stand-in: the Graph reads go straight to it, without the
-      // maker's headers.
-      {"graphFriends", "/me/friends", "GET",
-       [](FaultMatrix& t, auto ok, auto fail) {
-         engine::RequestManager::sendGetRequest(t.social() + "me/friends", {{"access_token", t.socialToken()}}, ok, fail);
+      // The social network's stand-in, as the game reads and writes it.
+      {"loadFacebookFriends", "/me/friends", "GET",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::loadFacebookFriends(); },
+       all({Outcome::Dialog, "There was an error getting your friends from Facebook", "Connection Error"}),
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_FALSE(platform::files::exists("", engine::FACEBOOK_FRIEND_DATA_FILENAME)) << "the stored list is kept";
+       }},
+      {"loadFacebookFriendsDetails", "/method/users.getInfo", "GET",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::loadFacebookFriendsDetails(Value::array()); },
+       all({Outcome::Dialog, "There was an error getting your friends from Facebook", "Connection Error"})},
+      {"getFacebookProfile", "/me", "GET", [](FaultMatrix&, auto, auto) { engine::FacebookManager::getFacebookProfile(); },
+       all({Outcome::Dialog, "There was an error parsing your profile from Facebook", "Connection Error"})},
+      {"loadFacebookPicture", "/me/picture", "GET",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::loadFacebookPicture(100, 100); },
+       logged("FacebookManager: the social picture could not be fetched")},
+      {"retrieveAppRequests", "/me/apprequests", "GET",
+       [](FaultMatrix&, auto ok, auto fail) {
+         engine::FacebookManager::retrieveAppRequests(got(ok, fail), {});
+       },
+       all({Outcome::Failure, ""}),
+       [](FaultMatrix&, const Outcome&) { EXPECT_EQ(engine::FacebookManager::getReceivedAppRequests(), nullptr) << "nothing cached"; }},
+      // A 200 is the stand-in's word that the request is gone, whatever its body.
+      {"cancelRequest", "/req-1", "GET", [](FaultMatrix&, auto, auto) { engine::FacebookManager::cancelRequest("req-1"); },
+       twoHundredOr("FacebookManager: request deleted", "error posting to cancel request")},
+      {"getInstalledFacebookFriends", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::getInstalledFacebookFriends(); },
+       logged("can't get friends from server")},
+      {"fetchFriends", "/api/*", "GET", [](FaultMatrix&, auto, auto) { engine::FriendManager::fetchFriends(); },
+       logged("can't get friends from server"),
+       [](FaultMatrix&, const Outcome&) { EXPECT_FALSE(engine::FriendManager::friendList.has_value()); }},
+      // The stand-in's log-in: no accounts to choose from, nothing logged in.
+      {"login", "/dialog/accounts", "GET", [](FaultMatrix&, auto, auto) { engine::FacebookManager::login(false); },
+       logged("social network: no accounts to log in with"),
+       [](FaultMatrix&, const Outcome&) { EXPECT_TRUE(engine::playerLoadCanceled); }},
+      {"login_oauth", "/dialog/oauth", "POST",
+       [](FaultMatrix&, auto, auto) {
+         engine::FacebookManager::login(false);
+         platform::loop().runUntil([] { return platform::dialogs::top() != nullptr; }, 10000, 10000);
+         EXPECT_TRUE(platform::dialogs::answer(1));  // the first account
+         platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
+       },
+       logged("social network: log-in refused"), [](FaultMatrix&, const Outcome&) { EXPECT_TRUE(engine::playerLoadCanceled); }},
+      {"postRequest", "/dialog/apprequests", "POST",
+       [](FaultMatrix&, auto, auto) {
+         engine::FacebookManager::postRequest("Come and play", std::nullopt);
+         EXPECT_TRUE(platform::dialogs::answer(1));  // "Send"
+         platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
+       },
+       twoHundredOr("FacebookManager: dialog did complete", "FacebookManager: dialog did not complete")},
+      {"postToOpenGraph", "/me/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::postToOpenGraph(); },
+       twoHundredOr("graph post done", "error posting to open graph")},
+      {"postAchievement", "/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::postAchievement("https://example.test/a1"); },
+       twoHundredOr("graph post done", "error posting achievement")},
+      {"postScoreToOpenGraph", "/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::FacebookManager::postScoreToOpenGraph(1200); },
+       twoHundredOr("graph post done", "error posting score to open graph")},
+      // The crew views' calls.
+      {"createClan", "/v1/clans/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) {
+         engine::apiManager->createClan({{"name", "Owls"}, {"description", "late"}, {"type", "public"}}, ok, fail);
        },
        convention()},
+      {"joinClan", "/v1/clans/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->joinClan("1", ok, fail); }, convention()},
+      {"leaveClan", "/v1/clans/*", "DELETE",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->leaveClan("1", ok, fail); }, convention()},
+      {"findClan", "/v1/clans/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->findClan("Owls", ok, fail); }, convention()},
+      {"getClan", "/v1/clans/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClan("1", ok, fail); }, convention()},
+      {"getClans", "/v1/clans/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClans(ok, fail); }, convention()},
+      // The older crew calls only tell the server.
+      {"ClanManager_getClanMembers", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::ClanManager::getClanMembers("1"); }, all({Outcome::Silent, ""})},
+      {"ClanManager_joinClan", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::ClanManager::joinClan("1"); },
+       logged("error joining clan")},
+      {"ClanManager_leaveClan", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::ClanManager::leaveClan(); },
+       logged("error leaving clan")},
+      {"ClanManager_createClan", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::ClanManager::createClan("Old Guard", "hello", 5, 2, "public"); },
+       logged("can't find clan")},
+      {"ClanManager_editClan", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::ClanManager::editClan("Old Guard", "hi", 5, 2, "public"); },
+       logged("can't find clan")},
+      {"ClanManager_findClan", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::ClanManager::findClan("Old"); },
+       logged("can't find clan")},
+      {"ClanManager_getClans", "/api/*", "GET", [](FaultMatrix&, auto, auto) { engine::ClanManager::getClans(3); },
+       logged("can't find clan")},
+      // The turn games.
+      {"createGame", "/v1/games/*", "POST",
+       [](FaultMatrix& t, auto ok, auto fail) { t.game()->createGameOnServer(ok, fail); }, convention()},
+      {"updateGame", "/v1/games/*", "POST", [](FaultMatrix& t, auto ok, auto fail) { t.game()->saveToServer(ok, fail); },
+       convention()},
+      {"getGames", "/v1/games/*", "GET", [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getGames(ok, fail); },
+       convention()},
+      {"createRandomGame", "/v1/games/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->createRandomGame(Value::object(), ok, fail); },
+       convention()},
+      {"deleteGame", "/v1/games/*", "DELETE",
+       [](FaultMatrix& t, auto, auto) { engine::apiManager->deleteGame(*t.game()); }, logged("error deleting game")},
+      {"nudgeGame", "/v1/games/*", "POST", [](FaultMatrix& t, auto, auto) { engine::apiManager->nudgeGame(*t.game()); },
+       logged("error nudging game")},
+      // A turn's save: the device's copy has moved on, the player hears that it did not go.
+      {"processTurn", "/api/*", "POST", [](FaultMatrix& t, auto, auto) { t.game()->processTurn(); },
+       conventionDialog("Send Error"),
+       [](FaultMatrix&, const Outcome&) { EXPECT_TRUE(engine::TransactionManager::isTurnSentError()); }},
+      {"saveGameAndImageToServer", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         auto g = t.game();
+         engine::TransactionManager::saveGameAndImageToServer(*g, t.file("turn.png", "png bytes"));
+       },
+       conventionDialog("Send Error")},
+      {"saveProfilePicToServer", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) { engine::TransactionManager::saveProfilePicToServer(t.file("me.png", "png bytes")); },
+       conventionDialog("Send Error"),
+       [](FaultMatrix&, const Outcome&) { EXPECT_FALSE(engine::TransactionManager::isTurnSent()); }},
+      // The games list: a fault leaves it as it was, and the fetch counts as done.
+      {"updateActiveGames", "/api/*", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         engine::GameFactory::saveGame(t.game());
+         engine::GameFactory::updateActiveGames();
+       },
+       all({Outcome::Silent, ""}),
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_TRUE(engine::GameFactory::gamesRetreived());
+         EXPECT_EQ(engine::GameFactory::getGameCount(), 1u) << "the list is kept";
+       }},
+      {"getAllActiveGames", "/api/*", "GET", [](FaultMatrix&, auto, auto) { engine::GameFactory::getAllActiveGames(); },
+       all({Outcome::Silent, ""}), [](FaultMatrix&, const Outcome&) { EXPECT_TRUE(engine::GameFactory::gamesRetreived()); }},
+      // The puzzle pictures: a 200 is the picture, whatever its bytes; anything else fails.
+      {"getRemotePictureAsync", "/api/*", "GET",
+       [](FaultMatrix&, auto, auto) { engine::PictureManager::getRemotePictureAsync("g1"); }, pictureRow(),
+       [](FaultMatrix&, const Outcome& o) {
+         EXPECT_EQ(engine::PictureManager::isRemotePictureReceivedAsync(), o.text == "received");
+         EXPECT_EQ(engine::PictureManager::isRemotePictureReceivedErrorAsync(), o.text == "failed");
+         engine::PictureManager::getLastAsyncImage();  // whatever came, it is shown or nothing
+       }},
+      {"getFeaturedPictureAsync", "/api/*", "GET",
+       [](FaultMatrix&, auto ok, auto) {
+         engine::PictureManager::getFeaturedPictureAsync("f1", [ok](const engine::Picture&) { ok(Value()); });
+       },
+       pictureRow(),
+       [](FaultMatrix&, const Outcome& o) {
+         EXPECT_EQ(engine::PictureManager::isRemotePictureReceivedErrorAsync(), o.text == "failed");
+       }},
+      // A player's picture: the placeholder stays until a reply with bytes, which is kept.
+      {"getKorvanelPictureForId", "/api/*", "GET",
+       [](FaultMatrix&, auto, auto) { engine::getKorvanelPictureForId("7", 1); }, pictureWithBytes(),
+       [](FaultMatrix&, const Outcome& o) {
+         EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, "7.png"), o.text == "received");
+       }},
+      {"getRemotePictureSync", "/api/*", "GET",
+       [](FaultMatrix& t, auto, auto) { engine::getRemotePictureSync(t.serverRoot() + "/api/g1/get_file_from_game_id"); },
+       pictureWithBytes(),
+       [](FaultMatrix&, const Outcome& o) {
+         EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, engine::PUZZLE_IMAGE_FILE), o.text == "received");
+       }},
+      // The other older calls, which only log.
+      {"TransactionManager_log", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::log({{"event", "fault"}}); }, logged("error logging")},
+      {"TransactionManager_reportAbuse", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::reportAbuse("spam", Value::object()); },
+       logged("error reporting abuse")},
+      {"TransactionManager_reportPlayer", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::reportPlayer("2"); }, logged("error reporting abuse")},
+      {"TransactionManager_like", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::TransactionManager::like("f1"); },
+       logged("error liking featured")},
+      {"TransactionManager_likePlayer", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::likePlayer("2"); }, logged("error liking player")},
+      {"TransactionManager_updateFeatured", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::updateFeatured(Value::object(), "win"); },
+       logged("error updating featured")},
+      {"TransactionManager_deleteGame", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TransactionManager::deleteGame({{"game_id", "g1"}}); },
+       logged("error deleting game")},
+      {"getUserFromServer", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::TransactionManager::getUserFromServer(); },
+       logged("error getting user from server"),
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_TRUE(engine::TransactionManager::hasTimeout());
+         EXPECT_FALSE(engine::TransactionManager::userLoadedFromServer());
+       }},
+      {"getTournaments", "/tournament.php", "GET",
+       [](FaultMatrix&, auto, auto) { engine::TournamentManager::getTournaments({}); }, logged("failed to get tournaments")},
+      {"getTournament", "/tournament.php", "GET",
+       [](FaultMatrix&, auto, auto) { engine::TournamentManager::getTournament("1", {}); },
+       logged("get tournament failure")},
+      {"joinTournament", "/tournament.php", "POST",
+       [](FaultMatrix&, auto, auto) { engine::TournamentManager::joinTournament("1"); }, logged("failed to join tournament")},
+      {"updateUsername", "/api/*", "POST", [](FaultMatrix&, auto, auto) { engine::updateUsername("someone-else"); },
+       conventionDialog("Error changing password:")},
+      {"updatePasswordOnServer", "/api/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::updatePasswordOnServer("new secret"); },
+       conventionDialog("Error changing password:")},
+      {"TransactionManager_buyGift", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) { engine::TransactionManager::buyGift("1", t.userId); }, logged("error sending gift")},
+      {"AddFriendPopup_find", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         t.popup = std::make_shared<engine::AddFriendPopup>();
+         t.popup->show();
+         t.popup->searchInputCell->setText("ABCDEFGH");
+         t.popup->find();
+       },
+       all({Outcome::Dialog, "not found", "Can't find user"})},
+      // The other dormant REST calls.
+      {"updateProfile", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->updateProfile(ok, fail); }, convention()},
+      {"updateGameData", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->updateGameData(ok, fail); }, convention()},
+      {"updateUser", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->updateUser(ok, fail); }, convention()},
+      {"updateKorvanelData", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->updateKorvanelData({{"username", "x"}}, ok, fail); },
+       convention()},
+      {"emailExists", "/v1/emails/*", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->emailExists("a@b.example", ok, fail); }, convention()},
+      {"buyGift", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto ok, auto fail) { engine::apiManager->buyGift("1", t.userId, Value(), ok, fail); },
+       convention()},
+      {"likePlayer", "/v1/users/*", "POST", [](FaultMatrix& t, auto, auto) { engine::apiManager->likePlayer(t.userId); },
+       logged("liked failure")},
+      {"slotsBet", "/v1/slots/*", "POST",
+       [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->slotsBet("1", {{"bet", 10}}, ok, fail); }, convention()},
+      {"submitCasinoOutcome", "/v1/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::apiManager->submitCasinoOutcome(10, "win", 20, 5, false, "slots"); },
+       logged("error updated outcome")},
   };
 }
 
@@ -200,7 +523,16 @@ TEST_P(FaultMatrix, EndsInItsOutcome) {
       EXPECT_EQ(replies, 1);
       EXPECT_EQ(r.value, expected.text);
       break;
+    case Outcome::Silent:
+      break;
+    case Outcome::Dialog:
+      ASSERT_EQ(platform::dialogs::open().size(), 1u);
+      EXPECT_EQ(platform::dialogs::top()->title, expected.title);
+      EXPECT_EQ(platform::dialogs::top()->message, expected.text);
+      platform::dialogs::reset();
+      break;
   }
+  if (call.after) call.after(*this, expected);
   EXPECT_TRUE(platform::dialogs::open().empty()) << "no dialog the caller did not ask for";
   EXPECT_FALSE(log.contains(*token)) << "the session stays out of the log";
 }

@@ -1,9 +1,10 @@
-// The game program killed again and again while it plays cards by touch script, against
-// a development server running in a process of its own: at named points (the record's
-// disk save, the server save and its reply, each file write) and at random moments
-// (SIGKILL from here). Every completed save is journalled; after each kill the player is
-// the same, no settled coin is lost or paid twice, and every stored file reads.
-// TINSELPARK_KILL_ROUNDS sets the number of rounds (scripts/kill-loop runs it long).
+// The game program killed again and again while it plays cards or buys coins by touch
+// script, against a development server running in a process of its own: at named points
+// (the record's disk save, the server save and its reply, each file write, a purchase's
+// credit and the store's telling) and at random moments (SIGKILL from here). Every
+// completed save is journalled; after each kill the player is the same, no settled coin
+// is lost or paid twice, and every stored file reads. TINSELPARK_KILL_ROUNDS sets the
+// number of card rounds, a tenth of it the purchase rounds (scripts/kill-loop runs it long).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include "platform/core/value.h"
 #include "platform/system/http.h"
 #include "temp-folder.h"
+#include "visual/xvfb.h"
 
 extern char** environ;
 
@@ -45,16 +49,21 @@ std::string readAll(const fs::path& p) {
 }
 
 // A child process with its output and errors on one pipe; every TINSELPARK_ setting
-// of ours is left out of its environment but the ones given.
+// of ours is left out of its environment but the ones given, which replace ours.
 struct Child {
   pid_t pid = -1;
   int out = -1;
   std::string pending;
 
   Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    auto given = [&](std::string_view e) {
+      for (const auto& x : extraEnv)
+        if (e.substr(0, e.find('=') + 1) == std::string_view(x).substr(0, x.find('=') + 1)) return true;
+      return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0) env.emplace_back(*e);
+      if (std::string_view(*e).rfind("TINSELPARK_", 0) != 0 && !given(*e)) env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> a = args;
     std::vector<char*> argv, envp;
@@ -137,7 +146,7 @@ class KillLoop : public ::testing::Test {
     fs::create_directories(folder.path);
     writeTestConfiguration();
     ASSERT_TRUE(server.start(TP_DEV_SERVER, {"--port", "0", "--social-port", "0", "--db", folder / "server.db",
-                                             "--config", folder / "config.json", "--social-fixture",
+                                             "--config", folder / "config.json", "--starting-coins", std::to_string(kStartingCoins), "--social-fixture",
                                              std::string(TP_SOURCE_DIR) + "/data/social-network.json"}))
         << "the development server did not start";
     port = server.port();
@@ -146,9 +155,14 @@ class KillLoop : public ::testing::Test {
     settings["protected_storage"] = folder / "vault";
     std::ofstream(folder / "settings.json") << settings.dump();
     writeTouchScript();
+    writePurchaseScript();
   }
   void TearDown() override { server.stop(); }
 
+  static void writeTap(std::ostream& out, double t, double x, double y) {
+    out << Value{{"t", t}, {"phase", "began"}, {"x", x}, {"y", y}}.dump() << "\n"
+        << Value{{"t", t + 0.05}, {"phase", "ended"}, {"x", x}, {"y", y}}.dump() << "\n";
+  }
   // Outcomes fixed by the first-time table (a win and a loss in turn, no bonus game),
   // and no level-up or ratings prompt to wait on a touch: the coins are a function of
   // the cards played.
@@ -168,29 +182,47 @@ class KillLoop : public ::testing::Test {
   // about four seconds to settle).
   void writeTouchScript() {
     std::ofstream out(folder / "touches.jsonl");
-    auto tap = [&](double t, double x, double y) {
-      out << Value{{"t", t}, {"phase", "began"}, {"x", x}, {"y", y}}.dump() << "\n"
-          << Value{{"t", t + 0.05}, {"phase", "ended"}, {"x", x}, {"y", y}}.dump() << "\n";
-    };
+    auto tap = [&](double t, double x, double y) { writeTap(out, t, x, y); };
     tap(4.5, 530, 248);
     for (int i = 0; i < 8 * kCardsPerRun; ++i) tap(6.0 + 0.5 * i, 875, 609);
+  }
+
+  // The store from the lobby's coins button, its default pack, the store's confirmation
+  // ("Buy") and the credit's dialog ("OK"), then the store closed: one pack bought.
+  // Positions in the 960 x 640 view; under the window backend, where pictures have sizes.
+  void writePurchaseScript() {
+    std::ofstream out(folder / "purchase.jsonl");
+    auto tap = [&](double t, double x, double y) { writeTap(out, t, x, y); };
+    tap(5.0, 100, 596);
+    tap(6.5, 480, 590);
+    out << Value{{"t", 7.0}, {"dialog", 1}}.dump() << "\n" << Value{{"t", 7.5}, {"dialog", 1}}.dump() << "\n";
+    tap(8.0, 920, 40);
   }
 
   struct Run {
     int status = 0;
     std::vector<Saved> journal;  // the saves it completed, as read back from disk
   };
+  enum class Play { Cards, Purchase };
   // One run of the program on `documents`: killed at `killAt` ("NAME:N"), or from here
   // after `killAfter`, or played to its end. Each completed disk save (its log line)
-  // is read back and journalled.
+  // is read back and journalled. Purchases run under the window backend.
   Run run(const fs::path& documents, const std::string& killAt, std::optional<std::chrono::milliseconds> killAfter,
-          int seconds) {
+          int seconds, Play play = Play::Cards) {
     Run r;
     std::vector<std::string> env;
     if (!killAt.empty()) env.push_back("TINSELPARK_KILL_AT=" + killAt);
-    Child game({TP_PROGRAM, "--headless", "--settings", folder / "settings.json", "--documents", documents.string(),
-                "--run-for", std::to_string(seconds), "--touch-script", folder / "touches.jsonl"},
-               env);
+    std::vector<std::string> args = {TP_PROGRAM, "--settings", folder / "settings.json", "--documents",
+                                     documents.string(), "--run-for", std::to_string(seconds), "--touch-script",
+                                     folder / (play == Play::Cards ? "touches.jsonl" : "purchase.jsonl")};
+    if (play == Play::Cards) {
+      args.insert(args.begin() + 1, "--headless");
+    } else if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      // The X libraries that SDL loads and unloads leak a few bytes that no suppression
+      // can name once they are gone; the headless runs check the game's own leaks.
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    }
+    Child game(args, env);
     EXPECT_GT(game.pid, 0);
     auto start = std::chrono::steady_clock::now();
     auto limit = start + std::chrono::seconds(120);
@@ -234,6 +266,29 @@ class KillLoop : public ::testing::Test {
         EXPECT_TRUE(platform::parseJson(readAll(e.path())).is_object()) << e.path();
   }
 
+  // The player's coins as the server holds them.
+  double serverCoins(const std::string& id) {
+    std::string token;
+    for (const auto& e : fs::directory_iterator(folder.path / "vault")) {
+      Value vault = platform::parseJson(readAll(e.path()));
+      if (platform::getString(vault, "KORVANEL_USER_ID") == id) token = platform::getString(vault, "KORVANEL_SESSION_TOKEN");
+    }
+    auto reply = platform::http::getBlocking(
+        "http://127.0.0.1:" + std::to_string(port) + "/v1/users/" + id + "?app_id=quintarels&session=" + token,
+        {{"Session", token}}, 10);
+    Value user = platform::parseJson(reply.body);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return platform::getNumber(platform::member(platform::member(user, "user"), "game_data"), "premium_currency", -1);
+  }
+
+  // The rounds TINSELPARK_KILL_ROUNDS asks for (divided by `divisor`), else `fallback`.
+  static int rounds(int fallback, int divisor = 1) {
+    if (const char* r = std::getenv("TINSELPARK_KILL_ROUNDS"); r && std::atoi(r) > 0)
+      return std::max(1, std::atoi(r) / divisor);
+    return fallback;
+  }
+
+  static constexpr int kStartingCoins = 1000;
   static constexpr int kCardsPerRun = 12;
   static constexpr int kRunSeconds = 10 + 4 * kCardsPerRun;
   TempFolder folder{"kill-loop"};
@@ -244,8 +299,7 @@ class KillLoop : public ::testing::Test {
 };
 
 TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
-  int rounds = 40;
-  if (const char* r = std::getenv("TINSELPARK_KILL_ROUNDS"); r && std::atoi(r) > 0) rounds = std::atoi(r);
+  const int rounds = KillLoop::rounds(40);
   journal.open(folder / "journal.tsv");
 
   // The coins after each count of cards, from a player who is never killed.
@@ -325,18 +379,96 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
   auto onDisk = savedRecord(docs);
   ASSERT_TRUE(onDisk);
   check(*onDisk, true);
-  std::string token;
-  for (const auto& e : fs::directory_iterator(folder.path / "vault")) {
-    Value vault = platform::parseJson(readAll(e.path()));
-    if (platform::getString(vault, "KORVANEL_USER_ID") == id) token = platform::getString(vault, "KORVANEL_SESSION_TOKEN");
+  EXPECT_EQ(serverCoins(id), onDisk->coins);
+}
+
+// The store's own file: the purchases it has handed out, and those it has not yet been
+// told of (finished or consumed).
+struct StoreState {
+  std::int64_t issued = 0;
+  std::int64_t pending = 0;
+};
+StoreState storeState(const fs::path& documents) {
+  Value v = platform::parseJson(readAll(documents / "googleplay-sandbox.dat"));
+  if (!v.is_object()) return {};
+  const Value& pending = platform::member(v, "pending");
+  return {platform::getInt(v, "next", 1) - 1, pending.is_array() ? static_cast<std::int64_t>(pending.size()) : 0};
+}
+
+TEST_F(KillLoop, NoPurchaseIsLostOrPaidTwiceAcrossKills) {
+  std::string error;
+  struct XServer {
+    pid_t pid;
+    ~XServer() { xvfb::stop(pid); }
+  } x{xvfb::start(error)};
+  ASSERT_GT(x.pid, 0) << error;
+  const int rounds = KillLoop::rounds(9, 10);
+  journal.open(folder / "journal.tsv");
+  double pack = 0;
+  for (const Value& p : config["coin_purchase"])
+    if (platform::member(p, "isDefault") == true) pack = p["quantity"].get<double>();
+  ASSERT_GT(pack, 0) << "the store's default pack";
+
+  const fs::path docs = folder.path / "buyer";
+  std::mt19937 random(std::random_device{}());
+  std::string id;
+  std::int64_t credited = 0;
+  // Every save holds the starting coins and whole packs: never fewer than a save before
+  // it holds (no settled coin lost), never more than the store handed out (none paid
+  // twice), and at the run's end at least every purchase the store was told of.
+  auto packs = [&](const Saved& s, const StoreState& store, bool last) {
+    if (id.empty()) id = s.userId;
+    EXPECT_EQ(s.userId, id) << "the same player";
+    double n = (s.coins - kStartingCoins) / pack;
+    EXPECT_EQ(n, std::floor(n)) << s.coins << " coins: whole packs";
+    auto k = static_cast<std::int64_t>(n);
+    EXPECT_GE(k, credited) << "no credited pack is lost";
+    EXPECT_LE(k, store.issued) << "no pack is paid twice";
+    if (last) {
+      EXPECT_GE(k, store.issued - store.pending) << "every pack the store was told of is credited";
+    }
+    credited = std::max(credited, k);
+  };
+  int killedRuns = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string at;
+    std::optional<std::chrono::milliseconds> after;
+    // The store is told at the start of the run after a credit: the random round comes
+    // between, so that each named point is reached by a purchase of its own round.
+    if (i % 3 == 2)
+      after = std::chrono::milliseconds(5000 + random() % 4000);
+    else
+      at = i % 3 == 0 ? "purchase-told:1" : "purchase-credited:1";
+    SCOPED_TRACE("round " + std::to_string(i) + (at.empty() ? " killed after " + std::to_string(after->count()) + " ms"
+                                                              : " killed at " + at));
+    Run r = run(docs, at, after, 10, Play::Purchase);
+    killedRuns += WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+    ASSERT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
+        << r.status;
+    expectStoredFilesReadable(docs);
+    auto onDisk = savedRecord(docs);
+    if (!onDisk) {
+      ASSERT_TRUE(id.empty()) << "user.dat is kept once written";
+      continue;
+    }
+    const StoreState store = storeState(docs);
+    for (const Saved& s : r.journal) packs(s, store, false);
+    packs(*onDisk, store, true);
   }
-  auto reply = platform::http::getBlocking(
-      "http://127.0.0.1:" + std::to_string(port) + "/v1/users/" + id + "?app_id=quintarels&session=" + token,
-      {{"Session", token}}, 10);
-  Value user = platform::parseJson(reply.body);
-  EXPECT_EQ(platform::getNumber(platform::member(platform::member(user, "user"), "game_data"), "premium_currency", -1),
-            onDisk->coins)
-      << reply.status;
+  EXPECT_GT(killedRuns, rounds / 2) << "most runs were cut";
+
+  // A last run to the lobby: the store hands out again what it was not told of, and
+  // every pack it handed out is credited once, on the device and on the server.
+  Run last = run(docs, "", std::nullopt, 5, Play::Purchase);
+  EXPECT_TRUE(WIFEXITED(last.status) && WEXITSTATUS(last.status) == 0) << last.status;
+  auto onDisk = savedRecord(docs);
+  ASSERT_TRUE(onDisk);
+  const StoreState store = storeState(docs);
+  EXPECT_EQ(store.pending, 0) << "the store was told of every purchase";
+  packs(*onDisk, store, true);
+  EXPECT_EQ(credited, store.issued);
+  EXPECT_GE(store.issued, rounds / 2) << "the rounds bought";
+  EXPECT_EQ(serverCoins(id), onDisk->coins);
 }
 
 }  // namespace

@@ -95,6 +95,59 @@ TEST_F(TreeRendererTest, RectanglesWithAlphaRotationScaleAndClip) {
   EXPECT_EQ(rgb(img, 80, 250), (A{0, 0, 0}));  // clipped away
 }
 
+// What lies wholly off the window is skipped (pictures not even made into textures); what
+// reaches into it by a pixel is drawn; children follow their group.
+TEST_F(TreeRendererTest, OffScreenObjectsAreNotDrawn) {
+  struct Case {
+    const char* name;
+    double x, y;  // the 40 x 40 picture's centre; the window is 480 x 320
+    bool drawn;
+  };
+  const Case cases[] = {{"above", 100, -20, false}, {"below", 100, 340, false}, {"left", -20, 100, false}, {"right", 500, 100, false},
+                        {"far away", -5000, 9000, false}, {"one pixel in at the top", 100, -19, true},
+                        {"straddling the right edge", 470, 100, true}, {"inside", 100, 100, true}};
+  std::vector<Handle<Image>> shown;  // kept, hidden: each picture's pixels stay its own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& p : shown) p->setVisible(false);
+    auto pic = display::newImageFromBytes(solidPng(8, 8, 255, 255, 255), {}, TextSize{40, 40});
+    ASSERT_TRUE(pic);
+    shown.push_back(pic);
+    pic->setPosition(c.x, c.y);
+    std::size_t texturesBefore = renderer_->cachedTextures();
+    ImageBuffer img = frame();
+    EXPECT_EQ(renderer_->paintedLastFrame(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(renderer_->cachedTextures() > texturesBefore, c.drawn);
+    if (c.drawn) {
+      int x = static_cast<int>(std::clamp(c.x, 0.0, 479.0)), y = static_cast<int>(std::clamp(c.y + 19.5, 0.0, 319.0));
+      EXPECT_EQ(rgb(img, x, std::min(y, 319)), (A{255, 255, 255}));
+    }
+  }
+
+  Display::instance().reset();
+  auto group = display::newGroup();
+  auto child = display::newRect(0, 0, 40, 40, {group, nullptr});
+  child->setColor(0, 250, 0);
+  auto text = display::newText({.text = "HELLO", .size = 16, .left = 0, .top = 50, .width = 100, .group = group});
+  group->setPosition(100, 100);
+  ImageBuffer img = frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+  EXPECT_EQ(rgb(img, 120, 120), (A{0, 250, 0}));
+  group->setPosition(100, -400);  // the card waiting above the screen
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 0u);
+  group->setPosition(100, -20);  // sliding back in: the lower half shows
+  img = frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+  EXPECT_EQ(rgb(img, 120, 10), (A{0, 250, 0}));
+
+  // Outside its clip counts as off the window.
+  group->setPosition(100, 100);
+  child->setClip(display::newClipRect(300, 0, 50, 50));
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+}
+
 TEST_F(TreeRendererTest, LayersPaintInStackOrderWhateverTheTreeOrder) {
   auto top = display::createLayer("top");
   auto above = display::newRect(0, 0, 50, 50, {{}, top});
@@ -283,6 +336,8 @@ TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {
   EXPECT_EQ(rgb(img, 150, 100), (A{0, 0, 255}));
 }
 
+// The window's renderer and the software canvas (which draws a system's particles in a
+// layer of its own) show the same particles.
 TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   auto dir = std::filesystem::temp_directory_path() / ("tp-particles-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "effects");
@@ -290,27 +345,65 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   dot.fill(255, 255, 255, 255);
   ASSERT_TRUE(writePng(dot, (dir / "effects" / "dot.png").string()));
   Display::instance().setAssetRoot(dir.string());
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer soft(canvas->renderer());
 
-  ParticleConfig c;
-  c.maxParticles = 4;
-  c.lifespan = 10;
-  c.startSize = c.finishSize = 20;
-  c.startColor = c.finishColor = {1, 0, 0, 1};
-  c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
-  auto system = ParticleSystem::make(c, "effects/dot.png");
-  display::stage()->insert(Handle<DisplayObject>(system));
-  system->setPosition(100, 100);
-  system->start();
-  system->startEmitter();
-  system->update(0.05);
-  ASSERT_FALSE(system->particles().empty());
+  for (bool software : {false, true}) {
+    SCOPED_TRACE(software ? "software canvas" : "window");
+    auto draw = [&] {
+      if (!software) return frame();
+      soft.render(Display::instance());
+      return canvas->pixels();
+    };
+    auto painted = [&] { return software ? soft.paintedLastFrame() : renderer_->paintedLastFrame(); };
+    auto make = [&](ParticleColor colour, int count, bool additive) {
+      ParticleConfig c;
+      c.maxParticles = count;
+      c.emissionRate = 1000;
+      c.lifespan = 10;
+      c.startSize = c.finishSize = 20;
+      c.startColor = c.finishColor = colour;
+      c.startColorVariance = c.finishColorVariance = {0, 0, 0, 0};
+      if (additive) c.blendDestination = kBlendOne;
+      auto system = ParticleSystem::make(c, "effects/dot.png");
+      display::stage()->insert(Handle<DisplayObject>(system));
+      system->setPosition(100, 100);
+      system->start();
+      system->startEmitter();
+      system->update(0.05);
+      return system;
+    };
 
-  ImageBuffer img = frame();
-  EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
-  EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
-  system->stop();
-  img = frame();
-  EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+    auto system = make({1, 0, 0, 1}, 4, false);
+    ASSERT_FALSE(system->particles().empty());
+    ImageBuffer img = draw();
+    EXPECT_EQ(rgb(img, 100, 100), (A{255, 0, 0}));
+    EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));  // 20 units square around the emitter
+    // The emitter's own box off the window does not cull its particles: each is culled alone.
+    system->setPosition(100, -5);
+    img = draw();
+    EXPECT_EQ(rgb(img, 100, 2), (A{255, 0, 0}));
+    system->setPosition(100, -40);
+    draw();
+    EXPECT_EQ(painted(), 0u);
+    system->stop();
+    img = draw();
+    EXPECT_EQ(rgb(img, 100, 100), (A{0, 0, 0}));
+
+    // Two on one spot, each of a quarter's strength: one over the other, or added.
+    for (bool additive : {false, true}) {
+      SCOPED_TRACE(additive ? "added" : "blended");
+      Display::instance().reset();
+      auto two = make({1, 1, 1, 0.25}, 2, additive);
+      ASSERT_EQ(two->particles().size(), 2u);
+      img = draw();
+      const int expected = additive ? 128 : 112;  // 255 * (0.25 + 0.25) or 255 * (1 - 0.75²)
+      for (int ch : rgb(img, 100, 100)) EXPECT_NEAR(ch, expected, 3);
+      EXPECT_EQ(rgb(img, 100, 115), (A{0, 0, 0}));
+    }
+    Display::instance().reset();
+  }
   Display::instance().setAssetRoot(".");
   std::filesystem::remove_all(dir);
 }

@@ -103,6 +103,36 @@ Value normalized(Value v) {
   return v;
 }
 
+void assignReusing(Value& to, const Value& from) {
+  if (&to == &from) return;
+  if (to.type() != from.type()) {
+    to = from;
+  } else if (from.is_array()) {
+    auto& a = *to.get_ptr<Value::array_t*>();
+    const auto& b = *from.get_ptr<const Value::array_t*>();
+    if (a.size() > b.size()) a.erase(a.begin() + static_cast<std::ptrdiff_t>(b.size()), a.end());
+    std::size_t kept = a.size();
+    for (std::size_t i = 0; i < kept; ++i) assignReusing(a[i], b[i]);
+    a.insert(a.end(), b.begin() + static_cast<std::ptrdiff_t>(kept), b.end());
+  } else if (from.is_object()) {
+    auto& a = *to.get_ptr<Value::object_t*>();
+    const auto& b = *from.get_ptr<const Value::object_t*>();
+    // Keys are fixed once stored, so only the same keys in the same order are reused.
+    bool sameKeys = a.size() == b.size() &&
+                    std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
+    if (!sameKeys) {
+      to = from;
+      return;
+    }
+    auto y = b.begin();
+    for (auto x = a.begin(); x != a.end(); ++x, ++y) assignReusing(x->second, y->second);
+  } else if (from.is_string()) {
+    *to.get_ptr<std::string*>() = *from.get_ptr<const std::string*>();
+  } else {
+    to = from;
+  }
+}
+
 Value parseJson(std::string_view text) {
   if (!jsonDepthWithin(text)) return Value(Value::value_t::discarded);
   return Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

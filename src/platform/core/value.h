@@ -35,6 +35,11 @@ const Value& member(const Value& obj, std::string_view key);
 void normalizeNumbers(Value& v);
 Value normalized(Value v);
 
+// to = from, reusing the containers and strings to already has where the two agree in
+// kind (and objects in their keys): a reload of a large table then frees and allocates
+// only what changed shape. from must not lie inside to.
+void assignReusing(Value& to, const Value& from);
+
 // Parse without throwing: a discarded value when the text is not JSON, or nests deeper
 // than kMaxJsonDepth (platform/core/json-depth.h).
 Value parseJson(std::string_view text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,4 +75,43 @@ TEST(Value, IntegerTextHoldsAnyNumber) {
   } cases[] = {{1250, "1250"}, {-2.7, "-2"}, {1e308, "9200000000000000000"}, {-1e308, "-9200000000000000000"},
                {std::numeric_limits<double>::infinity(), "9200000000000000000"}, {std::nan(""), "0"}};
   for (const auto& c : cases) EXPECT_EQ(platform::integerText(c.in), c.text) << c.in;
+}
+
+namespace {
+// Equal and of the same kinds all the way down (== counts 1, 1u and 1.0 equal).
+bool sameKinds(const Value& a, const Value& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object())
+    return std::equal(a.items().begin(), a.items().end(), b.items().begin(),
+                      [](const auto& x, const auto& y) { return x.key() == y.key() && sameKinds(x.value(), y.value()); });
+  if (a.is_array()) return std::equal(a.begin(), a.end(), b.begin(), sameKinds);
+  return a == b;
+}
+}  // namespace
+
+TEST(Value, AssignReusingEndsEqualToAPlainCopy) {
+  struct Case { const char* to; const char* from; };
+  for (auto c : {Case{"[1,2]", "[1,2,3]"}, Case{"[1,2,3]", "[4]"}, Case{"[1]", "[]"},
+                 Case{R"({"a":1,"b":"x"})", R"({"a":2.5,"b":"a text longer than the short buffer"})"},
+                 Case{R"({"a":1,"b":2})", R"({"b":2,"a":1})"}, Case{R"({"a":1})", R"({"a":1,"b":2})"},
+                 Case{R"({"a":1,"b":2})", R"({"a":1})"}, Case{R"("s")", "[1]"}, Case{"[1]", "null"},
+                 Case{"1", "18446744073709551615"}, Case{"1", "1.0"}, Case{"true", "false"},
+                 Case{R"([{"k":[1,{"x":"y"}]}])", R"([{"k":[2]},{"z":null}])"}}) {
+    Value to = Value::parse(c.to), from = Value::parse(c.from);
+    assignReusing(to, from);
+    EXPECT_TRUE(sameKinds(to, from)) << c.to << " <- " << c.from << ": " << to.dump();
+  }
+  Value self = Value::parse(R"({"a":[1,2]})");
+  assignReusing(self, self);
+  EXPECT_EQ(self.dump(), R"({"a":[1,2]})");
+}
+
+TEST(Value, AssignReusingKeepsStorageWhereTheShapesAgree) {
+  Value to = Value::parse(R"([{"rows":[1,2,3],"name":"a name longer than the short buffer"}])");
+  const auto* rows = to[0]["rows"].get_ptr<Value::array_t*>()->data();
+  const auto* name = to[0]["name"].get_ptr<std::string*>()->data();
+  assignReusing(to, Value::parse(R"([{"rows":[4,5],"name":"another name, not longer than it"}])"));
+  EXPECT_EQ(to.dump(), R"([{"rows":[4,5],"name":"another name, not longer than it"}])");
+  EXPECT_EQ(to[0]["rows"].get_ptr<Value::array_t*>()->data(), rows);
+  EXPECT_EQ(to[0]["name"].get_ptr<std::string*>()->data(), name);
 }

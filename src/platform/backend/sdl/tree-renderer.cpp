@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -133,11 +134,15 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   return out;
 }
 
-TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
 
 TreeRenderer::~TreeRenderer() {
+  if (sheet_) SDL_DestroyTexture(sheet_);
   for (auto* m : {&assets_, &texts_})
     for (auto& [k, c] : *m)
       if (c.texture) SDL_DestroyTexture(c.texture);
@@ -152,17 +157,20 @@ std::size_t TreeRenderer::cachedTextures() const {
 
 void TreeRenderer::render(const Display& display) {
   ++frame_;
+  painted_ = 0;
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   for (const PaintItem& item : display.paintList()) paintItem(display, item);
   SDL_RenderSetClipRect(r_, nullptr);
+  clip_.reset();
   evict();
 }
 
 void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
   skip = false;
+  clip_.reset();
   if (!clip) {
     SDL_RenderSetClipRect(r_, nullptr);
     return;
@@ -175,6 +183,16 @@ void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
   }
   SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
   SDL_RenderSetClipRect(r_, &r);
+  clip_ = RectF{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0),
+                static_cast<double>(y1 - y0)};
+}
+
+bool TreeRenderer::onTarget(const RectF& pixels) const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return true;
+  RectF target{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  RectF area = clip_ ? clip_->intersect(target) : target;
+  return pixels.right() > area.x && pixels.x < area.right() && pixels.bottom() > area.y && pixels.y < area.bottom();
 }
 
 void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
@@ -184,8 +202,14 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
   if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
-    paintParticles(item, *system);
+    paintParticles(item, *system);  // its particles stray from its own box: each is culled
     return;
+  }
+  // Wholly off the target (a card waiting above the screen): not drawn, and its pictures
+  // are not made into textures until it shows. Texts are culled by their laid-out size.
+  if (o.kind() != ObjectKind::Text) {
+    if (!onTarget(item.pixelBounds())) return;
+    ++painted_;
   }
   switch (o.kind()) {
     case ObjectKind::Rect:
@@ -262,8 +286,13 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
   }
   const auto& px = img.pixels();
   if (!complete(px)) return nullptr;
-  // Documents and bytes can change under one name: keyed by their pixels.
+  // Documents and bytes can change under one name: keyed by their pixels. New pixels can
+  // take the address of pixels freed since the last eviction: that texture is not theirs.
   auto& o = pictures_[px.get()];
+  if (o.texture && o.owner.expired()) {
+    SDL_DestroyTexture(o.texture);
+    o.texture = nullptr;
+  }
   if (!o.texture) {
     o.owner = px;
     o.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
@@ -390,9 +419,13 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
 void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
   const auto& particles = system.particles();
   if (particles.empty()) return;
-  SDL_Texture* tex = assetTexture(system.texturePath());
   // The renderers all have plain blending and adding; a file's additive blend adds.
   const bool additive = system.config().blendDestination == kBlendOne;
+  if (software_) {
+    if (paintParticlesInSheet(item, system, additive)) ++painted_;
+    return;
+  }
+  SDL_Texture* tex = assetTexture(system.texturePath());
   if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
@@ -404,6 +437,7 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
     Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
                Affine::scale(p.size, p.size);
     PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
+    if (!onTarget(m.bounds({-0.5, -0.5, 1, 1}))) continue;
     auto ch = [](double x) { return static_cast<Uint8>(std::clamp(std::lround(x * 255), 0L, 255L)); };
     SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
     int base = static_cast<int>(v.size());
@@ -411,8 +445,117 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
       v.push_back({{static_cast<float>(c[i].x), static_cast<float>(c[i].y)}, colour, {uv[i][0], uv[i][1]}});
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
-  if (!v.empty())
-    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  if (v.empty()) return;
+  ++painted_;
+  SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+const ImageBuffer* TreeRenderer::particleImage(const std::string& path) {
+  auto it = particleImages_.find(path);
+  if (it == particleImages_.end()) {
+    auto file = Display::instance().assetFile(path);
+    std::optional<ImageBuffer> img = file ? loadImageFile(*file) : std::nullopt;
+    it = particleImages_.emplace(path, img ? std::move(*img) : ImageBuffer()).first;
+  }
+  return it->second.empty() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The steps k in [0, n) where f0 + df * k lies in [-0.5, 0.5).
+void narrowToUnit(double f0, double df, int n, int& lo, int& hi) {
+  if (std::abs(df) < 1e-12) {
+    if (f0 < -0.5 || f0 >= 0.5) hi = lo;
+    return;
+  }
+  double a = (-0.5 - f0) / df, b = (0.5 - f0) / df;
+  if (a > b) std::swap(a, b);
+  lo = std::max(lo, static_cast<int>(std::ceil(a - 1e-9)));
+  hi = std::min(hi, std::min(n, static_cast<int>(std::ceil(b - 1e-9))));
+}
+
+}  // namespace
+
+bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive) {
+  int tw = 0, th = 0;
+  if (SDL_GetRendererOutputSize(r_, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
+  RectF area = clip_ ? clip_->intersect({0, 0, double(tw), double(th)}) : RectF{0, 0, double(tw), double(th)};
+  struct Placed {
+    Affine toLocal;  // pixels to the particle's unit square around its centre
+    SDL_Rect at;     // window pixels
+    SDL_Rect cell;   // in the sheet
+    std::uint8_t r, g, b, a;
+  };
+  std::vector<Placed> placed;
+  auto ch = [](double x) { return static_cast<std::uint8_t>(std::clamp(std::lround(x * 255), 0L, 255L)); };
+  // Cells go on shelves of the sheet; what does not fit waits for the next round.
+  int shelfX = 0, shelfY = 0, shelfH = 0;
+  auto flush = [&] {
+    if (placed.empty()) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) return;
+    const ImageBuffer* img = particleImage(system.texturePath());
+    for (const Placed& q : placed) {
+      for (int y = 0; y < q.at.h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(q.cell.y + y) * pitch + q.cell.x * 4;
+        std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
+        PointF u = q.toLocal.apply(q.at.x + 0.5, q.at.y + y + 0.5);
+        int lo = 0, hi = q.at.w;
+        narrowToUnit(u.x, q.toLocal.a, q.at.w, lo, hi);
+        narrowToUnit(u.y, q.toLocal.b, q.at.w, lo, hi);
+        for (int k = lo; k < hi; ++k) {
+          const double ux = u.x + q.toLocal.a * k + 0.5, uy = u.y + q.toLocal.b * k + 0.5;
+          std::uint8_t* out = row + k * 4;
+          if (!img) {
+            out[0] = q.r, out[1] = q.g, out[2] = q.b, out[3] = q.a;
+            continue;
+          }
+          const int sx = std::clamp(static_cast<int>(ux * img->width), 0, img->width - 1);
+          const int sy = std::clamp(static_cast<int>(uy * img->height), 0, img->height - 1);
+          const std::uint8_t* t = img->at(sx, sy);
+          out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
+          out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
+          out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
+          out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
+        }
+      }
+    }
+    SDL_UnlockTexture(sheet_);
+    for (const Placed& q : placed) SDL_RenderCopy(r_, sheet_, &q.cell, &q.at);
+    placed.clear();
+    shelfX = shelfY = shelfH = 0;
+  };
+
+  if (!sheet_) {
+    sheet_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kSheetSize, kSheetSize);
+    if (!sheet_) return false;
+  }
+  SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  bool drew = false;
+  for (const Particle& p : system.particles()) {
+    if (p.size <= 0 || p.color.a <= 0) continue;
+    Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
+               Affine::scale(p.size, p.size);
+    std::uint8_t a = ch(p.color.a * item.alpha);
+    if (a == 0 || !m.invertible()) continue;
+    RectF b = m.bounds({-0.5, -0.5, 1, 1}).intersect(area);
+    if (b.empty()) continue;
+    int x0 = static_cast<int>(std::floor(b.x)), y0 = static_cast<int>(std::floor(b.y));
+    int w = static_cast<int>(std::ceil(b.right())) - x0, h = static_cast<int>(std::ceil(b.bottom())) - y0;
+    if (w > kSheetSize || h > kSheetSize) continue;  // larger than the whole screen's worth: not a particle
+    if (shelfX + w > kSheetSize) shelfX = 0, shelfY += shelfH, shelfH = 0;
+    if (shelfY + h > kSheetSize) {
+      flush();
+    }
+    placed.push_back({m.inverse(), {x0, y0, w, h}, {shelfX, shelfY, w, h}, ch(p.color.r), ch(p.color.g),
+                      ch(p.color.b), a});
+    shelfX += w;
+    shelfH = std::max(shelfH, h);
+    drew = true;
+  }
+  flush();
+  return drew;
 }
 
 // ---- Text
@@ -475,14 +618,16 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   return &c;
 }
 
-void TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
   double scale = pixelScale(m);
   int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
   int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
   const Cached* tex = textTexture(block, scale, w, h, shadow);
-  if (!tex) return;
+  if (!tex) return false;
   RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
+  if (!onTarget(m.bounds(drawn))) return false;
   quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
+  return true;
 }
 
 void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
@@ -504,7 +649,7 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
   const RectF box = text.localBounds();
   const bool shadow = fonts::shadowed(text.font());
   const double alpha = item.alpha * text.color().a / 255.0;
-  if (!block.pieces.empty()) drawText(item.toPixels, box, block, alpha, shadow);
+  if (!block.pieces.empty() && drawText(item.toPixels, box, block, alpha, shadow)) ++painted_;
   if (!display.outlineTextBoxes()) return;
   // Debug outlines: the box white, the laid-out text blue, each baseline red.
   outlineRect(item.toPixels, box, {255, 255, 255, 255});

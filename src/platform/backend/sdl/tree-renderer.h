@@ -4,7 +4,11 @@
 // alpha, tint and clip. Images become textures (bundled assets cached by path, other
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
 // masks are streaming textures that take only the mask's changed rectangle; particle
-// systems draw every live particle as its texture on a square of its size.
+// systems draw every live particle as its texture on a square of its size. A software
+// renderer blends a tinted, turned square through a slow general path, so there each
+// particle is tinted and turned here (nearest texel, as that path samples) and put on in
+// a plain copy, which takes the fast one: the same pixels, to rounding. What lies wholly
+// off the target (or outside its clip) is not drawn.
 #include <SDL.h>
 
 #include <functional>
@@ -15,6 +19,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/particles.h"
+#include "platform/system/image-buffer.h"
 
 namespace platform::sdl {
 
@@ -77,13 +82,16 @@ class TreeRenderer {
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void outlineRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
-  // Text in a box (local units, its top-left at box.x, box.y), vertically from the top.
-  void drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
+  // Text in a box (local units, its top-left at box.x, box.y), vertically from the top;
+  // false when nothing of it falls on the target.
+  bool drawText(const Affine& toPixels, const RectF& box, const TextBlock& block, double alpha, bool shadow);
 
   // A picture file fitted into the box (cached by path); false when it is no picture.
   bool drawPicture(const Affine& toPixels, const RectF& box, const std::string& path);
 
   std::size_t cachedTextures() const;
+  // The paint items the last frame drew (not culled, not hidden, not fully transparent).
+  std::size_t paintedLastFrame() const { return painted_; }
 
  private:
   struct Cached {
@@ -102,6 +110,8 @@ class TreeRenderer {
   void paintText(const Display& display, const PaintItem& item, const Text& text);
   void paintPlaceholder(const PaintItem& item, const Image& img);
   void paintParticles(const PaintItem& item, const ParticleSystem& system);
+  bool paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive);
+  const ImageBuffer* particleImage(const std::string& path);
   SDL_Texture* assetTexture(const std::string& path);
   SDL_Texture* imageTexture(const Image& img);
   SDL_Texture* maskTexture(const Image& img);
@@ -110,15 +120,25 @@ class TreeRenderer {
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c);
   void setClip(const std::optional<RectF>& clip, bool& skip);
+  // Does a box in pixels reach into the target and its current clip?
+  bool onTarget(const RectF& pixels) const;
   void evict();
 
   SDL_Renderer* r_;
   std::uint64_t frame_ = 0;
+  std::size_t painted_ = 0;
+  std::optional<RectF> clip_;  // the clip set for the item being painted
   Painter extra_;
   std::map<std::string, Cached> assets_;
   std::map<std::string, Cached> texts_;
   std::map<const void*, Owned> pictures_;
   std::map<const void*, Owned> masks_;
+  bool software_ = false;
+  std::map<std::string, ImageBuffer> particleImages_;  // the particle pictures, for the layer
+  // Particles drawn by the software renderer: each tinted and turned into a cell of this
+  // sheet, then put on in a plain copy.
+  static constexpr int kSheetSize = 1024;
+  SDL_Texture* sheet_ = nullptr;
 };
 
 // The scale of a transform's unit square in pixels (its area's square root).

@@ -4,7 +4,9 @@
 //                size, draws one text and saves the frame
 //   lobby        tinselpark --exit-at-scene the lobby, against a development server
 //                started before timing begins / the game's own first frame
-//   memory       the game's peak resident memory over the lobby run / the baseline's
+//   memory       the game's peak resident memory over a run of its own that ends once the
+//                lobby has faded in and is drawn whole (--exit-when-shown: its pictures
+//                decoded and uploaded) - the baseline's
 // Each run ends its start by saving the frame it reached (atomically: temp file, fsync,
 // rename); a time is the wall time from the spawn until that file is there. The exit
 // that follows is waited for, untimed, for the peak memory.
@@ -147,18 +149,28 @@ void BM_GameFirstFrame(benchmark::State& state) {
   });
 }
 
+std::vector<std::string> lobbyRun(bool shownWhole) {
+  std::vector<std::string> args{(kBuild / "tinselpark").string(), "--settings", serverSettings(), "--documents",
+                                freshDocuments(), "--exit-at-scene", "tinselpark/lobby-scene", "--screenshot",
+                                (kScratch / "frame.png").string()};
+  if (shownWhole) args.push_back("--exit-when-shown");
+  return args;
+}
+
 void BM_GameLobby(benchmark::State& state) {
   serverSettings();  // started before timing begins
-  measure(state, [] {
-    return std::vector<std::string>{(kBuild / "tinselpark").string(), "--settings", serverSettings(), "--documents",
-                                    freshDocuments(), "--exit-at-scene", "tinselpark/lobby-scene", "--screenshot",
-                                    (kScratch / "frame.png").string()};
-  });
+  measure(state, [] { return lobbyRun(false); });
+}
+
+void BM_GameLobbyShown(benchmark::State& state) {
+  serverSettings();
+  measure(state, [] { return lobbyRun(true); });
 }
 
 BENCHMARK(BM_BaselineFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameLobby)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameLobbyShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -178,7 +190,7 @@ int main(int argc, char** argv) {
   bench::ratioRow(r, "interactive lobby / game's first frame", "BM_GameLobby/iterations:10/manual_time:real",
                   "BM_GameFirstFrame/iterations:10/manual_time:real", 1.5, "ms");
   bench::differenceRow(r, "peak memory: game to the lobby - baseline",
-                       "BM_GameLobby/iterations:10/manual_time:peak_mb",
+                       "BM_GameLobbyShown/iterations:5/manual_time:peak_mb",
                        "BM_BaselineFirstFrame/iterations:10/manual_time:peak_mb", 20, "MB");
   server.reset();
   xvfb::stop(display);

@@ -26,7 +26,7 @@ bool isNumber(const Value& obj, const char* key) { return obj.contains(key) && o
 std::string usageText() {
   return "usage: tinselpark [--settings FILE] [--documents DIR] [--headless] [--run-for SECONDS]\n"
          "                  [--screenshot FILE] [--touch-script FILE] [--exit-after-first-frame]\n"
-         "                  [--exit-at-scene PATH]\n";
+         "                  [--exit-at-scene PATH [--exit-when-shown]]\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -64,6 +64,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       o.exitAfterFirstFrame = true;
     } else if (flag == "--exit-at-scene") {
       need(o.exitAtScene);
+    } else if (flag == "--exit-when-shown" && !inlineValue) {
+      o.exitWhenShown = true;
     } else if (flag == "--run-for") {
       auto v = value();
       o.runForSeconds = v ? parseSeconds(*v) : std::nullopt;
@@ -73,6 +75,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     if (!out.error.empty()) break;
   }
+  if (out.ok() && o.exitWhenShown && !o.exitAtScene) out.error = "--exit-when-shown needs --exit-at-scene";
   return out;
 }
 

@@ -2,9 +2,11 @@
 // The program's command line and its touch scripts:
 //   tinselpark [--settings FILE] [--documents DIR] [--headless] [--run-for SECONDS]
 //              [--screenshot FILE] [--touch-script FILE] [--exit-after-first-frame]
-//              [--exit-at-scene PATH]
+//              [--exit-at-scene PATH [--exit-when-shown]]
 // The two exits are for measuring a start: the run ends once its first frame is shown,
 // or once a frame shows the scene at PATH (it takes touches from then on, as it fades in).
+// With --exit-when-shown the run goes on until the scene has faded in and one more frame
+// shows it whole (everything on it drawn, for its memory).
 // Flags take their value as the next argument or after "=".
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,7 @@ struct ProgramOptions {
   std::optional<std::string> touchScriptFile;
   bool exitAfterFirstFrame = false;
   std::optional<std::string> exitAtScene;
+  bool exitWhenShown = false;
   bool help = false;
 };
 

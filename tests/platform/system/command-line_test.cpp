@@ -9,7 +9,7 @@ using namespace platform;
 TEST(CommandLine, ReadsEveryFlag) {
   CommandLine c = parseCommandLine({"--settings", "s.json", "--documents=/tmp/docs", "--headless", "--run-for",
                                     "2.5", "--screenshot", "out.png", "--touch-script", "t.jsonl",
-                                    "--exit-after-first-frame", "--exit-at-scene=game/lobby"});
+                                    "--exit-after-first-frame", "--exit-at-scene=game/lobby", "--exit-when-shown"});
   ASSERT_TRUE(c.ok()) << c.error;
   EXPECT_EQ(c.options.settingsFile, "s.json");
   EXPECT_EQ(c.options.documentsDir, "/tmp/docs");
@@ -19,6 +19,7 @@ TEST(CommandLine, ReadsEveryFlag) {
   EXPECT_EQ(c.options.touchScriptFile, "t.jsonl");
   EXPECT_TRUE(c.options.exitAfterFirstFrame);
   EXPECT_EQ(c.options.exitAtScene, "game/lobby");
+  EXPECT_TRUE(c.options.exitWhenShown);
 
   CommandLine bare = parseCommandLine(std::vector<std::string>{});
   EXPECT_TRUE(bare.ok());
@@ -31,7 +32,7 @@ TEST(CommandLine, RefusesBadLines) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--run-for"}, {"--run-for", "-1"}, {"--run-for", "5s"}, {"--screenshot"},
         {"--settings="}, {"--frobnicate"}, {"extra"}, {"--headless=yes"}, {"--exit-at-scene"},
-        {"--exit-after-first-frame=1"}}) {
+        {"--exit-after-first-frame=1"}, {"--exit-when-shown"}, {"--exit-at-scene=a", "--exit-when-shown=1"}}) {
     EXPECT_FALSE(parseCommandLine(args).ok()) << args[0];
   }
 }

@@ -271,7 +271,6 @@ class LobbyScene : public platform::Scene {
     engine::User* user = engine::globalAppUser.get();
     const double last = user ? user->getLastAwardTime() : 0;
     const double left = awardWait() - (nowSeconds() - last);
-    const double vh20 = engine::viewHeight / 20;
     if (left < 0) {
       openChest();
     } else {

@@ -130,9 +130,10 @@ TEST_F(FacebookManager, ALogInLinksTheAccountAndStoresWhatTheReplyBrings) {
   EXPECT_EQ(me[0]->url, kGraph +
                             "/me?fields=picture%2Cname%2Cid%2Cemail%2Cgender&width=100&height=100&sdk=ios&sdk_version=3"
                             "&access_token=SOCIAL-TOKEN&format=json");
-  for (const auto& s : transport->sent())
-    if (s.request.url.rfind(kGraph, 0) == 0)
-      for (const auto& [k, v] : s.request.headers) EXPECT_TRUE(k != "Session" && k != "App-ID") << s.request.url;
+  for (const auto& s : transport->sent()) {
+    if (s.request.url.rfind(kGraph, 0) != 0) continue;
+    for (const auto& [k, v] : s.request.headers) EXPECT_TRUE(k != "Session" && k != "App-ID") << s.request.url;
+  }
 
   EXPECT_FALSE(coverShown());
   EXPECT_EQ(engine::sceneManager->currentPath(), "test/scene");

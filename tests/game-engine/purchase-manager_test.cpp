@@ -138,9 +138,12 @@ TEST_F(PurchaseManager, InitBillingStartsTheStoreOfTheRunningSystem) {
     std::vector<std::string> names;
     for (const auto& call : billing->calls()) names.push_back(call.name);
     EXPECT_EQ(names, c.calls) << c.system.name << c.system.kindle;
-    if (auto* p = billing->last("selectProvider")) EXPECT_EQ(p->args[0], c.system.kindle ? "amazon" : "google");
-    if (auto* r = billing->last("requestProducts"))
+    if (auto* p = billing->last("selectProvider")) {
+      EXPECT_EQ(p->args[0], c.system.kindle ? "amazon" : "google");
+    }
+    if (auto* r = billing->last("requestProducts")) {
       EXPECT_EQ(r->args[0], Value::array({"coins_small", "coins_small", "coins_big", "coins_odd"}));
+    }
     ASSERT_TRUE(wall->last("setUserId"));
     EXPECT_EQ(wall->last("setUserId")->args[0], "7");
   }

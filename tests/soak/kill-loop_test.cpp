@@ -263,9 +263,11 @@ class KillLoop : public ::testing::Test {
     }
     // A kill between an atomic write's temp file and its rename leaves the temp file,
     // which nothing reads: only the stored files count.
-    for (const auto& e : fs::directory_iterator(folder.path / "vault"))
-      if (e.path().filename().string().find(".tmp") == std::string::npos)
+    for (const auto& e : fs::directory_iterator(folder.path / "vault")) {
+      if (e.path().filename().string().find(".tmp") == std::string::npos) {
         EXPECT_TRUE(platform::parseJson(readAll(e.path())).is_object()) << e.path();
+      }
+    }
   }
 
   // The player's coins as the server holds them.

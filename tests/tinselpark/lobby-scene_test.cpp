@@ -105,7 +105,9 @@ TEST_F(LobbyScene, TheCreationStepsComeInOrder) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(steps[i], 0);
-    if (i) EXPECT_GT(steps[i], steps[i - 1]);
+    if (i) {
+      EXPECT_GT(steps[i], steps[i - 1]);
+    }
   }
   EXPECT_TRUE(engine::lobbyRefreshNeeded) << "read, never cleared";
   const auto& popups = tinselpark::lobbyPopups();

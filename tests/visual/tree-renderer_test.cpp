@@ -407,3 +407,39 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   Display::instance().setAssetRoot(".");
   std::filesystem::remove_all(dir);
 }
+
+// The software canvas puts a faded text on from its pixels with the fade put in; the
+// window's renderer modulates the texture. Both show the same pixels, to rounding, in a
+// frame that also draws particles through the same sheet.
+TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer soft(canvas->renderer());
+  auto back = display::newRect(0, 0, 480, 320);
+  back->setColor(40, 90, 160);
+  display::TextOptions o;
+  o.text = "FADED 250";
+  o.font = "ComicSerifShadow";
+  o.size = 40;
+  o.left = 40;
+  o.top = 60;
+  o.width = 400;
+  o.height = 80;
+  o.color = {255, 230, 0, 255};
+  auto text = display::newText(o);
+  for (double alpha : {1.0, 0.6, 0.25}) {
+    SCOPED_TRACE(alpha);
+    text->setAlpha(alpha);
+    ImageBuffer window = frame();
+    soft.render(Display::instance());
+    ImageBuffer software = canvas->pixels();
+    int worst = 0, lit = 0;
+    for (int y = 60; y < 140; ++y)
+      for (int x = 40; x < 440; ++x) {
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(window.at(x, y)[c] - software.at(x, y)[c]));
+        lit += software.at(x, y)[2] < 100;  // gold over blue: the text's pixels lose their blue
+      }
+    EXPECT_LE(worst, 3);
+    EXPECT_EQ(lit > 200, alpha > 0.5);  // faded to a quarter, no pixel is that far from the blue
+  }
+}

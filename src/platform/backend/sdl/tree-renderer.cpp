@@ -226,10 +226,12 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   }
 }
 
-void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c) {
+void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
   PointF p[4] = {m.apply(r.x, r.y), m.apply(r.right(), r.y), m.apply(r.right(), r.bottom()),
                  m.apply(r.x, r.bottom())};
-  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const auto u0 = static_cast<float>(from.x), v0 = static_cast<float>(from.y);
+  const auto u1 = static_cast<float>(from.right()), v1 = static_cast<float>(from.bottom());
+  const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i)
     v[i] = SDL_Vertex{{static_cast<float>(p[i].x), static_cast<float>(p[i].y)}, c, {uv[i][0], uv[i][1]}};
@@ -305,10 +307,20 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
   const int mw = mask->width(), mh = mask->height();
   if (mw <= 0 || mh <= 0) return nullptr;
   auto& o = masks_[mask.get()];
-  auto pixel = [&](int x, int y, std::uint8_t* out) {
-    const std::uint8_t* b = &o.base[(static_cast<std::size_t>(y) * mw + x) * 4];
-    out[0] = b[0], out[1] = b[1], out[2] = b[2];
-    out[3] = static_cast<std::uint8_t>((b[3] * mask->at(x, y) + 127) / 255);
+  // The cover's pixels with the mask's alpha put on, row by row (a new card's cover is
+  // made whole in one frame).
+  auto maskedRows = [&](int x0, int y0, int w, int h, std::uint8_t* out) {
+    const std::uint8_t* alpha = mask->data().data();
+    for (int y = 0; y < h; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y0 + y) * mw + x0;
+      const std::uint8_t* b = &o.base[at * 4];
+      const std::uint8_t* m = alpha + at;
+      std::uint8_t* row = out + static_cast<std::size_t>(y) * w * 4;
+      for (int x = 0; x < w; ++x, b += 4, row += 4) {
+        row[0] = b[0], row[1] = b[1], row[2] = b[2];
+        row[3] = static_cast<std::uint8_t>((b[3] * m[x] + 127) / 255);
+      }
+    }
   };
   if (!o.texture || o.owner.expired()) {
     if (o.texture) SDL_DestroyTexture(o.texture);
@@ -317,16 +329,21 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
     // tint then gives the colour).
     o.base.assign(static_cast<std::size_t>(mw) * mh * 4, 255);
     if (auto px = pixelsOf(img)) {
-      for (int y = 0; y < mh; ++y)
-        for (int x = 0; x < mw; ++x) {
-          int sx = std::min(px->width - 1, x * px->width / mw), sy = std::min(px->height - 1, y * px->height / mh);
-          std::copy_n(&px->rgba[(static_cast<std::size_t>(sy) * px->width + sx) * 4], 4,
-                      &o.base[(static_cast<std::size_t>(y) * mw + x) * 4]);
+      std::vector<int> columns(mw);
+      for (int x = 0; x < mw; ++x) columns[x] = std::min(px->width - 1, x * px->width / mw);
+      for (int y = 0; y < mh; ++y) {
+        const int sy = std::min(px->height - 1, y * px->height / mh);
+        const std::uint8_t* src = &px->rgba[static_cast<std::size_t>(sy) * px->width * 4];
+        std::uint8_t* dst = &o.base[static_cast<std::size_t>(y) * mw * 4];
+        if (px->width == mw) {
+          std::memcpy(dst, src, static_cast<std::size_t>(mw) * 4);
+          continue;
         }
+        for (int x = 0; x < mw; ++x) std::memcpy(dst + x * 4, src + columns[x] * 4, 4);
+      }
     }
     std::vector<std::uint8_t> all(o.base.size());
-    for (int y = 0; y < mh; ++y)
-      for (int x = 0; x < mw; ++x) pixel(x, y, &all[(static_cast<std::size_t>(y) * mw + x) * 4]);
+    maskedRows(0, 0, mw, mh, all.data());
     // A fresh texture takes everything and leaves the dirty rectangle to the renderers
     // that already hold one.
     o.texture = textureFromRgba(r_, mw, mh, all.data(), true);
@@ -334,8 +351,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
   }
   if (auto d = mask->takeDirty(); d && d->w > 0 && d->h > 0) {
     std::vector<std::uint8_t> rect(static_cast<std::size_t>(d->w) * d->h * 4);
-    for (int y = 0; y < d->h; ++y)
-      for (int x = 0; x < d->w; ++x) pixel(d->x + x, d->y + y, &rect[(static_cast<std::size_t>(y) * d->w + x) * 4]);
+    maskedRows(d->x, d->y, d->w, d->h, rect.data());
     SDL_Rect r{d->x, d->y, d->w, d->h};
     SDL_UpdateTexture(o.texture, &r, rect.data(), d->w * 4);
   }
@@ -476,6 +492,14 @@ void narrowToUnit(double f0, double df, int n, int& lo, int& hi) {
 
 }  // namespace
 
+bool TreeRenderer::makeSheet() {
+  if (!sheet_) {
+    sheet_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kSheetSize, kSheetSize);
+    if (sheet_) SDL_SetTextureScaleMode(sheet_, SDL_ScaleModeLinear);
+  }
+  return sheet_ != nullptr;
+}
+
 bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive) {
   int tw = 0, th = 0;
   if (SDL_GetRendererOutputSize(r_, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
@@ -497,6 +521,8 @@ bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSy
     if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) return;
     const ImageBuffer* img = particleImage(system.texturePath());
     for (const Placed& q : placed) {
+      // White particles (coins) keep the texel's colour: only its alpha is scaled.
+      const bool white = q.r == 255 && q.g == 255 && q.b == 255;
       for (int y = 0; y < q.at.h; ++y) {
         auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(q.cell.y + y) * pitch + q.cell.x * 4;
         std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
@@ -504,19 +530,28 @@ bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSy
         int lo = 0, hi = q.at.w;
         narrowToUnit(u.x, q.toLocal.a, q.at.w, lo, hi);
         narrowToUnit(u.y, q.toLocal.b, q.at.w, lo, hi);
+        if (!img) {
+          for (int k = lo; k < hi; ++k) {
+            std::uint8_t* out = row + k * 4;
+            out[0] = q.r, out[1] = q.g, out[2] = q.b, out[3] = q.a;
+          }
+          continue;
+        }
+        const int w = img->width, h = img->height;
+        const std::uint8_t* texels = img->pixels.data();
         for (int k = lo; k < hi; ++k) {
           const double ux = u.x + q.toLocal.a * k + 0.5, uy = u.y + q.toLocal.b * k + 0.5;
           std::uint8_t* out = row + k * 4;
-          if (!img) {
-            out[0] = q.r, out[1] = q.g, out[2] = q.b, out[3] = q.a;
-            continue;
+          const int sx = std::clamp(static_cast<int>(ux * w), 0, w - 1);
+          const int sy = std::clamp(static_cast<int>(uy * h), 0, h - 1);
+          const std::uint8_t* t = texels + (static_cast<std::size_t>(sy) * w + sx) * 4;
+          if (white) {
+            out[0] = t[0], out[1] = t[1], out[2] = t[2];
+          } else {
+            out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
+            out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
+            out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
           }
-          const int sx = std::clamp(static_cast<int>(ux * img->width), 0, img->width - 1);
-          const int sy = std::clamp(static_cast<int>(uy * img->height), 0, img->height - 1);
-          const std::uint8_t* t = img->at(sx, sy);
-          out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
-          out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
-          out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
           out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
         }
       }
@@ -527,10 +562,7 @@ bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSy
     shelfX = shelfY = shelfH = 0;
   };
 
-  if (!sheet_) {
-    sheet_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kSheetSize, kSheetSize);
-    if (!sheet_) return false;
-  }
+  if (!makeSheet()) return false;
   SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   bool drew = false;
   for (const Particle& p : system.particles()) {
@@ -608,11 +640,16 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
       }
     }
   }
-  c.texture = SDL_CreateTextureFromSurface(r_, canvas);
+  // The software renderer's texts stay readable (streaming): a faded one is put on from
+  // its pixels (see drawFaded).
+  const bool readable = software_ && canvas->pitch == width * 4;
+  c.texture = readable ? textureFromRgba(r_, width, height, static_cast<const std::uint8_t*>(canvas->pixels), true)
+                       : SDL_CreateTextureFromSurface(r_, canvas);
   SDL_FreeSurface(canvas);
   if (!c.texture) return nullptr;
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+  c.readable = readable;
   c.width = width;
   c.height = height;
   return &c;
@@ -626,7 +663,39 @@ bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& 
   if (!tex) return false;
   RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
   if (!onTarget(m.bounds(drawn))) return false;
-  quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
+  const auto a = static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255);
+  if (a == 255 || !tex->readable || !drawFaded(*tex, a, m, drawn))
+    quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, a});
+  return true;
+}
+
+bool TreeRenderer::drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn) {
+  if (text.width > kSheetSize || text.height > kSheetSize || !makeSheet()) return false;
+  // A software texture's lock hands out its own pixels, so they can be read.
+  void* from = nullptr;
+  int fromPitch = 0;
+  if (SDL_LockTexture(text.texture, nullptr, &from, &fromPitch) != 0) return false;
+  void* to = nullptr;
+  int toPitch = 0;
+  SDL_Rect cell{0, 0, text.width, text.height};
+  if (SDL_LockTexture(sheet_, &cell, &to, &toPitch) != 0) {
+    SDL_UnlockTexture(text.texture);
+    return false;
+  }
+  // The box's alpha as the software renderer's modulation takes it (truncated).
+  for (int y = 0; y < text.height; ++y) {
+    const auto* s = static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(y) * fromPitch;
+    auto* d = static_cast<std::uint8_t*>(to) + static_cast<std::size_t>(y) * toPitch;
+    for (int x = 0; x < text.width * 4; x += 4) {
+      d[x] = s[x], d[x + 1] = s[x + 1], d[x + 2] = s[x + 2];
+      d[x + 3] = static_cast<std::uint8_t>(s[x + 3] * alpha / 255);
+    }
+  }
+  SDL_UnlockTexture(sheet_);
+  SDL_UnlockTexture(text.texture);
+  SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_BLEND);
+  const double k = 1.0 / kSheetSize;
+  quad(sheet_, m, drawn, {255, 255, 255, 255}, {0, 0, text.width * k, text.height * k});
   return true;
 }
 

@@ -98,6 +98,7 @@ class TreeRenderer {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
     int width = 0, height = 0;
+    bool readable = false;  // a streaming texture whose pixels the software renderer lends
   };
   struct Owned {
     std::weak_ptr<const void> owner;
@@ -118,7 +119,12 @@ class TreeRenderer {
   // The texture of a text laid out in a box of width x height pixels; it grows to the
   // right and down when the text needs more room than the box.
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
-  void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c);
+  // The part `from` of the texture (in its own 0..1 units) on the transformed rectangle.
+  void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from = {0, 0, 1, 1});
+  bool makeSheet();
+  // A faded text drawn from its pixels with the fade put in, through the sheet: the
+  // software renderer's modulated blend is its slow general path.
+  bool drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn);
   void setClip(const std::optional<RectF>& clip, bool& skip);
   // Does a box in pixels reach into the target and its current clip?
   bool onTarget(const RectF& pixels) const;

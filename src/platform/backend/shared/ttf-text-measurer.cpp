@@ -27,8 +27,7 @@ std::string FontMapping::fileFor(std::string_view fontName) const {
 
 namespace {
 struct FontCache {
-  std::map<std::string, TTF_Font*> open;  // by file, at the size asked for last
-  std::map<TTF_Font*, int> sizes;
+  std::map<std::pair<std::string, int>, TTF_Font*> open;
   std::set<std::string> failed;
 };
 // Never destroyed: fonts stay open (and reachable) until closed at exit, whatever the
@@ -41,34 +40,28 @@ FontCache& fontCache() {
 
 TTF_Font* openTtfFont(const std::string& file, int pixelSize) {
   FontCache& c = fontCache();
-  pixelSize = std::max(1, pixelSize);
-  if (auto it = c.open.find(file); it != c.open.end()) {
-    int& size = c.sizes[it->second];
-    if (size != pixelSize && TTF_SetFontSize(it->second, pixelSize) == 0) size = pixelSize;
-    return size == pixelSize ? it->second : nullptr;
-  }
+  auto key = std::make_pair(file, std::max(1, pixelSize));
+  if (auto it = c.open.find(key); it != c.open.end()) return it->second;
   if (c.failed.count(file)) return nullptr;
   if (!TTF_WasInit() && TTF_Init() != 0) {
     c.failed.insert(file);
     log("fonts", "SDL_ttf does not start", TTF_GetError());
     return nullptr;
   }
-  TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+  TTF_Font* font = TTF_OpenFont(file.c_str(), key.second);
   if (!font) {
     c.failed.insert(file);
     log("fonts", "cannot open", file, TTF_GetError());
     return nullptr;
   }
-  c.open[file] = font;
-  c.sizes[font] = pixelSize;
+  c.open[key] = font;
   return font;
 }
 
 void closeTtfFonts() {
   FontCache& c = fontCache();
-  for (auto& [file, font] : c.open) TTF_CloseFont(font);
+  for (auto& [key, font] : c.open) TTF_CloseFont(font);
   c.open.clear();
-  c.sizes.clear();
   c.failed.clear();
 }
 

@@ -23,10 +23,9 @@ class FontMapping {
   std::string folder_;
 };
 
-// A font file set to a pixel size (1 or more). Each file is open once for the whole
-// process, as each open face holds its own tables and shaping caches: measuring and
-// drawing at every size share it, so the font holds the size of the latest call and is
-// to be used before the next. nullptr (logged once) when the file cannot be opened.
+// A font file open at a pixel size (1 or more), one for the whole process: measuring and
+// drawing share it, as each open face holds its own tables and caches. nullptr (logged
+// once) when the file cannot be opened.
 TTF_Font* openTtfFont(const std::string& file, int pixelSize);
 // Closes every font opened so (at exit).
 void closeTtfFonts();

@@ -19,6 +19,10 @@ namespace {
 constexpr int kMaxTextPixels = 4096;
 // Text textures not drawn for this many frames are freed.
 constexpr std::uint64_t kTextKeepFrames = 120;
+// Asset textures no live picture shows (a scene that has gone, a banner between two cards)
+// stay up to this many bytes, the latest drawn first: what comes back soon is not decoded
+// again, and a background that has gone does not linger.
+constexpr std::size_t kUnshownAssetBytes = 2u << 20;
 
 SDL_Color toSdl(const Color& c, double alpha) {
   auto ch = [](double v) { return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L)); };
@@ -187,12 +191,18 @@ void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
                 static_cast<double>(y1 - y0)};
 }
 
-bool TreeRenderer::onTarget(const RectF& pixels) const {
+std::optional<RectF> TreeRenderer::targetArea() const {
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return true;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return std::nullopt;
   RectF target{0, 0, static_cast<double>(w), static_cast<double>(h)};
-  RectF area = clip_ ? clip_->intersect(target) : target;
-  return pixels.right() > area.x && pixels.x < area.right() && pixels.bottom() > area.y && pixels.y < area.bottom();
+  return clip_ ? clip_->intersect(target) : target;
+}
+
+bool TreeRenderer::onTarget(const RectF& pixels) const {
+  auto area = targetArea();
+  if (!area) return true;
+  return pixels.right() > area->x && pixels.x < area->right() && pixels.bottom() > area->y &&
+         pixels.y < area->bottom();
 }
 
 void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
@@ -278,10 +288,14 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
       // come with a later download.
       auto px = pixelsOf(img);
       if (!px) return nullptr;
-      Cached c{textureFromRgba(r_, px->width, px->height, px->rgba.data(), false)};
-      it = assets_.emplace(img.path(), c).first;
+      Cached c;
+      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+      c.width = px->width;
+      c.height = px->height;
+      it = assets_.emplace(img.path(), std::move(c)).first;
     }
     it->second.used = frame_;
+    if (auto self = img.weak_from_this(); !it->second.shownBy.contains(self)) it->second.shownBy.insert(std::move(self));
     // The texture lives as long as this renderer: the decoded copy can go.
     if (it->second.texture) Display::instance().releasePixels(img);
     return it->second.texture;
@@ -373,7 +387,7 @@ bool TreeRenderer::drawPicture(const Affine& m, const RectF& box, const std::str
       c.width = small.width;
       c.height = small.height;
     }
-    it = assets_.emplace(key, c).first;
+    it = assets_.emplace(key, std::move(c)).first;
   }
   it->second.used = frame_;
   if (!it->second.texture) return false;
@@ -424,9 +438,12 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
   if (it == assets_.end()) {
     Cached c;
     auto file = Display::instance().assetFile(path);
-    if (auto img = file ? loadImageFile(*file) : std::nullopt)
+    if (auto img = file ? loadImageFile(*file) : std::nullopt) {
       c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
-    it = assets_.emplace(path, c).first;
+      c.width = img->width;
+      c.height = img->height;
+    }
+    it = assets_.emplace(path, std::move(c)).first;
   }
   it->second.used = frame_;
   return it->second.texture;
@@ -611,6 +628,7 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   if (!canvas) return nullptr;
   SDL_FillRect(canvas, nullptr, 0);
+  SDL_Rect ink{0, 0, 0, 0};  // what the runs drew on
   const double shadowOffset = shadow ? std::max(1.0, scale * 1.5) : 0;
   for (const auto& line : layout.lines) {
     double offset = block.align == TextAlign::Center ? (boxWidth - line.width) / 2
@@ -628,6 +646,7 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
         if (!s) return;
         SDL_SetSurfaceBlendMode(s, mode);
         SDL_Rect at{x + dx, y + dy, s->w, s->h};
+        SDL_UnionRect(&ink, &at, &ink);
         SDL_BlitSurface(s, nullptr, canvas, &at);
         SDL_FreeSurface(s);
       };
@@ -640,11 +659,22 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
       }
     }
   }
+  // The texture holds the drawn part alone (a short word in a wide box is most of a box's
+  // pixels), with a clear border so that filtering at its edges reads what the whole box had.
+  constexpr int kBorder = 2;
+  SDL_Rect whole{0, 0, width, height}, part{0, 0, 1, 1};
+  if (ink.w > 0 && ink.h > 0) {
+    SDL_Rect grown{ink.x - kBorder, ink.y - kBorder, ink.w + 2 * kBorder, ink.h + 2 * kBorder};
+    if (!SDL_IntersectRect(&grown, &whole, &part)) part = {0, 0, 1, 1};
+  }
   // The software renderer's texts stay readable (streaming): a faded one is put on from
   // its pixels (see drawFaded).
-  const bool readable = software_ && canvas->pitch == width * 4;
-  c.texture = readable ? textureFromRgba(r_, width, height, static_cast<const std::uint8_t*>(canvas->pixels), true)
-                       : SDL_CreateTextureFromSurface(r_, canvas);
+  const bool readable = software_;
+  c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32,
+                                readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, part.w, part.h);
+  if (c.texture)
+    SDL_UpdateTexture(c.texture, nullptr,
+                      static_cast<const Uint8*>(canvas->pixels) + part.y * canvas->pitch + part.x * 4, canvas->pitch);
   SDL_FreeSurface(canvas);
   if (!c.texture) return nullptr;
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
@@ -652,10 +682,19 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   c.readable = readable;
   c.width = width;
   c.height = height;
+  c.part = part;
   return &c;
 }
 
 bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+  // A laid-out text only grows right and down from its box's corner: unturned, a corner
+  // past the target's right or bottom edge (a panel waiting below the screen) stays off
+  // it, and the text is not laid out.
+  if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0)
+    if (auto area = targetArea()) {
+      PointF corner = m.apply(box.x, box.y);
+      if (corner.x >= area->right() || corner.y >= area->bottom()) return false;
+    }
   double scale = pixelScale(m);
   int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
   int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
@@ -663,30 +702,32 @@ bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& 
   if (!tex) return false;
   RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
   if (!onTarget(m.bounds(drawn))) return false;
+  RectF part{box.x + tex->part.x / scale, box.y + tex->part.y / scale, tex->part.w / scale, tex->part.h / scale};
   const auto a = static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255);
-  if (a == 255 || !tex->readable || !drawFaded(*tex, a, m, drawn))
-    quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, a});
+  if (a == 255 || !tex->readable || !drawFaded(*tex, a, m, part))
+    quad(tex->texture, m, part, SDL_Color{255, 255, 255, a});
   return true;
 }
 
 bool TreeRenderer::drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn) {
-  if (text.width > kSheetSize || text.height > kSheetSize || !makeSheet()) return false;
+  const int w = text.part.w, h = text.part.h;
+  if (w > kSheetSize || h > kSheetSize || !makeSheet()) return false;
   // A software texture's lock hands out its own pixels, so they can be read.
   void* from = nullptr;
   int fromPitch = 0;
   if (SDL_LockTexture(text.texture, nullptr, &from, &fromPitch) != 0) return false;
   void* to = nullptr;
   int toPitch = 0;
-  SDL_Rect cell{0, 0, text.width, text.height};
+  SDL_Rect cell{0, 0, w, h};
   if (SDL_LockTexture(sheet_, &cell, &to, &toPitch) != 0) {
     SDL_UnlockTexture(text.texture);
     return false;
   }
   // The box's alpha as the software renderer's modulation takes it (truncated).
-  for (int y = 0; y < text.height; ++y) {
+  for (int y = 0; y < h; ++y) {
     const auto* s = static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(y) * fromPitch;
     auto* d = static_cast<std::uint8_t*>(to) + static_cast<std::size_t>(y) * toPitch;
-    for (int x = 0; x < text.width * 4; x += 4) {
+    for (int x = 0; x < w * 4; x += 4) {
       d[x] = s[x], d[x + 1] = s[x + 1], d[x + 2] = s[x + 2];
       d[x + 3] = static_cast<std::uint8_t>(s[x + 3] * alpha / 255);
     }
@@ -695,7 +736,7 @@ bool TreeRenderer::drawFaded(const Cached& text, Uint8 alpha, const Affine& m, c
   SDL_UnlockTexture(text.texture);
   SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_BLEND);
   const double k = 1.0 / kSheetSize;
-  quad(sheet_, m, drawn, {255, 255, 255, 255}, {0, 0, text.width * k, text.height * k});
+  quad(sheet_, m, drawn, {255, 255, 255, 255}, {0, 0, w * k, h * k});
   return true;
 }
 
@@ -744,6 +785,23 @@ void TreeRenderer::evict() {
     } else {
       ++it;
     }
+  }
+  std::vector<std::map<std::string, Cached>::iterator> unshown;
+  for (auto it = assets_.begin(); it != assets_.end(); ++it) {
+    if (it->second.used == frame_) continue;
+    std::erase_if(it->second.shownBy, [](const auto& w) { return w.expired(); });
+    if (it->second.shownBy.empty()) unshown.push_back(it);
+  }
+  std::sort(unshown.begin(), unshown.end(), [](auto a, auto b) { return a->second.used > b->second.used; });
+  std::size_t kept = 0;
+  for (auto it : unshown) {
+    std::size_t bytes = static_cast<std::size_t>(it->second.width) * it->second.height * 4;
+    if (kept + bytes <= kUnshownAssetBytes) {
+      kept += bytes;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    assets_.erase(it);
   }
   for (auto* m : {&pictures_, &masks_})
     for (auto it = m->begin(); it != m->end();) {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,9 @@ class TreeRenderer {
     std::uint64_t used = 0;
     int width = 0, height = 0;
     bool readable = false;  // a streaming texture whose pixels the software renderer lends
+    SDL_Rect part{0, 0, 0, 0};  // a text's: where in its width x height the texture lies
+    // The pictures that drew with an asset's texture; it is kept while one of them lives.
+    std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
   };
   struct Owned {
     std::weak_ptr<const void> owner;
@@ -126,6 +131,8 @@ class TreeRenderer {
   // software renderer's modulated blend is its slow general path.
   bool drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn);
   void setClip(const std::optional<RectF>& clip, bool& skip);
+  // The target and its current clip, in pixels.
+  std::optional<RectF> targetArea() const;
   // Does a box in pixels reach into the target and its current clip?
   bool onTarget(const RectF& pixels) const;
   void evict();

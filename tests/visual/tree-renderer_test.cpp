@@ -502,3 +502,36 @@ TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
     EXPECT_EQ(lit > 200, alpha > 0.5);  // faded to a quarter, no pixel is that far from the blue
   }
 }
+
+// At a fractional place the software canvas still copies a picture at its own size: the
+// float sum of corner and size must not come out a pixel short (a scaled, blurred copy).
+TEST_F(TreeRendererTest, PictureAtAFractionalPlaceKeepsItsSizeOnTheCanvas) {
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer soft(canvas->renderer());
+  ImageBuffer stripes(40, 41);
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const std::uint8_t v = y % 2 ? 0 : 255;
+      std::uint8_t* p = stripes.at(x, y);
+      p[0] = p[1] = p[2] = v, p[3] = 255;
+    }
+  auto img = display::newImageFromBytes(*encodePng(stripes), {}, TextSize{40, 41});
+  ASSERT_TRUE(img);
+  for (int k = 0; k < 60; ++k) {
+    const double top = 100 + k / 7.0 + k * 2.3333333;
+    SCOPED_TRACE(top);
+    img->setPosition(60 + k / 3.0, top + 20.5);
+    soft.render(Display::instance());
+    ImageBuffer px = canvas->pixels();
+    const int x = 60 + k / 3, y0 = static_cast<int>(top);
+    int white = 0, mixed = 0;
+    for (int y = y0; y < y0 + 41; ++y) {
+      const int v = px.at(x, y)[0];
+      white += v == 255;
+      mixed += v != 0 && v != 255;
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(white, 21);
+  }
+}

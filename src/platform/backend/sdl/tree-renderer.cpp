@@ -239,6 +239,23 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
 void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
   PointF p[4] = {m.apply(r.x, r.y), m.apply(r.right(), r.y), m.apply(r.right(), r.bottom()),
                  m.apply(r.x, r.bottom())};
+  if (software_ && m.b == 0 && m.c == 0) {
+    // The software renderer takes an upright quad as a copy of size (right - left) in
+    // floats, cut to whole pixels: at a fractional place that can come out a pixel short
+    // of the texture's size, which sends the copy through its scaled path (off the edge,
+    // scaling the whole picture first). A whole size stays whole: the corner is moved
+    // toward zero onto a grid where corner plus size is exact, which keeps its pixel.
+    auto exact = [](double& lo, double& hi) {
+      const double size = std::round(hi - lo);
+      if (size == 0 || std::abs(hi - lo - size) > 1e-3 || std::abs(lo) >= 4096 || std::abs(hi) >= 4096) return;
+      lo = std::trunc(lo * 1024) / 1024;
+      hi = lo + size;
+    };
+    exact(p[0].x, p[2].x);
+    exact(p[0].y, p[2].y);
+    p[1] = {p[2].x, p[0].y};
+    p[3] = {p[0].x, p[2].y};
+  }
   const auto u0 = static_cast<float>(from.x), v0 = static_cast<float>(from.y);
   const auto u1 = static_cast<float>(from.right()), v1 = static_cast<float>(from.bottom());
   const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};

@@ -16,12 +16,14 @@
 #include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/betable-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/clan-manager.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/friend-manager.h"
 #include "game-engine/game-factory.h"
 #include "game-engine/game.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
@@ -29,15 +31,18 @@
 #include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/table-player.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
+#include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
 #include "platform/display/display.h"
 #include "platform/system/http.h"
 #include "platform/system/settings.h"
+#include "services/betting-partner.h"
 #include "services/registry.h"
 #include "services/social-network.h"
 
@@ -145,7 +150,7 @@ class FaultMatrix : public integrationtest::DevServerClient,
     for (const engine::Module* m :
          {&engine::kUserDefaultsModule, &engine::kFacebookManagerModule, &engine::kClanManagerModule,
           &engine::kGameFactoryModule, &engine::kPictureManagerModule, &engine::kTournamentManagerModule,
-          &engine::kTransactionManagerModule})
+          &engine::kTransactionManagerModule, &engine::kKorvanelProfileModule, &engine::kBetableManagerModule})
       engine::requireModule(*m);
     DevServerClient::SetUp();  // the server roots, after the modules' own defaults
     auto plain = engine::RequestManager::serverRoot;
@@ -161,8 +166,14 @@ class FaultMatrix : public integrationtest::DevServerClient,
     engine::UserDefaults::setValue("KORVANEL_SESSION_TOKEN", *token);
     engine::FacebookManager::init();
     services::get<services::SocialNetwork>()->setAccessToken(*server->socialLogin("100001"));
+    // The betting partner's root is a deployment setting: here it is the development
+    // server, whose faults match any path.
+    engine::BETABLE_ROOT = root + "/betable/";
+    services::set<services::BettingPartner>(std::make_unique<services::SimulatedBettingPartner>())
+        ->setAccessToken("betting-token");
   }
   void TearDown() override {
+    profile.reset();
     platform::dialogs::reset();
     services::resetAll();
     platform::Display::instance().reset();
@@ -172,6 +183,35 @@ class FaultMatrix : public integrationtest::DevServerClient,
 
   std::string userId;
   std::shared_ptr<engine::AddFriendPopup> popup;
+  // The profile popup as a table or a list opens it, and the player it shows.
+  std::shared_ptr<engine::KorvanelProfileView> profile;
+  std::string otherId;
+  double coinsBefore = 0;
+  engine::Value pictureBefore;
+  // Another player the server knows, met at a table (the friend buttons) or in a list.
+  engine::CardPlayer knownPlayer() {
+    otherId = server->addBoardPlayer("Dana", "VX_CARDS", 1);
+    return enginetest::tablePlayer(otherId);
+  }
+  engine::KorvanelProfileView& openOther(bool atTable) {
+    return open(knownPlayer(), atTable ? std::make_shared<engine::CardTable>() : nullptr);
+  }
+  // The own profile, as the lobby opens it.
+  engine::KorvanelProfileView& openOwn() {
+    engine::CardPlayer me;
+    me.initLocalPlayer();
+    return open(me, nullptr);
+  }
+  engine::KorvanelProfileView& open(const engine::CardPlayer& p, std::shared_ptr<engine::CardTable> table) {
+    profile = std::make_shared<engine::KorvanelProfileView>();
+    profile->init(p);
+    profile->display(std::move(table), false);
+    return *profile;
+  }
+  static std::string label(const std::shared_ptr<engine::Button>& b) {
+    auto t = b ? b->getButtonText().lock() : nullptr;
+    return t ? t->text() : std::string();
+  }
   std::string serverRoot() const { return root; }
   // A turn game between the player and a second one, as the turn-game views make it.
   std::shared_ptr<engine::Game> game() {
@@ -475,6 +515,115 @@ std::vector<Call> calls() {
       {"submitCasinoOutcome", "/v1/*", "POST",
        [](FaultMatrix&, auto, auto) { engine::apiManager->submitCasinoOutcome(10, "win", 20, 5, false, "slots"); },
        logged("error updated outcome")},
+      {"submitBlackjackOutcome", "/v1/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::apiManager->submitBlackjackOutcome(10, "win", 20, 5, false); },
+       logged("error updated outcome")},
+      {"submitPokerOutcome", "/v1/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::apiManager->submitPokerOutcome(10, "lose", 0, 5, false); },
+       logged("error updated outcome")},
+      // The profile popup's buttons on another player: the buttons keep what the press
+      // made of them, the record changes only on the server's word.
+      {"KorvanelProfileView_getGifts", "/v1/users/*", "GET", [](FaultMatrix& t, auto, auto) { t.openOther(false); },
+       conventionDialog("Error Getting Gifts")},
+      {"KorvanelProfileView_like", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(false).likeButton);
+         t.profile->like();
+       },
+       logged("liked failure"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(FaultMatrix::label(t.profile->likeButton), "liked");
+         EXPECT_TRUE(engine::globalAppUser->isLikedFriend(t.otherId)) << "kept for the next save";
+       }},
+      {"KorvanelProfileView_addFriend", "/api/add_friend", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(true).friendButton);
+         t.profile->addFriend();
+       },
+       logged("KorvanelProfileView: add friend failed"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_FALSE(engine::globalAppUser->isFriend(t.otherId)) << "not pending without the server";
+         EXPECT_TRUE(t.profile->removeButton && !t.profile->friendButton && !t.profile->reportButton);
+       }},
+      {"KorvanelProfileView_removeFriend", "/api/remove_friend", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         engine::CardPlayer other = t.knownPlayer();
+         engine::globalAppUser->addPendingFriend(t.otherId);
+         ASSERT_TRUE(t.open(other, std::make_shared<engine::CardTable>()).removeButton);
+         t.profile->removeFriend();
+       },
+       logged("KorvanelProfileView: remove friend failed"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_TRUE(engine::globalAppUser->isFriend(t.otherId)) << "still a friend without the server";
+         EXPECT_TRUE(!t.profile->removeButton && t.profile->friendButton && t.profile->reportButton);
+       }},
+      // A report and its withdrawal, both refused.
+      {"KorvanelProfileView_report", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(false).reportButton);
+         t.profile->report();
+         EXPECT_EQ(FaultMatrix::label(t.profile->reportButton), "undo");
+         t.profile->report();
+       },
+       logged("error reporting abuse"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(FaultMatrix::label(t.profile->reportButton), "report");
+         EXPECT_FALSE(t.profile->reported.value_or(true));
+       }},
+      // The own profile's Connect: the reward is the player's, whatever the log-in does.
+      {"KorvanelProfileView_facebookLoginButtonTouch", "/dialog/accounts", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         services::get<services::SocialNetwork>()->setAccessToken("");
+         ASSERT_TRUE(t.openOwn().facebookButton);
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         t.profile->facebookLoginButtonTouch();
+       },
+       logged("social network: no accounts to log in with"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore + 110);
+         EXPECT_TRUE(engine::playerLoadCanceled);
+       }},
+      // A new own picture: shown and kept on the device, the record's picture unchanged.
+      {"KorvanelProfileView_onImageReady", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         t.openOwn();
+         t.pictureBefore = engine::globalAppUser->getPublicPicture();
+         platform::ImageBuffer red(120, 80);
+         red.fill(220, 30, 30, 255);
+         std::string picked = t.file("picked.png", "");
+         ASSERT_TRUE(platform::writePng(red, picked));
+         t.profile->onImageReady(picked);
+       },
+       conventionDialog("Send Error"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPublicPicture(), t.pictureBefore);
+         EXPECT_TRUE(platform::files::exists("", engine::ProfilePictureView::ownPictureFileName()));
+       }},
+      // The edit view saves on close: on the device at once, on the server later.
+      {"KorvanelProfileEditView_close", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto, auto) {
+         engine::CardPlayer me;
+         me.initLocalPlayer();
+         auto edit = std::make_shared<engine::KorvanelProfileEditView>();
+         edit->init(me);
+         ASSERT_TRUE(edit->nameField);
+         edit->nameField->setText("Ines");
+         edit->close();
+       },
+       unsaved,
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getDisplayName(), "Ines");
+         EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::Profile, "display_name"}), 1u);
+         auto stored = platform::files::read("", engine::USER_DATA_FILENAME);
+         EXPECT_TRUE(stored && stored->find("Ines") != std::string::npos) << "the change is on the device";
+       }},
+      // The betting partner's reads, under the partner's own root.
+      {"BetableManager_getAccount", "/betable/account", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getAccount(ok, fail); }, convention()},
+      {"BetableManager_getWallet", "/betable/account/wallet", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getWallet(ok, fail); }, convention()},
+      {"BetableManager_getProfile", "/betable/account/profile", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getProfile(ok, fail); }, convention()},
   };
 }
 

@@ -337,6 +337,13 @@ std::vector<Call> calls() {
          platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
        },
        twoHundredOr("FacebookManager: dialog did complete", "FacebookManager: dialog did not complete")},
+      // The log-in's link of the social account with the player's: its own dialog, no link.
+      {"sendLink", "/v1/users/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::getFacebookProfile(); },
+       all({Outcome::Dialog, "Please try again", "Facebook Login Error"}),
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_TRUE(engine::playerLoadCanceled);
+         EXPECT_FALSE(platform::isPresent(engine::globalAppUser->getFacebookId())) << "nothing linked";
+       }},
       {"postToOpenGraph", "/me/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::postToOpenGraph(); },
        twoHundredOr("graph post done", "error posting to open graph")},
       {"postAchievement", "/*", "POST",

@@ -31,6 +31,7 @@
 #include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/ui/profile-picture.h"
 #include "game-engine/table-player.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
@@ -155,7 +156,7 @@ class FaultMatrix : public integrationtest::DevServerClient,
     DevServerClient::SetUp();  // the server roots, after the modules' own defaults
     auto plain = engine::RequestManager::serverRoot;
     engine::RequestManager::serverRoot = [this, plain](std::string_view name) {
-      return name == "FILE_SERVER_ROOT_NON_SECURE" ? root : plain(name);
+      return name == "FILE_SERVER_ROOT_NON_SECURE" || name == "STATIC_CONTENT_ROOT" ? root : plain(name);
     };
     platform::Display::instance().reset();
     platform::Display::instance().setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
@@ -207,6 +208,11 @@ class FaultMatrix : public integrationtest::DevServerClient,
     profile->init(p);
     profile->display(std::move(table), false);
     return *profile;
+  }
+  // A picture on the social network, by its address.
+  std::string socialPicture() const { return socialRoot + "ann/picture.png"; }
+  static void expectKept(const std::string& name, const Outcome& o) {
+    EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, name), o.text == "received") << name;
   }
   static std::string label(const std::shared_ptr<engine::Button>& b) {
     auto t = b ? b->getButtonText().lock() : nullptr;
@@ -448,6 +454,30 @@ std::vector<Call> calls() {
        [](FaultMatrix&, const Outcome& o) {
          EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, "7.png"), o.text == "received");
        }},
+      // The pictures by address and by social id, kept only when a 200 brings bytes; a
+      // social id's address comes first, in a reply that must be JSON.
+      {"getFacebookPicture", "/ann/picture.png", "GET",
+       [](FaultMatrix& t, auto, auto) { engine::getFacebookPicture(t.socialPicture(), 1); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL(t.socialPicture()), o); }},
+      {"newProfilePicture", "/ann/picture.png", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         engine::newProfilePictureWithOptions({.url = t.socialPicture(), .width = 50, .height = 50});
+       },
+       pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL(t.socialPicture()), o); }},
+      {"getPictureForId", "/555", "GET", [](FaultMatrix&, auto, auto) { engine::getPictureForId("555", 1); },
+       all({Outcome::Silent, "failed"}),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(engine::pictureFileNameForId("555"), o); }},
+      {"getPictureForIdWithWidthAndHeight", "/555", "GET",
+       [](FaultMatrix&, auto, auto) { engine::getPictureForIdWithWidthAndHeight("555", 40, 40); },
+       all({Outcome::Silent, "failed"}),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(engine::pictureFileNameForId("555"), o); }},
+      {"fetchRemoteImage", "/avatars/fox.png", "GET",
+       [](FaultMatrix&, auto, auto) { engine::fetchRemoteImage("avatars/fox.png", "fallback.png"); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL("avatars/fox.png"), o); }},
+      {"checkRemoteImage", "/avatars/fox.png", "GET",
+       [](FaultMatrix&, auto, auto) { engine::checkRemoteImage("avatars/fox.png", nullptr); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL("avatars/fox.png"), o); }},
       {"getRemotePictureSync", "/api/*", "GET",
        [](FaultMatrix& t, auto, auto) { engine::getRemotePictureSync(t.serverRoot() + "/api/g1/get_file_from_game_id"); },
        pictureWithBytes(),

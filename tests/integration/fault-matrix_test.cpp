@@ -235,8 +235,9 @@ class FaultMatrix : public integrationtest::DevServerClient,
 std::vector<Call> calls() {
   auto logged = [](const char* line) { return all({Outcome::Logged, line}); };
   auto unsaved = all({Outcome::Unsaved, ""});
-  Row ping = {Outcome{Outcome::Answer, "true"}, {Outcome::Answer, "true"},  {Outcome::Answer, "false"},
-              {Outcome::Answer, "false"},       {Outcome::Answer, "false"}, {Outcome::Answer, "false"}};
+  // A yes-or-no answer: any 200 is yes.
+  Row yesOnTwoHundred = {Outcome{Outcome::Answer, "true"}, {Outcome::Answer, "true"},  {Outcome::Answer, "false"},
+                         {Outcome::Answer, "false"},       {Outcome::Answer, "false"}, {Outcome::Answer, "false"}};
   return {
       {"createUser", "/v1/users", "POST", [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->createUser(ok, fail); },
        convention()},
@@ -293,7 +294,7 @@ std::vector<Call> calls() {
        all({Outcome::Failure, ""})},
       {"checkConnection", "/ping", "GET",
        [](FaultMatrix&, auto ok, auto) { ok(Value(engine::TransactionManager::checkConnection() ? "true" : "false")); },
-       ping},
+       yesOnTwoHundred},
       // The social network's stand-in, as the game reads and writes it.
       {"loadFacebookFriends", "/me/friends", "GET",
        [](FaultMatrix&, auto, auto) { engine::FacebookManager::loadFacebookFriends(); },
@@ -350,6 +351,15 @@ std::vector<Call> calls() {
          EXPECT_TRUE(engine::playerLoadCanceled);
          EXPECT_FALSE(platform::isPresent(engine::globalAppUser->getFacebookId())) << "nothing linked";
        }},
+      // The level-up's share, as its popup sends it: the dialog's two outcomes as the answer.
+      {"showFeedDialog", "/dialog/feed", "POST",
+       [](FaultMatrix&, auto ok, auto) {
+         engine::FacebookManager::setDialogCallbacks([ok] { ok(Value("true")); }, [ok] { ok(Value("false")); });
+         services::get<services::SocialNetwork>()->showFeedDialog({{"name", "Level 3"}, {"description", "I just unlocked level 3!"}});
+         EXPECT_TRUE(platform::dialogs::answer(1));  // "Share"
+         platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
+       },
+       yesOnTwoHundred},
       {"postToOpenGraph", "/me/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::postToOpenGraph(); },
        twoHundredOr("graph post done", "error posting to open graph")},
       {"postAchievement", "/*", "POST",

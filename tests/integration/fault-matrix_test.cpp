@@ -19,10 +19,13 @@
 #include "game-engine/betable-manager.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/clan-manager.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/friend-manager.h"
 #include "game-engine/game-factory.h"
 #include "game-engine/game.h"
+#include "game-engine/gift-store.h"
 #include "game-engine/korvanel-profile.h"
 #include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
@@ -32,6 +35,7 @@
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/add-friend-popup.h"
 #include "game-engine/ui/profile-picture.h"
+#include "game-engine/ui/tournament-result.h"
 #include "game-engine/table-player.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
@@ -208,6 +212,10 @@ class FaultMatrix : public integrationtest::DevServerClient,
     profile->init(p);
     profile->display(std::move(table), false);
     return *profile;
+  }
+  // The player record as "user.dat" holds it.
+  static Value storedRecord() {
+    return platform::parseJson(platform::files::read("", engine::USER_DATA_FILENAME).value_or(""));
   }
   // A picture on the social network, by its address.
   std::string socialPicture() const { return socialRoot + "ann/picture.png"; }
@@ -568,6 +576,37 @@ std::vector<Call> calls() {
       {"submitPokerOutcome", "/v1/*", "POST",
        [](FaultMatrix&, auto, auto) { engine::apiManager->submitPokerOutcome(10, "lose", 0, 5, false); },
        logged("error updated outcome")},
+      // A gift that does not go out is paid back.
+      {"GiftStoreView_buyGift", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         engine::ConfigManager::setValue(GIFTS_CONFIG, Value::array({{{"id", 1}, {"name", "Rose"},
+                                                                      {"premium_currency_price", 100},
+                                                                      {"game_currency_price", 0}, {"duration", 60}}}));
+         engine::globalAppUser->addPremiumCurrency(100);
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         Value to = t.knownPlayer().getUserId();
+         auto store = std::make_shared<engine::GiftStoreView>();
+         store->display(to);
+         store->selectGift(1);
+         store->buyGift(to);
+       },
+       logged("buy gift failure"),
+       [](FaultMatrix& t, const Outcome&) { EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore); }},
+      // A tournament prize is the player's once collected, whatever the server says.
+      {"TournamentResult_collect", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         Value result{{"result_id", 41}, {"name", "Weekly Coins"}, {"place", 3}, {"award", {{"credits", 250}}}};
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         auto view = std::make_shared<engine::TournamentResult>();
+         view->init(result);
+         view->collectButtonTouched(result);
+       },
+       logged("TournamentResult:failure"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore + 250);
+         EXPECT_EQ(platform::member(platform::member(t.storedRecord(), "game_data"), "premium_currency"), t.coinsBefore + 250)
+             << "the prize is on the device";
+       }},
       // The profile popup's buttons on another player: the buttons keep what the press
       // made of them, the record changes only on the server's word.
       {"KorvanelProfileView_getGifts", "/v1/users/*", "GET", [](FaultMatrix& t, auto, auto) { t.openOther(false); },
@@ -658,11 +697,11 @@ std::vector<Call> calls() {
          edit->close();
        },
        unsaved,
-       [](FaultMatrix&, const Outcome&) {
+       [](FaultMatrix& t, const Outcome&) {
          EXPECT_EQ(engine::globalAppUser->getDisplayName(), "Ines");
          EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::Profile, "display_name"}), 1u);
-         auto stored = platform::files::read("", engine::USER_DATA_FILENAME);
-         EXPECT_TRUE(stored && stored->find("Ines") != std::string::npos) << "the change is on the device";
+         EXPECT_EQ(platform::member(platform::member(t.storedRecord(), "profile"), "display_name"), "Ines")
+             << "the change is on the device";
        }},
       // The betting partner's reads, under the partner's own root.
       {"BetableManager_getAccount", "/betable/account", "GET",

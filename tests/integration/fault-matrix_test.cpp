@@ -18,7 +18,9 @@
 #include "game-engine/application-globals.h"
 #include "game-engine/betable-manager.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/clan-detail-view.h"
 #include "game-engine/clan-manager.h"
+#include "game-engine/clan-view.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/facebook-manager.h"
@@ -179,6 +181,7 @@ class FaultMatrix : public integrationtest::DevServerClient,
   }
   void TearDown() override {
     profile.reset();
+    view.reset();
     platform::dialogs::reset();
     services::resetAll();
     platform::Display::instance().reset();
@@ -190,6 +193,7 @@ class FaultMatrix : public integrationtest::DevServerClient,
   std::shared_ptr<engine::AddFriendPopup> popup;
   // The profile popup as a table or a list opens it, and the player it shows.
   std::shared_ptr<engine::KorvanelProfileView> profile;
+  std::shared_ptr<void> view;  // any other view that waits for its reply
   std::string otherId;
   double coinsBefore = 0;
   engine::Value pictureBefore;
@@ -392,6 +396,21 @@ std::vector<Call> calls() {
        [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClan("1", ok, fail); }, convention()},
       {"getClans", "/v1/clans/*", "GET",
        [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClans(ok, fail); }, convention()},
+      // The crew views' own requests, each failing into its dialog.
+      {"ClanView_init", "/v1/clans/*", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         auto v = std::make_shared<engine::ClanView>();
+         t.view = v;
+         v->init();
+       },
+       conventionDialog("Error Getting Clans")},
+      {"ClanDetailView_init", "/v1/clans/*", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         auto v = std::make_shared<engine::ClanDetailView>();
+         t.view = v;
+         v->init("1");
+       },
+       conventionDialog("Error Getting Clan")},
       // The older crew calls only tell the server.
       {"ClanManager_getClanMembers", "/api/*", "POST",
        [](FaultMatrix&, auto, auto) { engine::ClanManager::getClanMembers("1"); }, all({Outcome::Silent, ""})},

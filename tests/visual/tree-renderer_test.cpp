@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
@@ -146,6 +147,64 @@ TEST_F(TreeRendererTest, OffScreenObjectsAreNotDrawn) {
   child->setClip(display::newClipRect(300, 0, 50, 50));
   frame();
   EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+
+  // A text grows right and down from its box: one starting past the bottom or the right
+  // edge (a panel waiting below the screen) is not even laid out.
+  Display::instance().reset();
+  frame();
+  for (auto [x, y, made] : {std::tuple{100.0, 330.0, false}, {490.0, 100.0, false}, {100.0, 310.0, true}}) {
+    SCOPED_TRACE(testing::Message() << "text at " << x << ", " << y);
+    auto t = display::newText({.text = "OFFER", .size = 16, .left = x, .top = y, .width = 100});
+    std::size_t texturesBefore = renderer_->cachedTextures();
+    frame();
+    EXPECT_EQ(renderer_->cachedTextures() > texturesBefore, made);
+    EXPECT_EQ(renderer_->paintedLastFrame(), made ? 1u : 0u);
+    t->remove();
+  }
+}
+
+TEST_F(TreeRendererTest, AssetTexturesGoWithTheirPictures) {
+  TempFolder assets("renderer-evict");
+  ImageBuffer big(1024, 1024), small(8, 8);  // 4 MB as a texture, and 256 bytes
+  big.fill(0, 0, 255, 255);
+  small.fill(255, 0, 0, 255);
+  ASSERT_TRUE(writePng(big, assets / "big.png"));
+  ASSERT_TRUE(writePng(small, assets / "small.png"));
+  Display& d = Display::instance();
+  d.setAssetRoot(assets.path.string());
+  auto background = display::newImageRect("big.png", 480, 320);
+  background->setPosition(240, 160);
+  auto icon = display::newImage("small.png");
+  icon->setPosition(20, 20);
+  frame();
+  const std::size_t both = renderer_->cachedTextures();
+
+  // Hidden but alive: both stay.
+  background->setVisible(false);
+  icon->setVisible(false);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(renderer_->cachedTextures(), both);
+
+  // Gone: a large one goes at once; a small one stays for a picture of it that comes back.
+  background->remove();
+  icon->remove();
+  frame();
+  EXPECT_EQ(renderer_->cachedTextures(), both - 1);
+  auto again = display::newImage("small.png");
+  again->setPosition(20, 20);
+  ImageBuffer img = frame();
+  EXPECT_EQ(renderer_->cachedTextures(), both - 1);
+  EXPECT_EQ(rgb(img, 20, 20), (A{255, 0, 0}));
+
+  // A picture of the dropped file made later decodes it again.
+  auto back = display::newImageRect("big.png", 480, 320);
+  back->setPosition(240, 160);
+  back->setLevel(-1);
+  img = frame();
+  EXPECT_EQ(renderer_->cachedTextures(), both);
+  EXPECT_EQ(rgb(img, 300, 200), (A{0, 0, 255}));
+  EXPECT_EQ(rgb(img, 20, 20), (A{255, 0, 0}));
+  d.setAssetRoot(".");
 }
 
 TEST_F(TreeRendererTest, LayersPaintInStackOrderWhateverTheTreeOrder) {

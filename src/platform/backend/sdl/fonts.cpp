@@ -2,29 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <set>
 
 #include "platform/backend/shared/ttf-text-measurer.h"
-#include "platform/core/log.h"
 
 namespace platform::sdl::fonts {
 
 namespace {
-
-struct Cache {
-  FontMapping mapping;
-  std::map<std::pair<std::string, int>, TTF_Font*> open;
-  std::set<std::string> failed;
-};
-
-// Never destroyed: fonts stay open (and reachable) until the process ends, whatever the
-// order of static destructors.
-Cache& cache() {
-  static Cache* c = new Cache;
-  return *c;
+const FontMapping& mapping() {
+  static const FontMapping m;
+  return m;
 }
-
 }  // namespace
 
 bool shadowed(std::string_view name) {
@@ -35,32 +22,9 @@ bool shadowed(std::string_view name) {
 }
 
 TTF_Font* open(std::string_view fontName, int pixelSize) {
-  Cache& c = cache();
-  pixelSize = std::clamp(pixelSize, 1, 512);
-  std::string file = c.mapping.fileFor(fontName);
-  auto key = std::make_pair(file, pixelSize);
-  if (auto it = c.open.find(key); it != c.open.end()) return it->second;
-  if (c.failed.count(file)) return nullptr;
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    c.failed.insert(file);
-    log("fonts", "SDL_ttf does not start", TTF_GetError());
-    return nullptr;
-  }
-  TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
-  if (!font) {
-    c.failed.insert(file);
-    log("fonts", "cannot open", file);
-    return nullptr;
-  }
-  c.open[key] = font;
-  return font;
+  return openTtfFont(mapping().fileFor(fontName), std::clamp(pixelSize, 1, 512));
 }
 
-void closeAll() {
-  Cache& c = cache();
-  for (auto& [key, font] : c.open) TTF_CloseFont(font);
-  c.open.clear();
-  c.failed.clear();
-}
+void closeAll() { closeTtfFonts(); }
 
 }  // namespace platform::sdl::fonts

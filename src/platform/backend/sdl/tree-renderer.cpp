@@ -19,6 +19,10 @@ namespace {
 constexpr int kMaxTextPixels = 4096;
 // Text textures not drawn for this many frames are freed.
 constexpr std::uint64_t kTextKeepFrames = 120;
+// Asset textures no live picture shows (a scene that has gone, a banner between two cards)
+// stay up to this many bytes, the latest drawn first: what comes back soon is not decoded
+// again, and a background that has gone does not linger.
+constexpr std::size_t kUnshownAssetBytes = 2u << 20;
 
 SDL_Color toSdl(const Color& c, double alpha) {
   auto ch = [](double v) { return static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L)); };
@@ -187,12 +191,18 @@ void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
                 static_cast<double>(y1 - y0)};
 }
 
-bool TreeRenderer::onTarget(const RectF& pixels) const {
+std::optional<RectF> TreeRenderer::targetArea() const {
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return true;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) return std::nullopt;
   RectF target{0, 0, static_cast<double>(w), static_cast<double>(h)};
-  RectF area = clip_ ? clip_->intersect(target) : target;
-  return pixels.right() > area.x && pixels.x < area.right() && pixels.bottom() > area.y && pixels.y < area.bottom();
+  return clip_ ? clip_->intersect(target) : target;
+}
+
+bool TreeRenderer::onTarget(const RectF& pixels) const {
+  auto area = targetArea();
+  if (!area) return true;
+  return pixels.right() > area->x && pixels.x < area->right() && pixels.bottom() > area->y &&
+         pixels.y < area->bottom();
 }
 
 void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
@@ -276,10 +286,14 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
       // come with a later download.
       auto px = pixelsOf(img);
       if (!px) return nullptr;
-      Cached c{textureFromRgba(r_, px->width, px->height, px->rgba.data(), false)};
-      it = assets_.emplace(img.path(), c).first;
+      Cached c;
+      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+      c.width = px->width;
+      c.height = px->height;
+      it = assets_.emplace(img.path(), std::move(c)).first;
     }
     it->second.used = frame_;
+    if (auto self = img.weak_from_this(); !it->second.shownBy.contains(self)) it->second.shownBy.insert(std::move(self));
     // The texture lives as long as this renderer: the decoded copy can go.
     if (it->second.texture) Display::instance().releasePixels(img);
     return it->second.texture;
@@ -357,7 +371,7 @@ bool TreeRenderer::drawPicture(const Affine& m, const RectF& box, const std::str
       c.width = small.width;
       c.height = small.height;
     }
-    it = assets_.emplace(key, c).first;
+    it = assets_.emplace(key, std::move(c)).first;
   }
   it->second.used = frame_;
   if (!it->second.texture) return false;
@@ -408,9 +422,12 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
   if (it == assets_.end()) {
     Cached c;
     auto file = Display::instance().assetFile(path);
-    if (auto img = file ? loadImageFile(*file) : std::nullopt)
+    if (auto img = file ? loadImageFile(*file) : std::nullopt) {
       c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
-    it = assets_.emplace(path, c).first;
+      c.width = img->width;
+      c.height = img->height;
+    }
+    it = assets_.emplace(path, std::move(c)).first;
   }
   it->second.used = frame_;
   return it->second.texture;
@@ -619,6 +636,14 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
 }
 
 bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+  // A laid-out text only grows right and down from its box's corner: unturned, a corner
+  // past the target's right or bottom edge (a panel waiting below the screen) stays off
+  // it, and the text is not laid out.
+  if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0)
+    if (auto area = targetArea()) {
+      PointF corner = m.apply(box.x, box.y);
+      if (corner.x >= area->right() || corner.y >= area->bottom()) return false;
+    }
   double scale = pixelScale(m);
   int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
   int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
@@ -675,6 +700,23 @@ void TreeRenderer::evict() {
     } else {
       ++it;
     }
+  }
+  std::vector<std::map<std::string, Cached>::iterator> unshown;
+  for (auto it = assets_.begin(); it != assets_.end(); ++it) {
+    if (it->second.used == frame_) continue;
+    std::erase_if(it->second.shownBy, [](const auto& w) { return w.expired(); });
+    if (it->second.shownBy.empty()) unshown.push_back(it);
+  }
+  std::sort(unshown.begin(), unshown.end(), [](auto a, auto b) { return a->second.used > b->second.used; });
+  std::size_t kept = 0;
+  for (auto it : unshown) {
+    std::size_t bytes = static_cast<std::size_t>(it->second.width) * it->second.height * 4;
+    if (kept + bytes <= kUnshownAssetBytes) {
+      kept += bytes;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    assets_.erase(it);
   }
   for (auto* m : {&pictures_, &masks_})
     for (auto it = m->begin(); it != m->end();) {

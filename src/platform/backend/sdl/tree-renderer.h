@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,8 @@ class TreeRenderer {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
     int width = 0, height = 0;
+    // The pictures that drew with an asset's texture; it is kept while one of them lives.
+    std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
   };
   struct Owned {
     std::weak_ptr<const void> owner;
@@ -120,6 +124,8 @@ class TreeRenderer {
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c);
   void setClip(const std::optional<RectF>& clip, bool& skip);
+  // The target and its current clip, in pixels.
+  std::optional<RectF> targetArea() const;
   // Does a box in pixels reach into the target and its current clip?
   bool onTarget(const RectF& pixels) const;
   void evict();

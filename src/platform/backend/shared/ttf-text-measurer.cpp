@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "platform/core/log.h"
 
@@ -23,46 +25,65 @@ std::string FontMapping::fileFor(std::string_view fontName) const {
   return folder_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
 }
 
-struct TtfTextMeasurer::Font {
-  TTF_Font* font = nullptr;
-  ~Font() {
-    if (font) TTF_CloseFont(font);
-  }
+namespace {
+struct FontCache {
+  std::map<std::pair<std::string, int>, TTF_Font*> open;
+  std::set<std::string> failed;
 };
+// Never destroyed: fonts stay open (and reachable) until closed at exit, whatever the
+// order of static destructors.
+FontCache& fontCache() {
+  static FontCache* c = new FontCache;
+  return *c;
+}
+}  // namespace
+
+TTF_Font* openTtfFont(const std::string& file, int pixelSize) {
+  FontCache& c = fontCache();
+  auto key = std::make_pair(file, std::max(1, pixelSize));
+  if (auto it = c.open.find(key); it != c.open.end()) return it->second;
+  if (c.failed.count(file)) return nullptr;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    c.failed.insert(file);
+    log("fonts", "SDL_ttf does not start", TTF_GetError());
+    return nullptr;
+  }
+  TTF_Font* font = TTF_OpenFont(file.c_str(), key.second);
+  if (!font) {
+    c.failed.insert(file);
+    log("fonts", "cannot open", file, TTF_GetError());
+    return nullptr;
+  }
+  c.open[key] = font;
+  return font;
+}
+
+void closeTtfFonts() {
+  FontCache& c = fontCache();
+  for (auto& [key, font] : c.open) TTF_CloseFont(font);
+  c.open.clear();
+  c.failed.clear();
+}
 
 TtfTextMeasurer::TtfTextMeasurer(FontMapping fonts) : fonts_(std::move(fonts)) {
   ready_ = TTF_WasInit() > 0 || TTF_Init() == 0;
   if (!ready_) log("text measure: SDL_ttf did not start", TTF_GetError());
 }
 
-TtfTextMeasurer::~TtfTextMeasurer() {
-  open_.clear();  // fonts close before SDL_ttf may be shut down by its owner
-}
-
-TtfTextMeasurer::Font* TtfTextMeasurer::open(const std::string& file, int pt) {
-  auto key = std::make_pair(file, pt);
-  auto it = open_.find(key);
-  if (it != open_.end()) return it->second.get();
-  auto f = std::make_unique<Font>();
-  f->font = TTF_OpenFont(file.c_str(), pt);
-  if (!f->font) log("text measure: cannot open font", file, TTF_GetError());
-  return open_.emplace(key, std::move(f)).first->second.get();
-}
-
 TextSize TtfTextMeasurer::measure(std::string_view font, double size, std::string_view text, double wrapWidth) {
   int pt = std::max(1, static_cast<int>(std::lround(size)));
-  Font* f = ready_ ? open(fonts_.fileFor(font), pt) : nullptr;
-  if (!f || !f->font) return fallback_.measure(font, size, text, wrapWidth);
+  TTF_Font* f = ready_ ? openTtfFont(fonts_.fileFor(font), pt) : nullptr;
+  if (!f) return fallback_.measure(font, size, text, wrapWidth);
   auto widthOf = [f](std::string_view s) {
     int w = 0, h = 0;
     std::string str(s);
-    if (str.empty() || TTF_SizeUTF8(f->font, str.c_str(), &w, &h) != 0) return 0.0;
+    if (str.empty() || TTF_SizeUTF8(f, str.c_str(), &w, &h) != 0) return 0.0;
     return static_cast<double>(w);
   };
   auto lines = wrapLines(text, wrapWidth, widthOf);
   double w = 0;
   for (auto& l : lines) w = std::max(w, widthOf(l));
-  double lineH = TTF_FontLineSkip(f->font);
+  double lineH = TTF_FontLineSkip(f);
   return {w, lineH * static_cast<double>(lines.size())};
 }
 

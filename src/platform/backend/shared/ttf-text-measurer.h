@@ -1,8 +1,8 @@
 #pragma once
 // Text measured with SDL_ttf (no window needed) in the packaged DejaVu fonts. The font
 // mapping is shared with the SDL backend so that both draw and measure alike.
-#include <map>
-#include <memory>
+#include <SDL_ttf.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +23,16 @@ class FontMapping {
   std::string folder_;
 };
 
+// A font file open at a pixel size (1 or more), one for the whole process: measuring and
+// drawing share it, as each open face holds its own tables and caches. nullptr (logged
+// once) when the file cannot be opened.
+TTF_Font* openTtfFont(const std::string& file, int pixelSize);
+// Closes every font opened so (at exit).
+void closeTtfFonts();
+
 class TtfTextMeasurer : public TextMeasurer {
  public:
   explicit TtfTextMeasurer(FontMapping fonts = FontMapping());
-  ~TtfTextMeasurer() override;
-  TtfTextMeasurer(const TtfTextMeasurer&) = delete;
-  TtfTextMeasurer& operator=(const TtfTextMeasurer&) = delete;
 
   // Falls back to the rough estimate when the font cannot be opened (logged once).
   TextSize measure(std::string_view font, double size, std::string_view text, double wrapWidth) override;
@@ -36,11 +40,8 @@ class TtfTextMeasurer : public TextMeasurer {
   bool ready() const { return ready_; }
 
  private:
-  struct Font;
-  Font* open(const std::string& file, int pt);
   FontMapping fonts_;
   bool ready_ = false;
-  std::map<std::pair<std::string, int>, std::unique_ptr<Font>> open_;
   EstimateTextMeasurer fallback_;
 };
 

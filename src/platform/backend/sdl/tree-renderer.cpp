@@ -596,6 +596,7 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   if (!canvas) return nullptr;
   SDL_FillRect(canvas, nullptr, 0);
+  SDL_Rect ink{0, 0, 0, 0};  // what the runs drew on
   const double shadowOffset = shadow ? std::max(1.0, scale * 1.5) : 0;
   for (const auto& line : layout.lines) {
     double offset = block.align == TextAlign::Center ? (boxWidth - line.width) / 2
@@ -613,6 +614,7 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
         if (!s) return;
         SDL_SetSurfaceBlendMode(s, mode);
         SDL_Rect at{x + dx, y + dy, s->w, s->h};
+        SDL_UnionRect(&ink, &at, &ink);
         SDL_BlitSurface(s, nullptr, canvas, &at);
         SDL_FreeSurface(s);
       };
@@ -625,13 +627,25 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
       }
     }
   }
-  c.texture = SDL_CreateTextureFromSurface(r_, canvas);
+  // The texture holds the drawn part alone (a short word in a wide box is most of a box's
+  // pixels), with a clear border so that filtering at its edges reads what the whole box had.
+  constexpr int kBorder = 2;
+  SDL_Rect whole{0, 0, width, height}, part{0, 0, 1, 1};
+  if (ink.w > 0 && ink.h > 0) {
+    SDL_Rect grown{ink.x - kBorder, ink.y - kBorder, ink.w + 2 * kBorder, ink.h + 2 * kBorder};
+    if (!SDL_IntersectRect(&grown, &whole, &part)) part = {0, 0, 1, 1};
+  }
+  c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, part.w, part.h);
+  if (c.texture)
+    SDL_UpdateTexture(c.texture, nullptr,
+                      static_cast<const Uint8*>(canvas->pixels) + part.y * canvas->pitch + part.x * 4, canvas->pitch);
   SDL_FreeSurface(canvas);
   if (!c.texture) return nullptr;
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
   c.width = width;
   c.height = height;
+  c.part = part;
   return &c;
 }
 
@@ -651,7 +665,8 @@ bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& 
   if (!tex) return false;
   RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
   if (!onTarget(m.bounds(drawn))) return false;
-  quad(tex->texture, m, drawn, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
+  RectF part{box.x + tex->part.x / scale, box.y + tex->part.y / scale, tex->part.w / scale, tex->part.h / scale};
+  quad(tex->texture, m, part, SDL_Color{255, 255, 255, static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255)});
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/system/image-decoder.h"
 #include "platform/system/keyboard.h"
 #include "platform/system/photo-picker.h"
+#include "table-player.h"
 #include "ui/reward-fixture.h"
 #include "services/analytics.h"
 #include "services/social-network.h"
@@ -111,11 +112,7 @@ class ProfileTest : public RewardTest {
   }
   // Another player, as a table's user entry gives one.
   static engine::CardPlayer other(const std::string& id, const platform::Value& vars = platform::Value::object()) {
-    platform::Value v = vars;
-    v["public_profile"] = platform::Value{{"user_id", id}, {"profile", {{"display_name", "Dana"}}}}.dump();
-    engine::CardPlayer p;
-    p.init({{"name", "dana"}, {"playerId", 2}, {"userVariables", v}}, "room");
-    return p;
+    return tablePlayer(id, vars);
   }
   std::vector<std::string> events() const {
     std::vector<std::string> out;

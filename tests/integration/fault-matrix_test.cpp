@@ -16,12 +16,19 @@
 #include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/betable-manager.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/clan-detail-view.h"
 #include "game-engine/clan-manager.h"
+#include "game-engine/clan-view.h"
+#include "game-engine/config-keys.h"
+#include "game-engine/config-manager.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/friend-manager.h"
 #include "game-engine/game-factory.h"
 #include "game-engine/game.h"
+#include "game-engine/gift-store.h"
+#include "game-engine/korvanel-profile.h"
 #include "game-engine/picture-manager.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
@@ -29,15 +36,20 @@
 #include "game-engine/tournament-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "game-engine/ui/add-friend-popup.h"
+#include "game-engine/ui/profile-picture.h"
+#include "game-engine/ui/tournament-result.h"
+#include "game-engine/table-player.h"
 #include "game-engine/user-defaults.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
+#include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
 #include "platform/display/display.h"
 #include "platform/system/http.h"
 #include "platform/system/settings.h"
+#include "services/betting-partner.h"
 #include "services/registry.h"
 #include "services/social-network.h"
 
@@ -145,12 +157,12 @@ class FaultMatrix : public integrationtest::DevServerClient,
     for (const engine::Module* m :
          {&engine::kUserDefaultsModule, &engine::kFacebookManagerModule, &engine::kClanManagerModule,
           &engine::kGameFactoryModule, &engine::kPictureManagerModule, &engine::kTournamentManagerModule,
-          &engine::kTransactionManagerModule})
+          &engine::kTransactionManagerModule, &engine::kKorvanelProfileModule, &engine::kBetableManagerModule})
       engine::requireModule(*m);
     DevServerClient::SetUp();  // the server roots, after the modules' own defaults
     auto plain = engine::RequestManager::serverRoot;
     engine::RequestManager::serverRoot = [this, plain](std::string_view name) {
-      return name == "FILE_SERVER_ROOT_NON_SECURE" ? root : plain(name);
+      return name == "FILE_SERVER_ROOT_NON_SECURE" || name == "STATIC_CONTENT_ROOT" ? root : plain(name);
     };
     platform::Display::instance().reset();
     platform::Display::instance().setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
@@ -161,8 +173,15 @@ class FaultMatrix : public integrationtest::DevServerClient,
     engine::UserDefaults::setValue("KORVANEL_SESSION_TOKEN", *token);
     engine::FacebookManager::init();
     services::get<services::SocialNetwork>()->setAccessToken(*server->socialLogin("100001"));
+    // The betting partner's root is a deployment setting: here it is the development
+    // server, whose faults match any path.
+    engine::BETABLE_ROOT = root + "/betable/";
+    services::set<services::BettingPartner>(std::make_unique<services::SimulatedBettingPartner>())
+        ->setAccessToken("betting-token");
   }
   void TearDown() override {
+    profile.reset();
+    view.reset();
     platform::dialogs::reset();
     services::resetAll();
     platform::Display::instance().reset();
@@ -172,6 +191,45 @@ class FaultMatrix : public integrationtest::DevServerClient,
 
   std::string userId;
   std::shared_ptr<engine::AddFriendPopup> popup;
+  // The profile popup as a table or a list opens it, and the player it shows.
+  std::shared_ptr<engine::KorvanelProfileView> profile;
+  std::shared_ptr<void> view;  // any other view that waits for its reply
+  std::string otherId;
+  double coinsBefore = 0;
+  engine::Value pictureBefore;
+  // Another player the server knows, met at a table (the friend buttons) or in a list.
+  engine::CardPlayer knownPlayer() {
+    otherId = server->addBoardPlayer("Dana", "VX_CARDS", 1);
+    return enginetest::tablePlayer(otherId);
+  }
+  engine::KorvanelProfileView& openOther(bool atTable) {
+    return open(knownPlayer(), atTable ? std::make_shared<engine::CardTable>() : nullptr);
+  }
+  // The own profile, as the lobby opens it.
+  engine::KorvanelProfileView& openOwn() {
+    engine::CardPlayer me;
+    me.initLocalPlayer();
+    return open(me, nullptr);
+  }
+  engine::KorvanelProfileView& open(const engine::CardPlayer& p, std::shared_ptr<engine::CardTable> table) {
+    profile = std::make_shared<engine::KorvanelProfileView>();
+    profile->init(p);
+    profile->display(std::move(table), false);
+    return *profile;
+  }
+  // The player record as "user.dat" holds it.
+  static Value storedRecord() {
+    return platform::parseJson(platform::files::read("", engine::USER_DATA_FILENAME).value_or(""));
+  }
+  // A picture on the social network, by its address.
+  std::string socialPicture() const { return socialRoot + "ann/picture.png"; }
+  static void expectKept(const std::string& name, const Outcome& o) {
+    EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, name), o.text == "received") << name;
+  }
+  static std::string label(const std::shared_ptr<engine::Button>& b) {
+    auto t = b ? b->getButtonText().lock() : nullptr;
+    return t ? t->text() : std::string();
+  }
   std::string serverRoot() const { return root; }
   // A turn game between the player and a second one, as the turn-game views make it.
   std::shared_ptr<engine::Game> game() {
@@ -189,8 +247,9 @@ class FaultMatrix : public integrationtest::DevServerClient,
 std::vector<Call> calls() {
   auto logged = [](const char* line) { return all({Outcome::Logged, line}); };
   auto unsaved = all({Outcome::Unsaved, ""});
-  Row ping = {Outcome{Outcome::Answer, "true"}, {Outcome::Answer, "true"},  {Outcome::Answer, "false"},
-              {Outcome::Answer, "false"},       {Outcome::Answer, "false"}, {Outcome::Answer, "false"}};
+  // A yes-or-no answer: any 200 is yes.
+  Row yesOnTwoHundred = {Outcome{Outcome::Answer, "true"}, {Outcome::Answer, "true"},  {Outcome::Answer, "false"},
+                         {Outcome::Answer, "false"},       {Outcome::Answer, "false"}, {Outcome::Answer, "false"}};
   return {
       {"createUser", "/v1/users", "POST", [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->createUser(ok, fail); },
        convention()},
@@ -247,7 +306,7 @@ std::vector<Call> calls() {
        all({Outcome::Failure, ""})},
       {"checkConnection", "/ping", "GET",
        [](FaultMatrix&, auto ok, auto) { ok(Value(engine::TransactionManager::checkConnection() ? "true" : "false")); },
-       ping},
+       yesOnTwoHundred},
       // The social network's stand-in, as the game reads and writes it.
       {"loadFacebookFriends", "/me/friends", "GET",
        [](FaultMatrix&, auto, auto) { engine::FacebookManager::loadFacebookFriends(); },
@@ -297,6 +356,22 @@ std::vector<Call> calls() {
          platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
        },
        twoHundredOr("FacebookManager: dialog did complete", "FacebookManager: dialog did not complete")},
+      // The log-in's link of the social account with the player's: its own dialog, no link.
+      {"sendLink", "/v1/users/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::getFacebookProfile(); },
+       all({Outcome::Dialog, "Please try again", "Facebook Login Error"}),
+       [](FaultMatrix&, const Outcome&) {
+         EXPECT_TRUE(engine::playerLoadCanceled);
+         EXPECT_FALSE(platform::isPresent(engine::globalAppUser->getFacebookId())) << "nothing linked";
+       }},
+      // The level-up's share, as its popup sends it: the dialog's two outcomes as the answer.
+      {"showFeedDialog", "/dialog/feed", "POST",
+       [](FaultMatrix&, auto ok, auto) {
+         engine::FacebookManager::setDialogCallbacks([ok] { ok(Value("true")); }, [ok] { ok(Value("false")); });
+         services::get<services::SocialNetwork>()->showFeedDialog({{"name", "Level 3"}, {"description", "I just unlocked level 3!"}});
+         EXPECT_TRUE(platform::dialogs::answer(1));  // "Share"
+         platform::loop().runUntil([] { return platform::http::transport().inFlight() > 0; }, 1000, 1000);
+       },
+       yesOnTwoHundred},
       {"postToOpenGraph", "/me/*", "POST", [](FaultMatrix&, auto, auto) { engine::FacebookManager::postToOpenGraph(); },
        twoHundredOr("graph post done", "error posting to open graph")},
       {"postAchievement", "/*", "POST",
@@ -321,6 +396,21 @@ std::vector<Call> calls() {
        [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClan("1", ok, fail); }, convention()},
       {"getClans", "/v1/clans/*", "GET",
        [](FaultMatrix&, auto ok, auto fail) { engine::apiManager->getClans(ok, fail); }, convention()},
+      // The crew views' own requests, each failing into its dialog.
+      {"ClanView_init", "/v1/clans/*", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         auto v = std::make_shared<engine::ClanView>();
+         t.view = v;
+         v->init();
+       },
+       conventionDialog("Error Getting Clans")},
+      {"ClanDetailView_init", "/v1/clans/*", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         auto v = std::make_shared<engine::ClanDetailView>();
+         t.view = v;
+         v->init("1");
+       },
+       conventionDialog("Error Getting Clan")},
       // The older crew calls only tell the server.
       {"ClanManager_getClanMembers", "/api/*", "POST",
        [](FaultMatrix&, auto, auto) { engine::ClanManager::getClanMembers("1"); }, all({Outcome::Silent, ""})},
@@ -401,6 +491,30 @@ std::vector<Call> calls() {
        [](FaultMatrix&, const Outcome& o) {
          EXPECT_EQ(platform::files::exists(engine::PICTURE_FOLDER, "7.png"), o.text == "received");
        }},
+      // The pictures by address and by social id, kept only when a 200 brings bytes; a
+      // social id's address comes first, in a reply that must be JSON.
+      {"getFacebookPicture", "/ann/picture.png", "GET",
+       [](FaultMatrix& t, auto, auto) { engine::getFacebookPicture(t.socialPicture(), 1); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL(t.socialPicture()), o); }},
+      {"newProfilePicture", "/ann/picture.png", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         engine::newProfilePictureWithOptions({.url = t.socialPicture(), .width = 50, .height = 50});
+       },
+       pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL(t.socialPicture()), o); }},
+      {"getPictureForId", "/555", "GET", [](FaultMatrix&, auto, auto) { engine::getPictureForId("555", 1); },
+       all({Outcome::Silent, "failed"}),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(engine::pictureFileNameForId("555"), o); }},
+      {"getPictureForIdWithWidthAndHeight", "/555", "GET",
+       [](FaultMatrix&, auto, auto) { engine::getPictureForIdWithWidthAndHeight("555", 40, 40); },
+       all({Outcome::Silent, "failed"}),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(engine::pictureFileNameForId("555"), o); }},
+      {"fetchRemoteImage", "/avatars/fox.png", "GET",
+       [](FaultMatrix&, auto, auto) { engine::fetchRemoteImage("avatars/fox.png", "fallback.png"); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL("avatars/fox.png"), o); }},
+      {"checkRemoteImage", "/avatars/fox.png", "GET",
+       [](FaultMatrix&, auto, auto) { engine::checkRemoteImage("avatars/fox.png", nullptr); }, pictureWithBytes(),
+       [](FaultMatrix& t, const Outcome& o) { t.expectKept(*engine::getFilenameFromFacebookURL("avatars/fox.png"), o); }},
       {"getRemotePictureSync", "/api/*", "GET",
        [](FaultMatrix& t, auto, auto) { engine::getRemotePictureSync(t.serverRoot() + "/api/g1/get_file_from_game_id"); },
        pictureWithBytes(),
@@ -475,6 +589,146 @@ std::vector<Call> calls() {
       {"submitCasinoOutcome", "/v1/*", "POST",
        [](FaultMatrix&, auto, auto) { engine::apiManager->submitCasinoOutcome(10, "win", 20, 5, false, "slots"); },
        logged("error updated outcome")},
+      {"submitBlackjackOutcome", "/v1/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::apiManager->submitBlackjackOutcome(10, "win", 20, 5, false); },
+       logged("error updated outcome")},
+      {"submitPokerOutcome", "/v1/*", "POST",
+       [](FaultMatrix&, auto, auto) { engine::apiManager->submitPokerOutcome(10, "lose", 0, 5, false); },
+       logged("error updated outcome")},
+      // A gift that does not go out is paid back.
+      {"GiftStoreView_buyGift", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         engine::ConfigManager::setValue(GIFTS_CONFIG, Value::array({{{"id", 1}, {"name", "Rose"},
+                                                                      {"premium_currency_price", 100},
+                                                                      {"game_currency_price", 0}, {"duration", 60}}}));
+         engine::globalAppUser->addPremiumCurrency(100);
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         Value to = t.knownPlayer().getUserId();
+         auto store = std::make_shared<engine::GiftStoreView>();
+         store->display(to);
+         store->selectGift(1);
+         store->buyGift(to);
+       },
+       logged("buy gift failure"),
+       [](FaultMatrix& t, const Outcome&) { EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore); }},
+      // A tournament prize is the player's once collected, whatever the server says.
+      {"TournamentResult_collect", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         Value result{{"result_id", 41}, {"name", "Weekly Coins"}, {"place", 3}, {"award", {{"credits", 250}}}};
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         auto view = std::make_shared<engine::TournamentResult>();
+         view->init(result);
+         view->collectButtonTouched(result);
+       },
+       logged("TournamentResult:failure"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore + 250);
+         EXPECT_EQ(platform::member(platform::member(t.storedRecord(), "game_data"), "premium_currency"), t.coinsBefore + 250)
+             << "the prize is on the device";
+       }},
+      // The profile popup's buttons on another player: the buttons keep what the press
+      // made of them, the record changes only on the server's word.
+      {"KorvanelProfileView_getGifts", "/v1/users/*", "GET", [](FaultMatrix& t, auto, auto) { t.openOther(false); },
+       conventionDialog("Error Getting Gifts")},
+      {"KorvanelProfileView_like", "/v1/users/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(false).likeButton);
+         t.profile->like();
+       },
+       logged("liked failure"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(FaultMatrix::label(t.profile->likeButton), "liked");
+         EXPECT_TRUE(engine::globalAppUser->isLikedFriend(t.otherId)) << "kept for the next save";
+       }},
+      {"KorvanelProfileView_addFriend", "/api/add_friend", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(true).friendButton);
+         t.profile->addFriend();
+       },
+       logged("KorvanelProfileView: add friend failed"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_FALSE(engine::globalAppUser->isFriend(t.otherId)) << "not pending without the server";
+         EXPECT_TRUE(t.profile->removeButton && !t.profile->friendButton && !t.profile->reportButton);
+       }},
+      {"KorvanelProfileView_removeFriend", "/api/remove_friend", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         engine::CardPlayer other = t.knownPlayer();
+         engine::globalAppUser->addPendingFriend(t.otherId);
+         ASSERT_TRUE(t.open(other, std::make_shared<engine::CardTable>()).removeButton);
+         t.profile->removeFriend();
+       },
+       logged("KorvanelProfileView: remove friend failed"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_TRUE(engine::globalAppUser->isFriend(t.otherId)) << "still a friend without the server";
+         EXPECT_TRUE(!t.profile->removeButton && t.profile->friendButton && t.profile->reportButton);
+       }},
+      // A report and its withdrawal, both refused.
+      {"KorvanelProfileView_report", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         ASSERT_TRUE(t.openOther(false).reportButton);
+         t.profile->report();
+         EXPECT_EQ(FaultMatrix::label(t.profile->reportButton), "undo");
+         t.profile->report();
+       },
+       logged("error reporting abuse"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(FaultMatrix::label(t.profile->reportButton), "report");
+         EXPECT_FALSE(t.profile->reported.value_or(true));
+       }},
+      // The own profile's Connect: the reward is the player's, whatever the log-in does.
+      {"KorvanelProfileView_facebookLoginButtonTouch", "/dialog/accounts", "GET",
+       [](FaultMatrix& t, auto, auto) {
+         services::get<services::SocialNetwork>()->setAccessToken("");
+         ASSERT_TRUE(t.openOwn().facebookButton);
+         t.coinsBefore = engine::globalAppUser->getPremiumCurrency();
+         t.profile->facebookLoginButtonTouch();
+       },
+       logged("social network: no accounts to log in with"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), t.coinsBefore + 110);
+         EXPECT_TRUE(engine::playerLoadCanceled);
+       }},
+      // A new own picture: shown and kept on the device, the record's picture unchanged.
+      {"KorvanelProfileView_onImageReady", "/api/*", "POST",
+       [](FaultMatrix& t, auto, auto) {
+         t.openOwn();
+         t.pictureBefore = engine::globalAppUser->getPublicPicture();
+         platform::ImageBuffer red(120, 80);
+         red.fill(220, 30, 30, 255);
+         std::string picked = t.file("picked.png", "");
+         ASSERT_TRUE(platform::writePng(red, picked));
+         t.profile->onImageReady(picked);
+       },
+       conventionDialog("Send Error"),
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getPublicPicture(), t.pictureBefore);
+         EXPECT_TRUE(platform::files::exists("", engine::ProfilePictureView::ownPictureFileName()));
+       }},
+      // The edit view saves on close: on the device at once, on the server later.
+      {"KorvanelProfileEditView_close", "/v1/users/*", "POST",
+       [](FaultMatrix&, auto, auto) {
+         engine::CardPlayer me;
+         me.initLocalPlayer();
+         auto edit = std::make_shared<engine::KorvanelProfileEditView>();
+         edit->init(me);
+         ASSERT_TRUE(edit->nameField);
+         edit->nameField->setText("Ines");
+         edit->close();
+       },
+       unsaved,
+       [](FaultMatrix& t, const Outcome&) {
+         EXPECT_EQ(engine::globalAppUser->getDisplayName(), "Ines");
+         EXPECT_EQ(engine::PlayerSaves::pendingKeys().count({engine::Section::Profile, "display_name"}), 1u);
+         EXPECT_EQ(platform::member(platform::member(t.storedRecord(), "profile"), "display_name"), "Ines")
+             << "the change is on the device";
+       }},
+      // The betting partner's reads, under the partner's own root.
+      {"BetableManager_getAccount", "/betable/account", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getAccount(ok, fail); }, convention()},
+      {"BetableManager_getWallet", "/betable/account/wallet", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getWallet(ok, fail); }, convention()},
+      {"BetableManager_getProfile", "/betable/account/profile", "GET",
+       [](FaultMatrix&, auto ok, auto fail) { engine::BetableManager().getProfile(ok, fail); }, convention()},
   };
 }
 

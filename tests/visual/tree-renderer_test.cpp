@@ -476,16 +476,8 @@ TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
   TreeRenderer soft(canvas->renderer());
   auto back = display::newRect(0, 0, 480, 320);
   back->setColor(40, 90, 160);
-  display::TextOptions o;
-  o.text = "FADED 250";
-  o.font = "ComicSerifShadow";
-  o.size = 40;
-  o.left = 40;
-  o.top = 60;
-  o.width = 400;
-  o.height = 80;
-  o.color = {255, 230, 0, 255};
-  auto text = display::newText(o);
+  auto text = display::newText({.text = "FADED 250", .font = "ComicSerifShadow", .size = 40, .left = 40, .top = 60,
+                                 .width = 400, .height = 80, .color = {255, 230, 0, 255}});
   for (double alpha : {1.0, 0.6, 0.25}) {
     SCOPED_TRACE(alpha);
     text->setAlpha(alpha);

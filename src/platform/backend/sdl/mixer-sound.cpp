@@ -63,11 +63,11 @@ std::optional<std::vector<std::int16_t>> decodeVorbis(const std::string& file, i
 }
 
 std::optional<std::vector<std::int16_t>> decodeWav(const std::string& file, int rate) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &bytes)) return std::nullopt;
-  auto out = convert(spec.format, spec.channels, spec.freq, data, bytes, rate);
+  if (!SDL_LoadWAV(file.c_str(), &wav, &data, &bytes)) return std::nullopt;
+  auto out = convert(wav.format, wav.channels, wav.freq, data, bytes, rate);
   SDL_FreeWAV(data);
   return out;
 }

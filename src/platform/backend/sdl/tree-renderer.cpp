@@ -686,9 +686,8 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   }
   // The software renderer's texts stay readable (streaming): a faded one is put on from
   // its pixels (see drawFaded).
-  const bool readable = software_;
   c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32,
-                                readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, part.w, part.h);
+                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, part.w, part.h);
   if (c.texture)
     SDL_UpdateTexture(c.texture, nullptr,
                       static_cast<const Uint8*>(canvas->pixels) + part.y * canvas->pitch + part.x * 4, canvas->pitch);
@@ -696,7 +695,6 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
   if (!c.texture) return nullptr;
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
-  c.readable = readable;
   c.width = width;
   c.height = height;
   c.part = part;
@@ -721,7 +719,7 @@ bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& 
   if (!onTarget(m.bounds(drawn))) return false;
   RectF part{box.x + tex->part.x / scale, box.y + tex->part.y / scale, tex->part.w / scale, tex->part.h / scale};
   const auto a = static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255);
-  if (a == 255 || !tex->readable || !drawFaded(*tex, a, m, part))
+  if (a == 255 || !software_ || !drawFaded(*tex, a, m, part))
     quad(tex->texture, m, part, SDL_Color{255, 255, 255, a});
   return true;
 }

@@ -100,7 +100,6 @@ class TreeRenderer {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
     int width = 0, height = 0;
-    bool readable = false;  // a streaming texture whose pixels the software renderer lends
     SDL_Rect part{0, 0, 0, 0};  // a text's: where in its width x height the texture lies
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;

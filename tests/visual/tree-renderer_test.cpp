@@ -527,3 +527,90 @@ TEST_F(TreeRendererTest, PictureAtAFractionalPlaceKeepsItsSizeOnTheCanvas) {
     EXPECT_EQ(white, 21);
   }
 }
+
+// A canvas blends scaled pictures and particles onto its surface itself; a software
+// renderer on a surface of its own (no canvas) leaves them to SDL's blits. Both show the
+// same pixels: scaled up and down, at fractional places, cut by the edge, particles
+// turned, white and tinted, over a patterned background.
+TEST_F(TreeRendererTest, CanvasBlendsScaledPicturesAndParticlesAsSdlDoes) {
+  TempFolder assets("renderer-canvas-blend");
+  std::filesystem::create_directories(assets.path / "effects");
+  ImageBuffer back(480, 320), glow(64, 48), spark(16, 16);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 480; ++x) {
+      std::uint8_t* p = back.at(x, y);
+      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y * 3), p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[3] = 255;
+    }
+  // Soft alpha from opaque at the centre to clear at the corners, the colours running across.
+  auto soft = [](ImageBuffer& img) {
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const double dx = (x + 0.5) / img.width - 0.5, dy = (y + 0.5) / img.height - 0.5;
+        std::uint8_t* p = img.at(x, y);
+        p[0] = static_cast<std::uint8_t>(255 * x / img.width), p[1] = static_cast<std::uint8_t>(255 * y / img.height);
+        p[2] = 200;
+        p[3] = static_cast<std::uint8_t>(std::clamp(std::lround((0.6 - std::hypot(dx, dy)) * 600), 0L, 255L));
+      }
+  };
+  soft(glow);
+  soft(spark);
+  ASSERT_TRUE(writePng(back, assets / "back.png"));
+  ASSERT_TRUE(writePng(glow, assets / "glow.png"));
+  ASSERT_TRUE(writePng(spark, assets / "effects/spark.png"));
+  Display::instance().setAssetRoot(assets.path.string());
+
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer mine(canvas->renderer());
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_TRUE(surface);
+  SDL_Renderer* plain = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(plain);
+  {
+    TreeRenderer sdls(plain);
+    auto background = display::newImage("back.png");
+    background->setPosition(240, 160);
+    auto picture = display::newImage("glow.png");
+    for (ParticleColor colour : {ParticleColor{1, 1, 1, 1}, ParticleColor{1, 0.6, 0.2, 0.7}}) {
+      ParticleConfig c;
+      c.maxParticles = 12;
+      c.emissionRate = 1000;
+      c.lifespan = 10;
+      c.startSize = c.finishSize = 23;
+      c.startSizeVariance = 14;
+      c.rotationStartVariance = 180;
+      c.sourcePositionVariance = {150, 100};
+      c.startColor = c.finishColor = colour;
+      auto system = ParticleSystem::make(c, "effects/spark.png");
+      display::stage()->insert(Handle<DisplayObject>(system));
+      system->setPosition(colour.g < 1 ? 300 : 180, 160);
+      system->start();
+      system->startEmitter();
+      system->update(0.05);
+    }
+    struct Case {
+      double scale, x, y;
+    } cases[] = {{0.37, 100.3, 90.6}, {1.53, 240, 160}, {3.1, 250.25, 140.75}, {1.5, 20, 300}, {0.91, 333.5, 201.2}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.scale);
+      picture->setScale(k.scale, k.scale);
+      picture->setPosition(k.x, k.y);
+      mine.render(Display::instance());
+      sdls.render(Display::instance());
+      ImageBuffer a = readPixels(canvas->renderer()), b = readPixels(plain);
+      int differing = 0, lit = 0;
+      for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x) {
+          differing += std::memcmp(a.at(x, y), b.at(x, y), 4) != 0;
+          lit += std::memcmp(a.at(x, y), back.at(x, y), 3) != 0;
+        }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(lit, 2000);  // the picture and the particles are there
+    }
+  }
+  SDL_DestroyRenderer(plain);
+  SDL_FreeSurface(surface);
+  Display::instance().reset();
+  Display::instance().setAssetRoot(".");
+}

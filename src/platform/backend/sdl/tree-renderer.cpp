@@ -1,6 +1,9 @@
 #include "platform/backend/sdl/tree-renderer.h"
 
 #include <SDL_ttf.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 #include "platform/display/scratch-mask.h"
 #include "platform/system/image-buffer.h"
 #include "platform/backend/sdl/fonts.h"
+#include "platform/backend/sdl/video.h"
 
 namespace platform::sdl {
 
@@ -72,6 +76,45 @@ TreeRenderer::Painter& sharedPainter() {
 std::string baseName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.empty() ? path : name;
+}
+
+// Pixels blended onto the target as the software renderer's blit blends RGBA32 onto
+// RGBA32: each product shifted down by 8, the source's alpha times 255 in the alpha,
+// nothing of a clear pixel and all of an opaque one; four at a time without branches.
+void blendRow(std::uint8_t* d, const std::uint8_t* s, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  auto two = [&](__m128i sv, __m128i dv) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+    const __m128i mixed = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, _mm_or_si128(a, alphaLane)), 8),
+                                        _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_xor_si128(a, full)), 8));
+    const __m128i clear = _mm_cmpeq_epi16(a, zero), opaque = _mm_cmpeq_epi16(a, full);
+    return _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clear, opaque), mixed),
+                        _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(opaque, sv)));
+  };
+  for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+    const __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i lo = two(_mm_unpacklo_epi8(sb, zero), _mm_unpacklo_epi8(db, zero));
+    const __m128i hi = two(_mm_unpackhi_epi8(sb, zero), _mm_unpackhi_epi8(db, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i, s += 4, d += 4) {
+    const unsigned a = s[3];
+    if (a == 0) continue;
+    if (a == 255) {
+      std::memcpy(d, s, 4);
+      continue;
+    }
+    const unsigned na = 255 - a;
+    d[0] = static_cast<std::uint8_t>((s[0] * a >> 8) + (d[0] * na >> 8));
+    d[1] = static_cast<std::uint8_t>((s[1] * a >> 8) + (d[1] * na >> 8));
+    d[2] = static_cast<std::uint8_t>((s[2] * a >> 8) + (d[2] * na >> 8));
+    d[3] = static_cast<std::uint8_t>((a * 255 >> 8) + (d[3] * na >> 8));
+  }
 }
 
 }  // namespace
@@ -143,6 +186,18 @@ TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {
   software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
+SDL_Surface* TreeRenderer::directTarget() const {
+  SDL_Surface* s = canvasSurface(r_);
+  if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_GetRenderTarget(r_) || SDL_MUSTLOCK(s)) return nullptr;
+  // Written in the renderer's own pixels only: no scale, the viewport the whole surface.
+  float sx = 0, sy = 0;
+  SDL_RenderGetScale(r_, &sx, &sy);
+  SDL_Rect view{};
+  SDL_RenderGetViewport(r_, &view);
+  if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0 || view.w != s->w || view.h != s->h) return nullptr;
+  return s;
+}
+
 void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
 
 TreeRenderer::~TreeRenderer() {
@@ -162,11 +217,13 @@ std::size_t TreeRenderer::cachedTextures() const {
 void TreeRenderer::render(const Display& display) {
   ++frame_;
   painted_ = 0;
+  target_ = software_ ? directTarget() : nullptr;
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   for (const PaintItem& item : display.paintList()) paintItem(display, item);
+  target_ = nullptr;
   SDL_RenderSetClipRect(r_, nullptr);
   clip_.reset();
   evict();
@@ -236,9 +293,9 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   }
 }
 
-void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
-  PointF p[4] = {m.apply(r.x, r.y), m.apply(r.right(), r.y), m.apply(r.right(), r.bottom()),
-                 m.apply(r.x, r.bottom())};
+void TreeRenderer::corners(const Affine& m, const RectF& r, PointF p[4]) const {
+  p[0] = m.apply(r.x, r.y), p[1] = m.apply(r.right(), r.y), p[2] = m.apply(r.right(), r.bottom());
+  p[3] = m.apply(r.x, r.bottom());
   if (software_ && m.b == 0 && m.c == 0) {
     // The software renderer takes an upright quad as a copy of size (right - left) in
     // floats, cut to whole pixels: at a fractional place that can come out a pixel short
@@ -256,6 +313,11 @@ void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, S
     p[1] = {p[2].x, p[0].y};
     p[3] = {p[0].x, p[2].y};
   }
+}
+
+void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
+  PointF p[4];
+  corners(m, r, p);
   const auto u0 = static_cast<float>(from.x), v0 = static_cast<float>(from.y);
   const auto u1 = static_cast<float>(from.right()), v1 = static_cast<float>(from.bottom());
   const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
@@ -306,7 +368,8 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
       auto px = pixelsOf(img);
       if (!px) return nullptr;
       Cached c;
-      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+      // The software renderer's stay readable, for drawScaled.
+      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), software_);
       c.width = px->width;
       c.height = px->height;
       it = assets_.emplace(img.path(), std::move(c)).first;
@@ -420,7 +483,128 @@ void TreeRenderer::paintImage(const PaintItem& item, const Image& img) {
     paintPlaceholder(item, img);
     return;
   }
-  quad(tex, item.toPixels, img.localBounds(), toSdl(img.color(), item.alpha));
+  const SDL_Color c = toSdl(img.color(), item.alpha);
+  const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+  if (plain && target_ && drawScaled(tex, item.toPixels, img.localBounds())) return;
+  quad(tex, item.toPixels, img.localBounds(), c);
+}
+
+namespace {
+
+// Where the software renderer's linear scaling samples along one side: the first step's
+// place and the step in 16.16 fixed point, and how many pixels at each end take the edge.
+struct ScaleSteps {
+  std::int64_t start = 0;
+  int step = 0, lowPad = 0, highPad = 0;
+};
+
+ScaleSteps scaleSteps(int from, int to) {
+  ScaleSteps s;
+  s.step = static_cast<int>((static_cast<std::int64_t>(from) << 16) / to);
+  // The first pixel's centre, rounded as the renderer rounds it, back at the pixel's origin.
+  const std::int64_t half = 1 << 15;
+  s.start = static_cast<int>(((static_cast<std::int64_t>(s.step) * half + 0x8000) >> 16)) - half;
+  std::int64_t at = s.start;
+  for (int i = 0; i < to; ++i, at += s.step) {
+    if (at < 0) {
+      ++s.lowPad;
+    } else if (static_cast<int>(static_cast<std::uint32_t>(at) >> 16) > from - 2) {
+      ++s.highPad;
+    }
+  }
+  return s;
+}
+
+// Two rows of texels mixed by weights of 0..128 that add up to 128, kept in 16 bits.
+void mixRows(const std::uint8_t* top, const std::uint8_t* bottom, unsigned high, unsigned low, int n,
+             std::uint16_t* out) {
+  int k = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i h = _mm_set1_epi16(static_cast<short>(high)), l = _mm_set1_epi16(static_cast<short>(low));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+    auto mix = [&](__m128i tt, __m128i bb) { return _mm_add_epi16(_mm_mullo_epi16(tt, h), _mm_mullo_epi16(bb, l)); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mix(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), mix(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero)));
+  }
+#endif
+  for (; k < n; ++k) out[k] = static_cast<std::uint16_t>(top[k] * high + bottom[k] * low);
+}
+
+// A texel pair's columns in 16-bit products of two rows, mixed by a column weight of
+// 0..128 as the software renderer's linear scaling mixes them.
+inline void mixColumns(const std::uint16_t* v, int weight, std::uint8_t* out) {
+#ifdef __SSE2__
+  const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+  const __m128i w = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(weight) << 16) | (128u - weight)));
+  const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8)), w);
+  const __m128i px = _mm_srli_epi32(sum, 14);
+  const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(px, px), px));
+  std::memcpy(out, &packed, 4);
+#else
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((v[c] * (128 - weight) + v[c + 4] * weight) >> 14);
+#endif
+}
+
+}  // namespace
+
+bool TreeRenderer::drawScaled(SDL_Texture* tex, const Affine& m, const RectF& r) {
+  if (m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
+  int tw = 0, th = 0, access = 0;
+  Uint32 format = 0;
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_RGBA32 ||
+      access != SDL_TEXTUREACCESS_STREAMING || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND)
+    return false;
+  // The rectangle the renderer makes of the quad: its corner and size in floats, cut.
+  PointF p[4];
+  corners(m, r, p);
+  const auto x0 = static_cast<float>(p[0].x), y0 = static_cast<float>(p[0].y);
+  const SDL_Rect d{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(static_cast<float>(p[2].x) - x0),
+                   static_cast<int>(static_cast<float>(p[2].y) - y0)};
+  if ((d.w == tw && d.h == th) || d.w <= 0 || d.h <= 0 || tw < 2 || th < 2 || d.w > 0xFFFF || d.h > 0xFFFF) return false;
+  // Wholly inside the target and its clip: the renderer's own clipping then changes nothing.
+  auto area = targetArea();
+  if (!area || d.x < area->x || d.y < area->y || d.x + d.w > area->right() || d.y + d.h > area->bottom()) return false;
+  void* texels = nullptr;
+  int texPitch = 0;
+  if (SDL_LockTexture(tex, nullptr, &texels, &texPitch) != 0) return false;
+  SDL_RenderFlush(r_);  // what is queued goes on first
+
+  // Scaled as the renderer scales (linear, in 7-bit weights: rows first into 16-bit
+  // products, then columns), and blended on a row at a time.
+  const ScaleSteps across = scaleSteps(tw, d.w), down = scaleSteps(th, d.h);
+  std::vector<int> column(d.w), weight(d.w);
+  std::int64_t at = across.start + static_cast<std::int64_t>(across.lowPad) * across.step;
+  for (int j = 0; j < d.w; ++j) {
+    if (j < across.lowPad) {
+      column[j] = 0, weight[j] = 0;
+    } else if (j >= d.w - across.highPad) {
+      column[j] = tw - 2, weight[j] = 128;
+    } else {
+      column[j] = static_cast<int>(static_cast<std::uint32_t>(at) >> 16);
+      weight[j] = static_cast<int>((at >> 9) & 127);
+      at += across.step;
+    }
+  }
+  std::vector<std::uint16_t> rows(static_cast<std::size_t>(tw) * 4 + 8);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(d.w) * 4);
+  std::int64_t down0 = down.start;
+  for (int i = 0; i < d.h; ++i, down0 += down.step) {
+    const bool edge = i < down.lowPad || i > d.h - 1 - down.highPad;
+    const int index = edge ? (i < down.lowPad ? 0 : th - 1) : static_cast<int>(static_cast<std::uint32_t>(down0) >> 16);
+    const unsigned low = edge ? 0 : static_cast<unsigned>((down0 >> 9) & 127), high = 128 - low;
+    const auto* top = static_cast<const std::uint8_t*>(texels) + static_cast<std::size_t>(index) * texPitch;
+    const std::uint8_t* bottom = edge ? top : top + texPitch;
+    mixRows(top, bottom, high, low, tw * 4, rows.data());
+    for (int j = 0; j < d.w; ++j) mixColumns(&rows[static_cast<std::size_t>(column[j]) * 4], weight[j], &line[j * 4]);
+    blendRow(static_cast<std::uint8_t*>(target_->pixels) + static_cast<std::size_t>(d.y + i) * target_->pitch + d.x * 4,
+             line.data(), d.w);
+  }
+  SDL_UnlockTexture(tex);
+  return true;
 }
 
 void TreeRenderer::paintPlaceholder(const PaintItem& item, const Image& img) {
@@ -548,56 +732,83 @@ bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSy
   auto ch = [](double x) { return static_cast<std::uint8_t>(std::clamp(std::lround(x * 255), 0L, 255L)); };
   // Cells go on shelves of the sheet; what does not fit waits for the next round.
   int shelfX = 0, shelfY = 0, shelfH = 0;
+  // Each particle's pixels, row by row, go into its cell of the sheet or, on a canvas,
+  // straight onto the target blended as the sheet's copy would blend them.
+  const bool direct = target_ && !additive;
+  // n pixels of a row from step `from` on: the texel under each (nearest), tinted.
+  auto sampleRow = [](const ImageBuffer& img, const Placed& q, PointF u, int from, int n, std::uint8_t* out) {
+    // White particles (coins) keep the texel's colour: only its alpha is scaled.
+    const bool white = q.r == 255 && q.g == 255 && q.b == 255;
+    const int w = img.width, h = img.height;
+    const std::uint8_t* texels = img.pixels.data();
+    // Stepped along the row in 32.32 fixed point.
+    const double toFixed = 4294967296.0;
+    auto fx = static_cast<std::int64_t>(std::floor((u.x + q.toLocal.a * from + 0.5) * w * toFixed));
+    auto fy = static_cast<std::int64_t>(std::floor((u.y + q.toLocal.b * from + 0.5) * h * toFixed));
+    const auto dx = static_cast<std::int64_t>(q.toLocal.a * w * toFixed);
+    const auto dy = static_cast<std::int64_t>(q.toLocal.b * h * toFixed);
+    for (int k = 0; k < n; ++k, fx += dx, fy += dy, out += 4) {
+      const int sx = std::clamp(static_cast<int>(fx >> 32), 0, w - 1);
+      const int sy = std::clamp(static_cast<int>(fy >> 32), 0, h - 1);
+      const std::uint8_t* t = texels + (static_cast<std::size_t>(sy) * w + sx) * 4;
+      if (white) {
+        out[0] = t[0], out[1] = t[1], out[2] = t[2];
+      } else {
+        out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
+        out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
+        out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
+      }
+      out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
+    }
+  };
   auto flush = [&] {
     if (placed.empty()) return;
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) return;
+    if (direct) {
+      SDL_RenderFlush(r_);  // what is queued goes on first
+      pixels = target_->pixels;
+      pitch = target_->pitch;
+    } else if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) {
+      return;
+    }
     const ImageBuffer* img = particleImage(system.texturePath());
+    std::vector<std::uint8_t> line;
     for (const Placed& q : placed) {
-      // White particles (coins) keep the texel's colour: only its alpha is scaled.
-      const bool white = q.r == 255 && q.g == 255 && q.b == 255;
+      const SDL_Rect& to = direct ? q.at : q.cell;
       for (int y = 0; y < q.at.h; ++y) {
-        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(q.cell.y + y) * pitch + q.cell.x * 4;
-        std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(to.y + y) * pitch + to.x * 4;
+        if (!direct) std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
         PointF u = q.toLocal.apply(q.at.x + 0.5, q.at.y + y + 0.5);
         int lo = 0, hi = q.at.w;
         narrowToUnit(u.x, q.toLocal.a, q.at.w, lo, hi);
         narrowToUnit(u.y, q.toLocal.b, q.at.w, lo, hi);
-        if (!img) {
-          for (int k = lo; k < hi; ++k) {
-            std::uint8_t* out = row + k * 4;
-            out[0] = q.r, out[1] = q.g, out[2] = q.b, out[3] = q.a;
-          }
-          continue;
+        if (hi <= lo) continue;
+        // On a canvas the row's pixels are made apart, then blended on.
+        std::uint8_t* out = row + lo * 4;
+        if (direct) {
+          line.resize(static_cast<std::size_t>(hi - lo) * 4);
+          out = line.data();
         }
-        const int w = img->width, h = img->height;
-        const std::uint8_t* texels = img->pixels.data();
-        for (int k = lo; k < hi; ++k) {
-          const double ux = u.x + q.toLocal.a * k + 0.5, uy = u.y + q.toLocal.b * k + 0.5;
-          std::uint8_t* out = row + k * 4;
-          const int sx = std::clamp(static_cast<int>(ux * w), 0, w - 1);
-          const int sy = std::clamp(static_cast<int>(uy * h), 0, h - 1);
-          const std::uint8_t* t = texels + (static_cast<std::size_t>(sy) * w + sx) * 4;
-          if (white) {
-            out[0] = t[0], out[1] = t[1], out[2] = t[2];
-          } else {
-            out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
-            out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
-            out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
-          }
-          out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
+        if (img) {
+          sampleRow(*img, q, u, lo, hi - lo, out);
+        } else {
+          const std::uint8_t plain[4] = {q.r, q.g, q.b, q.a};
+          for (int k = 0; k < hi - lo; ++k) std::memcpy(out + k * 4, plain, 4);
         }
+        if (direct) blendRow(row + lo * 4, out, hi - lo);
       }
     }
-    SDL_UnlockTexture(sheet_);
-    for (const Placed& q : placed) SDL_RenderCopy(r_, sheet_, &q.cell, &q.at);
+    if (!direct) {
+      SDL_UnlockTexture(sheet_);
+      for (const Placed& q : placed) SDL_RenderCopy(r_, sheet_, &q.cell, &q.at);
+    }
     placed.clear();
     shelfX = shelfY = shelfH = 0;
   };
 
-  if (!makeSheet()) return false;
-  SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  if (!direct && !makeSheet()) return false;
+  if (!direct) SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   bool drew = false;
   for (const Particle& p : system.particles()) {
     if (p.size <= 0 || p.color.a <= 0) continue;

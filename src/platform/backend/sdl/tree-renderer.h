@@ -7,8 +7,11 @@
 // systems draw every live particle as its texture on a square of its size. A software
 // renderer blends a tinted, turned square through a slow general path, so there each
 // particle is tinted and turned here (nearest texel, as that path samples) and put on in
-// a plain copy, which takes the fast one: the same pixels, to rounding. What lies wholly
-// off the target (or outside its clip) is not drawn.
+// a plain copy, which takes the fast one: the same pixels, to rounding. On a canvas, whose
+// surface it reaches, scaled pictures and particles are blended onto the surface here, as
+// the renderer's blits blend them (its scaled blend makes a scaled copy first, then blends
+// a pixel at a time): the same pixels. What lies wholly off the target (or outside its
+// clip) is not drawn.
 #include <SDL.h>
 
 #include <functional>
@@ -123,6 +126,12 @@ class TreeRenderer {
   // The texture of a text laid out in a box of width x height pixels; it grows to the
   // right and down when the text needs more room than the box.
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
+  // The transformed rectangle's corners as the quad gives them to the renderer.
+  void corners(const Affine& m, const RectF& r, PointF p[4]) const;
+  // A picture scaled onto a canvas, blended on here: the software renderer's scaled
+  // blend scales into a new surface first, then blends it on, a pixel at a time. The
+  // same pixels; false when the renderer's own path must draw it.
+  bool drawScaled(SDL_Texture* texture, const Affine& m, const RectF& r);
   // The part `from` of the texture (in its own 0..1 units) on the transformed rectangle.
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from = {0, 0, 1, 1});
   bool makeSheet();
@@ -135,6 +144,8 @@ class TreeRenderer {
   // Does a box in pixels reach into the target and its current clip?
   bool onTarget(const RectF& pixels) const;
   void evict();
+  // The surface under a canvas's renderer, when it draws unscaled on the whole of it.
+  SDL_Surface* directTarget() const;
 
   SDL_Renderer* r_;
   std::uint64_t frame_ = 0;
@@ -148,9 +159,11 @@ class TreeRenderer {
   bool software_ = false;
   std::map<std::string, ImageBuffer> particleImages_;  // the particle pictures, for the layer
   // Particles drawn by the software renderer: each tinted and turned into a cell of this
-  // sheet, then put on in a plain copy.
+  // sheet, then put on in a plain copy (on a canvas, blended straight onto it).
   static constexpr int kSheetSize = 1024;
   SDL_Texture* sheet_ = nullptr;
+  // A canvas's surface, while this frame may write its pixels itself (see directTarget).
+  SDL_Surface* target_ = nullptr;
 };
 
 // The scale of a transform's unit square in pixels (its area's square root).

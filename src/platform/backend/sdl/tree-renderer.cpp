@@ -94,8 +94,16 @@ void blendRow(std::uint8_t* d, const std::uint8_t* s, int n) {
     return _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clear, opaque), mixed),
                         _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(opaque, sv)));
   };
+  const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 4 <= n; i += 4, s += 16, d += 16) {
     const __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    // Four clear or four opaque pixels (most of a picture) need no arithmetic.
+    const __m128i sa = _mm_and_si128(sb, alphas);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphas)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sb);
+      continue;
+    }
     const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
     const __m128i lo = two(_mm_unpacklo_epi8(sb, zero), _mm_unpacklo_epi8(db, zero));
     const __m128i hi = two(_mm_unpackhi_epi8(sb, zero), _mm_unpackhi_epi8(db, zero));
@@ -751,6 +759,10 @@ bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSy
       const int sx = std::clamp(static_cast<int>(fx >> 32), 0, w - 1);
       const int sy = std::clamp(static_cast<int>(fy >> 32), 0, h - 1);
       const std::uint8_t* t = texels + (static_cast<std::size_t>(sy) * w + sx) * 4;
+      if (white && q.a == 255) {
+        std::memcpy(out, t, 4);  // the texel as it is
+        continue;
+      }
       if (white) {
         out[0] = t[0], out[1] = t[1], out[2] = t[2];
       } else {

@@ -64,11 +64,13 @@ Value payTable() {
   return rows;
 }
 
+// The saves' folder of this run, removed at its end.
+const fs::path kDocuments = fs::temp_directory_path() / ("tp-bench-" + std::to_string(::getpid()));
+
 // The card scene shown headless at 960 x 640 with the generated art, a card bought.
 tinselpark::CardScene& cardScene() {
   static tinselpark::CardScene* scene = [] {
-    fs::path docs = fs::temp_directory_path() / ("tp-bench-" + std::to_string(::getpid()));
-    platform::files::setDocumentsFolder(docs.string());
+    platform::files::setDocumentsFolder(kDocuments.string());
     platform::loop().reset();
     engine::resetModules();
     engine::requireModule(tinselpark::kCardSceneModule);
@@ -343,6 +345,8 @@ int main(int argc, char** argv) {
                   "us");
   if (engine::sceneManager) engine::sceneManager->endCurrent();
   engine::sceneManager.reset();
+  std::error_code ignored;
+  fs::remove_all(kDocuments, ignored);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,9 +3,9 @@
 //   reveal       the per-move symbol test / one stamp (it never looks at the cover's pixels)
 //   frame        a card-scene frame while scratching / the same scene's idle frame (CPU only)
 //   draw         a pay-table draw with the log muted / randomInt(1, 1000000) alone
-//   auto card    the 99th-percentile frame, drawn in software off-screen, over whole
-//                automatic cards ("Instascratch" to the next card) / the same
-//                percentile of idle frames
+//   auto card    the 99th-percentile frame, drawn in software off-screen, over 20 whole
+//                automatic cards ("Instascratch" to the next card at rest) / the same
+//                percentile of idle frames sampled between them
 //   config       the configuration's processing (parse, merge, processConfig) at 10x the
 //                sample's size / at 1x
 //   record save  saveUserToDisk of a record with 1,000 collection items / an atomic write
@@ -39,6 +39,8 @@
 #include "platform/core/loop.h"
 #include "platform/core/random.h"
 #include "platform/display/display-api.h"
+#include "platform/display/particles.h"
+#include "platform/display/tween.h"
 #include "platform/display/scratch-mask.h"
 #include "platform/scene/scene-manager.h"
 #include "platform/system/files.h"
@@ -62,11 +64,13 @@ Value payTable() {
   return rows;
 }
 
+// The saves' folder of this run, removed at its end.
+const fs::path kDocuments = fs::temp_directory_path() / ("tp-bench-" + std::to_string(::getpid()));
+
 // The card scene shown headless at 960 x 640 with the generated art, a card bought.
 tinselpark::CardScene& cardScene() {
   static tinselpark::CardScene* scene = [] {
-    fs::path docs = fs::temp_directory_path() / ("tp-bench-" + std::to_string(::getpid()));
-    platform::files::setDocumentsFolder(docs.string());
+    platform::files::setDocumentsFolder(kDocuments.string());
     platform::loop().reset();
     engine::resetModules();
     engine::requireModule(tinselpark::kCardSceneModule);
@@ -165,33 +169,54 @@ double percentile(std::vector<double> frames, double p) {
   return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
 }
 
+// The thread's own CPU time in microseconds.
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
 // The CPU time of one frame as the window draws it, into an off-screen canvas of the
 // screen's size (the thread's own time: a machine shared with other work does not move it).
 double timedFrame() {
   static auto canvas = platform::sdl::Canvas::create(960, 640);
   static platform::sdl::TreeRenderer renderer(canvas->renderer());
-  auto cpu = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-  };
-  double t0 = cpu();
+  double t0 = threadMicros();
   platform::loop().runFrame(1000.0 / 60);
   renderer.render(platform::Display::instance());
-  return cpu() - t0;
+  return threadMicros() - t0;
 }
 
-// Whole automatic cards: Instascratch, the frames until the card is done and Next shows,
-// then Next and the frames until the following card can be played.
-std::vector<double> autoCardFrames(int cards) {
+// No tween runs and no particle is out: what a card shows after it has been won or lost
+// has ended.
+bool atRest() {
+  if (platform::Tweens::instance().count() != 0) return false;
+  for (const auto& item : platform::Display::instance().paintList())
+    if (auto* p = dynamic_cast<const platform::ParticleSystem*>(item.object.get()); p && !p->particles().empty())
+      return false;
+  return true;
+}
+
+// Whole automatic cards, each from the frame it can be played until it is at rest again:
+// Instascratch, the frames until the card is done and Next shows, then Next, and the
+// frames until the following card can be played and what the last one showed has ended.
+// Between two cards, idle frames of the new card: the machine's speed for memory-bound
+// work swings by as much as 2x for a tenth of a second or longer, so the baseline is
+// sampled in among the cards, not in a stretch of its own.
+struct AutoCardFrames {
+  std::vector<double> card, idle;
+};
+AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
   auto& s = cardScene();
   platform::Display::instance().touch(platform::TouchPhase::Ended, 500, 300);
-  std::vector<double> frames;
+  AutoCardFrames frames;
   auto runUntil = [&](auto done) {
-    for (int i = 0; i < 60 * 60 && !done(); ++i) frames.push_back(timedFrame());
+    for (int i = 0; i < 60 * 60 && !done(); ++i) frames.card.push_back(timedFrame());
   };
   for (int c = 0; c < cards; ++c) {
     runUntil([&] { return !s.cardLoading && s.scratchLabelText != tinselpark::NEXT_BUTTON_TEXT; });
+    runUntil(atRest);
+    for (int i = 0; i < idlePerCard; ++i) frames.idle.push_back(timedFrame());
     s.scratchButtonTouchUp();
     runUntil([&] { return s.scratchLabelText == tinselpark::NEXT_BUTTON_TEXT; });
     s.scratchButtonTouchUp();
@@ -200,22 +225,13 @@ std::vector<double> autoCardFrames(int cards) {
 }
 
 void BM_AutoCardFrameP99(benchmark::State& state) {
-  std::vector<double> frames;
-  for (auto _ : state) frames = autoCardFrames(5);
-  state.counters["p50_us"] = percentile(frames, 0.5);
-  state.counters["p99_us"] = percentile(frames, 0.99);
-  state.counters["frames"] = static_cast<double>(frames.size());
-}
-
-void BM_IdleFrameP99(benchmark::State& state) {
-  cardScene();
-  std::vector<double> frames;
-  for (auto _ : state) {
-    frames.clear();
-    for (int i = 0; i < 1000; ++i) frames.push_back(timedFrame());
-  }
-  state.counters["p50_us"] = percentile(frames, 0.5);
-  state.counters["p99_us"] = percentile(frames, 0.99);
+  AutoCardFrames frames;
+  for (auto _ : state) frames = autoCardFrames(20, 50);
+  state.counters["p50_us"] = percentile(frames.card, 0.5);
+  state.counters["p99_us"] = percentile(frames.card, 0.99);
+  state.counters["frames"] = static_cast<double>(frames.card.size());
+  state.counters["idle_p50_us"] = percentile(frames.idle, 0.5);
+  state.counters["idle_p99_us"] = percentile(frames.idle, 0.99);
 }
 
 // The sample configuration with every list repeated `times` times.
@@ -233,16 +249,32 @@ std::string scaledConfig(int times) {
   return config.dump();
 }
 
+// The sample's processing at 1x and at 10x in short turns of about the same time (a few
+// milliseconds), so that both sizes see the machine in the same states. Each turn starts
+// with one untimed processing, so that what a timed one replaces (and frees) is of its
+// own size and the caches hold its own data.
 void BM_ConfigProcessing(benchmark::State& state) {
-  std::string text = scaledConfig(static_cast<int>(state.range(0)));
+  const std::string texts[2] = {scaledConfig(1), scaledConfig(10)};
+  const int perTurn[2] = {10, 1};
   engine::requireModule(tinselpark::kQuintarelsApplicationModule);
   engine::requireModule(engine::kConfigManagerModule);
   tinselpark::QuintarelsApplication app;
-  for (auto _ : state) {
-    engine::ConfigManager::processParams(platform::parseJson(text));
-    app.processConfig();
-  }
-  state.counters["bytes"] = static_cast<double>(text.size());
+  double spent[2] = {0, 0};
+  for (auto _ : state)
+    for (int i = 0; i < 2; ++i) {
+      auto process = [&] {
+        engine::ConfigManager::processParams(platform::parseJson(texts[i]));
+        app.processConfig();
+      };
+      process();
+      double t0 = threadMicros();
+      for (int k = 0; k < perTurn[i]; ++k) process();
+      spent[i] += threadMicros() - t0;
+    }
+  for (int i = 0; i < 2; ++i) spent[i] /= static_cast<double>(state.iterations()) * perTurn[i] * 1000;
+  state.counters["1x_ms"] = spent[0];
+  state.counters["10x_ms"] = spent[1];
+  state.counters["10x_bytes"] = static_cast<double>(texts[1].size());
 }
 
 // A player with 1,000 collection items: 20 collections of 50.
@@ -289,9 +321,8 @@ BENCHMARK(BM_IdleFrame);
 BENCHMARK(BM_ScratchingFrame);
 BENCHMARK(BM_RandomInt);
 BENCHMARK(BM_PayTableDraw);
-BENCHMARK(BM_IdleFrameP99)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutoCardFrameP99)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConfigProcessing)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigProcessing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtomicWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveUserToDisk)->Unit(benchmark::kMicrosecond);
 
@@ -307,13 +338,15 @@ int main(int argc, char** argv) {
   bench::ratioRow(r, "scratching frame / idle frame", "BM_ScratchingFrame", "BM_IdleFrame", 1.5, "ns");
   bench::ratioRow(r, "pay-table draw / randomInt", "BM_PayTableDraw", "BM_RandomInt", 5, "ns");
   bench::ratioRow(r, "auto card p99 frame / idle p99 frame", "BM_AutoCardFrameP99/iterations:1:p99_us",
-                  "BM_IdleFrameP99/iterations:1:p99_us", 2,
+                  "BM_AutoCardFrameP99/iterations:1:idle_p99_us", 2,
                   "us");
-  bench::ratioRow(r, "config processing 10x / 1x", "BM_ConfigProcessing/10", "BM_ConfigProcessing/1", 12, "ms");
+  bench::ratioRow(r, "config processing 10x / 1x", "BM_ConfigProcessing:10x_ms", "BM_ConfigProcessing:1x_ms", 12, "ms");
   bench::ratioRow(r, "saveUserToDisk 1000 items / atomic write", "BM_SaveUserToDisk:real", "BM_AtomicWrite:real", 2,
                   "us");
   if (engine::sceneManager) engine::sceneManager->endCurrent();
   engine::sceneManager.reset();
+  std::error_code ignored;
+  fs::remove_all(kDocuments, ignored);
   benchmark::Shutdown();
   return 0;
 }

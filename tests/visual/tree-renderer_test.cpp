@@ -535,7 +535,7 @@ TEST_F(TreeRendererTest, PictureAtAFractionalPlaceKeepsItsSizeOnTheCanvas) {
 TEST_F(TreeRendererTest, CanvasBlendsScaledPicturesAndParticlesAsSdlDoes) {
   TempFolder assets("renderer-canvas-blend");
   std::filesystem::create_directories(assets.path / "effects");
-  ImageBuffer back(480, 320), glow(64, 48), spark(16, 16);
+  ImageBuffer back(480, 320), glow(200, 150), spark(16, 16);
   for (int y = 0; y < 320; ++y)
     for (int x = 0; x < 480; ++x) {
       std::uint8_t* p = back.at(x, y);
@@ -591,7 +591,7 @@ TEST_F(TreeRendererTest, CanvasBlendsScaledPicturesAndParticlesAsSdlDoes) {
     }
     struct Case {
       double scale, x, y;
-    } cases[] = {{0.37, 100.3, 90.6}, {1.53, 240, 160}, {3.1, 250.25, 140.75}, {1.5, 20, 300}, {0.91, 333.5, 201.2}};
+    } cases[] = {{0.37, 100.3, 90.6}, {1.53, 240, 160}, {1.9, 240.25, 160.75}, {1.5, 20, 300}, {0.8, 333.5, 201.2}};
     for (const Case& k : cases) {
       SCOPED_TRACE(k.scale);
       picture->setScale(k.scale, k.scale);

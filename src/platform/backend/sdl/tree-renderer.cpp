@@ -556,6 +556,10 @@ inline void mixColumns(const std::uint16_t* v, int weight, std::uint8_t* out) {
 #endif
 }
 
+// From about this many pixels on, a scaled picture blended here is quicker than the
+// renderer's own scaled blend.
+constexpr int kScaledOnCanvasPixels = 128 * 128;
+
 }  // namespace
 
 bool TreeRenderer::drawScaled(SDL_Texture* tex, const Affine& m, const RectF& r) {
@@ -573,6 +577,8 @@ bool TreeRenderer::drawScaled(SDL_Texture* tex, const Affine& m, const RectF& r)
   const SDL_Rect d{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(static_cast<float>(p[2].x) - x0),
                    static_cast<int>(static_cast<float>(p[2].y) - y0)};
   if ((d.w == tw && d.h == th) || d.w <= 0 || d.h <= 0 || tw < 2 || th < 2 || d.w > 0xFFFF || d.h > 0xFFFF) return false;
+  // A small one is as quick the renderer's way.
+  if (d.w * d.h < kScaledOnCanvasPixels) return false;
   // Wholly inside the target and its clip: the renderer's own clipping then changes nothing.
   auto area = targetArea();
   if (!area || d.x < area->x || d.y < area->y || d.x + d.w > area->right() || d.y + d.h > area->bottom()) return false;
@@ -607,9 +613,17 @@ bool TreeRenderer::drawScaled(SDL_Texture* tex, const Affine& m, const RectF& r)
     const auto* top = static_cast<const std::uint8_t*>(texels) + static_cast<std::size_t>(index) * texPitch;
     const std::uint8_t* bottom = edge ? top : top + texPitch;
     mixRows(top, bottom, high, low, tw * 4, rows.data());
-    for (int j = 0; j < d.w; ++j) mixColumns(&rows[static_cast<std::size_t>(column[j]) * 4], weight[j], &line[j * 4]);
-    blendRow(static_cast<std::uint8_t*>(target_->pixels) + static_cast<std::size_t>(d.y + i) * target_->pitch + d.x * 4,
-             line.data(), d.w);
+    // Where both rows are clear the pixels come out clear, and blend to nothing.
+    int first = 0, last = tw - 1;
+    while (first < tw && rows[static_cast<std::size_t>(first) * 4 + 3] == 0) ++first;
+    if (first == tw) continue;
+    while (rows[static_cast<std::size_t>(last) * 4 + 3] == 0) --last;
+    const int from = static_cast<int>(std::lower_bound(column.begin(), column.end(), first - 1) - column.begin());
+    const int to = static_cast<int>(std::upper_bound(column.begin(), column.end(), last) - column.begin());
+    for (int j = from; j < to; ++j) mixColumns(&rows[static_cast<std::size_t>(column[j]) * 4], weight[j], &line[j * 4]);
+    blendRow(static_cast<std::uint8_t*>(target_->pixels) + static_cast<std::size_t>(d.y + i) * target_->pitch +
+                 (d.x + from) * 4,
+             &line[static_cast<std::size_t>(from) * 4], to - from);
   }
   SDL_UnlockTexture(tex);
   return true;

@@ -176,8 +176,9 @@ double threadMicros() {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-// The CPU time of one frame as the window draws it, into an off-screen canvas of the
-// screen's size (the thread's own time: a machine shared with other work does not move it).
+// The CPU time of one frame drawn in software into an off-screen canvas of the screen's
+// size (the thread's own time: other programs' time is not counted, though what they
+// do to the caches and the memory bus still is).
 double timedFrame() {
   static auto canvas = platform::sdl::Canvas::create(960, 640);
   static platform::sdl::TreeRenderer renderer(canvas->renderer());

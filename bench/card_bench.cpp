@@ -1,7 +1,8 @@
 // Card play's costs, each as a ratio against a baseline of the same run:
 //   stamp        one 96 x 96 coin stamp / a row-wise memset of the same 96 rows
 //   reveal       the per-move symbol test / one stamp (it never looks at the cover's pixels)
-//   frame        a card-scene frame while scratching / the same scene's idle frame (CPU only)
+//   frame        a card-scene frame while scratching / the same scene's idle frame (CPU only,
+//                in turns)
 //   draw         a pay-table draw with the log muted / randomInt(1, 1000000) alone
 //   auto card    the 99th-percentile frame, drawn in software off-screen, over 20 whole
 //                automatic cards ("Instascratch" to the next card at rest) / the same
@@ -135,22 +136,44 @@ void BM_RevealTest(benchmark::State& state) {
   }
 }
 
-void frame(bool scratching, benchmark::State& state) {
+// The thread's own CPU time in microseconds.
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+// Card-scene frames (the loop and the paint list, no drawing), idle and while scratching,
+// in turns of a hundred each, so that both see the machine in the same states. Each idle
+// turn starts with untimed frames, so that nothing the scratching started is left in it.
+void BM_CardFrames(benchmark::State& state) {
   auto& s = cardScene();
   auto p = stampPoints();
   std::size_t i = 0;
-  for (auto _ : state) {
-    if (scratching) {
-      platform::Display::instance().touch(platform::TouchPhase::Moved, p[i], p[i + 1]);
-      i = (i + 2) % p.size();
-    }
+  double spent[2] = {0, 0};
+  constexpr int kTurn = 100, kSettle = 30;
+  auto frame = [] {
     platform::loop().runFrame(1000.0 / 60);
     benchmark::DoNotOptimize(platform::Display::instance().paintList());
+  };
+  for (auto _ : state) {
+    for (int k = 0; k < kSettle; ++k) frame();
+    double t0 = threadMicros();
+    for (int k = 0; k < kTurn; ++k) frame();
+    double t1 = threadMicros();
+    for (int k = 0; k < kTurn; ++k) {
+      platform::Display::instance().touch(platform::TouchPhase::Moved, p[i], p[i + 1]);
+      i = (i + 2) % p.size();
+      frame();
+    }
+    spent[0] += t1 - t0;
+    spent[1] += threadMicros() - t1;
   }
   benchmark::DoNotOptimize(s.cardBought);
+  const double frames = static_cast<double>(state.iterations()) * kTurn;
+  state.counters["idle_ns"] = spent[0] * 1000 / frames;
+  state.counters["scratching_ns"] = spent[1] * 1000 / frames;
 }
-void BM_IdleFrame(benchmark::State& state) { frame(false, state); }
-void BM_ScratchingFrame(benchmark::State& state) { frame(true, state); }
 
 void BM_RandomInt(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(platform::randomInt(1, 1000000));
@@ -167,13 +190,6 @@ double percentile(std::vector<double> frames, double p) {
   if (frames.empty()) return 0;
   std::sort(frames.begin(), frames.end());
   return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
-}
-
-// The thread's own CPU time in microseconds.
-double threadMicros() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
 // The CPU time of one frame drawn in software into an off-screen canvas of the screen's
@@ -318,8 +334,7 @@ void BM_AtomicWrite(benchmark::State& state) {
 BENCHMARK(BM_Stamp);
 BENCHMARK(BM_MemsetRows);
 BENCHMARK(BM_RevealTest);
-BENCHMARK(BM_IdleFrame);
-BENCHMARK(BM_ScratchingFrame);
+BENCHMARK(BM_CardFrames);
 BENCHMARK(BM_RandomInt);
 BENCHMARK(BM_PayTableDraw);
 BENCHMARK(BM_AutoCardFrameP99)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -336,7 +351,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&r);
   bench::ratioRow(r, "coin stamp / memset of its rows", "BM_Stamp", "BM_MemsetRows", 4, "ns");
   bench::ratioRow(r, "reveal test per move / stamp", "BM_RevealTest", "BM_Stamp", 0, "ns");
-  bench::ratioRow(r, "scratching frame / idle frame", "BM_ScratchingFrame", "BM_IdleFrame", 1.5, "ns");
+  bench::ratioRow(r, "scratching frame / idle frame", "BM_CardFrames:scratching_ns", "BM_CardFrames:idle_ns", 1.5, "ns");
   bench::ratioRow(r, "pay-table draw / randomInt", "BM_PayTableDraw", "BM_RandomInt", 5, "ns");
   bench::ratioRow(r, "auto card p99 frame / idle p99 frame", "BM_AutoCardFrameP99/iterations:1:p99_us",
                   "BM_AutoCardFrameP99/iterations:1:idle_p99_us", 2,

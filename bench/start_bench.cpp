@@ -7,6 +7,7 @@
 //   memory       the game's peak resident memory over a run of its own that ends once the
 //                lobby has faded in and is drawn whole (--exit-when-shown: its pictures
 //                decoded and uploaded) - the baseline's
+// The three start times are taken in turns, a run of each per round.
 // Each run ends its start by saving the frame it reached (atomically: temp file, fsync,
 // rename); a time is the wall time from the spawn until that file is there. The exit
 // that follows is waited for, untimed, for the peak memory.
@@ -134,19 +135,13 @@ std::string serverSettings() {
   return path;
 }
 
-void BM_BaselineFirstFrame(benchmark::State& state) {
-  measure(state, [] {
-    return std::vector<std::string>{(kBuild / "bench" / "first_frame_baseline").string(),
-                                    (kScratch / "frame.png").string()};
-  });
+std::vector<std::string> baselineRun() {
+  return {(kBuild / "bench" / "first_frame_baseline").string(), (kScratch / "frame.png").string()};
 }
 
-void BM_GameFirstFrame(benchmark::State& state) {
-  measure(state, [] {
-    return std::vector<std::string>{(kBuild / "tinselpark").string(), "--settings", bareSettings(), "--documents",
-                                    freshDocuments(), "--exit-after-first-frame", "--screenshot",
-                                    (kScratch / "frame.png").string()};
-  });
+std::vector<std::string> firstFrameRun() {
+  return {(kBuild / "tinselpark").string(), "--settings", bareSettings(), "--documents", freshDocuments(),
+          "--exit-after-first-frame", "--screenshot", (kScratch / "frame.png").string()};
 }
 
 std::vector<std::string> lobbyRun(bool shownWhole) {
@@ -157,9 +152,27 @@ std::vector<std::string> lobbyRun(bool shownWhole) {
   return args;
 }
 
-void BM_GameLobby(benchmark::State& state) {
+// The baseline's first frame, the game's and the game's interactive lobby in turns, so that
+// the three see the machine in the same states; each figure the mean of its runs.
+void BM_StartTimes(benchmark::State& state) {
   serverSettings();  // started before timing begins
-  measure(state, [] { return lobbyRun(false); });
+  const std::function<std::vector<std::string>()> runs[3] = {baselineRun, firstFrameRun, [] { return lobbyRun(false); }};
+  double spent[3] = {0, 0, 0}, baselinePeak = 0;
+  for (auto _ : state)
+    for (int i = 0; i < 3; ++i) {
+      Outcome o = runProcess(runs[i](), kScratch / "frame.png");
+      if (!o.ok) {
+        state.SkipWithError("a run failed or did not end");
+        return;
+      }
+      spent[i] += o.ms;
+      if (i == 0) baselinePeak = std::max(baselinePeak, o.peakMb);
+    }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["baseline_ms"] = spent[0] / n;
+  state.counters["first_frame_ms"] = spent[1] / n;
+  state.counters["lobby_ms"] = spent[2] / n;
+  state.counters["baseline_peak_mb"] = baselinePeak;
 }
 
 void BM_GameLobbyShown(benchmark::State& state) {
@@ -167,9 +180,7 @@ void BM_GameLobbyShown(benchmark::State& state) {
   measure(state, [] { return lobbyRun(true); });
 }
 
-BENCHMARK(BM_BaselineFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameLobby)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartTimes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameLobbyShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -185,13 +196,13 @@ int main(int argc, char** argv) {
   fs::create_directories(kScratch);
   bench::RatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
-  bench::ratioRow(r, "first frame: game / SDL baseline", "BM_GameFirstFrame/iterations:10/manual_time:real",
-                  "BM_BaselineFirstFrame/iterations:10/manual_time:real", 1.2, "ms");
-  bench::ratioRow(r, "interactive lobby / game's first frame", "BM_GameLobby/iterations:10/manual_time:real",
-                  "BM_GameFirstFrame/iterations:10/manual_time:real", 1.5, "ms");
+  bench::ratioRow(r, "first frame: game / SDL baseline", "BM_StartTimes/iterations:10:first_frame_ms",
+                  "BM_StartTimes/iterations:10:baseline_ms", 1.2, "ms");
+  bench::ratioRow(r, "interactive lobby / game's first frame", "BM_StartTimes/iterations:10:lobby_ms",
+                  "BM_StartTimes/iterations:10:first_frame_ms", 1.5, "ms");
   bench::differenceRow(r, "peak memory: game to the lobby - baseline",
                        "BM_GameLobbyShown/iterations:5/manual_time:peak_mb",
-                       "BM_BaselineFirstFrame/iterations:10/manual_time:peak_mb", 20, "MB");
+                       "BM_StartTimes/iterations:10:baseline_peak_mb", 20, "MB");
   server.reset();
   xvfb::stop(display);
   fs::remove_all(kScratch);

@@ -6,11 +6,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// scripts/test runs every benchmark program once with TINSELPARK_BENCH_BRIEF set: each
+// benchmark then runs as little as gives a figure, to show that it runs and prints its rows.
+// Figures from such a run judge nothing (the tests run beside it).
+inline bool brief() {
+  const char* v = std::getenv("TINSELPARK_BENCH_BRIEF");
+  return v && *v && std::string(v) != "0";
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

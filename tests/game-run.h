@@ -8,7 +8,8 @@
 
 namespace gametest {
 
-// With a social port, the Graph roots point at the social network's stand-in too.
+// With a social port, the Graph roots point at the social network's stand-in too, and
+// the SDK simulator's chooser reads its log-in proofs from the stand-in's sample accounts.
 inline platform::Value developmentSettings(int port, int socialPort = 0) {
   std::string root = "http://127.0.0.1:" + std::to_string(port);
   platform::Value settings = {{"PRODUCTION_SERVERS", false},
@@ -22,6 +23,7 @@ inline platform::Value developmentSettings(int port, int socialPort = 0) {
     std::string social = "http://127.0.0.2:" + std::to_string(socialPort) + "/";
     settings["FACEBOOK_GRAPH_API_ROOT"] = social;
     settings["FACEBOOK_REST_API_ROOT"] = social;
+    settings["SOCIAL_ACCOUNTS_FILE"] = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
   }
   return settings;
 }

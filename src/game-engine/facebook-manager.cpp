@@ -259,7 +259,8 @@ void FacebookManager::sendLink(const Value& profile, bool lowerCaseEmail) {
   }
   record["facebook_picture"] = picture;
   if (record.contains("facebook_email")) record["email"] = record["facebook_email"];
-  record["display_name"] = getFormattedName(name);
+  // A name without a letter or digit gives none: an empty one would replace the player's.
+  if (std::string shown = getFormattedName(name); !shown.empty()) record["display_name"] = shown;
   record["facebook_token"] = accessToken();
   record["public_picture"] = picture;
   if (platform::isPresent(profile, "gender")) record["gender"] = profile["gender"];
@@ -279,7 +280,8 @@ void FacebookManager::linkFailed(bool reportEvent) {
 }
 
 void FacebookManager::onLinkReply(const Value& reply) {
-  if (!platform::isPresent(reply, "user")) {
+  // A `user` that is no record is a reply without one.
+  if (!platform::member(reply, "user").is_object()) {
     linkFailed(true);
     return;
   }

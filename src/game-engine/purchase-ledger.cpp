@@ -49,16 +49,23 @@ PurchaseLedger PurchaseLedger::fromJson(const Value& v) {
   PurchaseLedger ledger;
   if (!v.is_object()) return ledger;
   for (const auto& [id, e] : v.items()) {
-    if (!e.is_object() || !platform::member(e, "credited").is_boolean()) {
-      platform::log("PurchaseLedger: dropped an entry that is not well formed", id);
-      continue;
-    }
+    // An entry that does not read whole still names a delivery the game has handled:
+    // dropping it would credit the store's next redelivery again.
+    bool whole = e.is_object();
+    auto field = [&](const char* key, bool (Value::*is)() const noexcept) -> const Value* {
+      const Value& f = platform::member(e, key);
+      if ((f.*is)()) return &f;
+      whole = false;
+      return nullptr;
+    };
     Entry entry;
-    entry.store = platform::scalarText(platform::member(e, "store"));
-    entry.productId = platform::scalarText(platform::member(e, "product_id"));
-    entry.credited = e["credited"].get<bool>();
-    entry.coins = platform::getNumber(e, "coins", 0);
-    entry.refunded = platform::member(e, "refunded") == Value(true);
+    if (auto* f = field("store", &Value::is_string)) entry.store = f->get<std::string>();
+    if (auto* f = field("product_id", &Value::is_string)) entry.productId = f->get<std::string>();
+    auto* credited = field("credited", &Value::is_boolean);
+    entry.credited = credited ? credited->get<bool>() : true;
+    if (auto* f = field("coins", &Value::is_number)) entry.coins = f->get<double>();
+    if (auto* f = field("refunded", &Value::is_boolean)) entry.refunded = f->get<bool>();
+    if (!whole) platform::log("PurchaseLedger: kept an entry that is not well formed", id);
     ledger.entries_[id] = entry;
   }
   return ledger;

@@ -29,7 +29,8 @@ class PurchaseLedger {
   std::size_t size() const { return entries_.size(); }
 
   platform::Value toJson() const;
-  // Entries that are not well formed are dropped (logged); anything but an object is empty.
+  // An entry that is not well formed is kept (logged by its id): its fields as far as they
+  // read, credited unless `credited` reads false. Anything but an object is empty.
   static PurchaseLedger fromJson(const platform::Value& v);
 
  private:

@@ -1,8 +1,6 @@
 #include "services/analytics.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/system/files.h"
@@ -20,17 +18,8 @@ void LocalAnalytics::append(Value line) {
   using namespace std::chrono;
   Value out = {{"t", duration_cast<seconds>(system_clock::now().time_since_epoch()).count()}};
   out.update(line);
-  auto path = platform::files::pathOf("", kFileName);
-  if (!path) return;
-  std::error_code ec;
-  std::filesystem::create_directories(platform::files::documentsFolder(), ec);
-  // A log that only grows: appended, not rewritten whole.
-  std::ofstream file(*path, std::ios::app);
-  if (!file) {
-    platform::log("analytics file not writable", *path);
-    return;
-  }
-  file << out.dump() << '\n';
+  // A log that only grows: appended, not rewritten whole; 0600 like the folder's other files.
+  platform::files::append("", kFileName, out.dump() + '\n');
 }
 
 void LocalAnalytics::startSession(const std::string&) { append({{"session", "start"}}); }

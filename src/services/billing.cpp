@@ -1,6 +1,7 @@
 #include "services/billing.h"
 
 #include <algorithm>
+#include <random>
 
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
@@ -45,7 +46,6 @@ SimulatedStore::SimulatedStore(std::string fileName) : fileName_(std::move(fileN
     else platform::log("simulated store: unreadable file, starting empty", fileName_);
   }
   if (!state_["pending"].is_array()) state_["pending"] = Value::array();
-  if (!state_["next"].is_number_integer()) state_["next"] = 1;
 }
 
 void SimulatedStore::setListeners(Listeners listeners) {
@@ -59,10 +59,13 @@ void SimulatedStore::setListeners(Listeners listeners) {
 
 void SimulatedStore::unsupported(const char* what) { platform::log("simulated store: not offered here", what); }
 
-std::string SimulatedStore::newId(const char* prefix) {
-  std::int64_t n = state_["next"].get<std::int64_t>();
-  state_["next"] = n + 1;
-  return prefix + std::to_string(n);
+std::string SimulatedStore::newId(const char* prefix, int digits) {
+  // Random, not counted: a counter kept in the file would start again when the file is
+  // lost, and hand out an id the game already holds as credited.
+  static std::random_device entropy;
+  std::string id = prefix;
+  for (int i = 0; i < digits; ++i) id += static_cast<char>('0' + entropy() % 10);
+  return id;
 }
 
 void SimulatedStore::save() {
@@ -129,7 +132,7 @@ SimulatedAppStore::SimulatedAppStore() : SimulatedStore("appstore-sandbox.dat") 
 void SimulatedAppStore::requestPayment(const std::string& productId) {
   confirm(productId, [this, productId](Answer a) {
     const char* state = a == Answer::Buy ? "purchased" : a == Answer::Fail ? "failed" : "cancelled";
-    std::string id = newId("1000000");
+    std::string id = newId("1000", 12);
     Value t{{"transactionIdentifier", id}, {"productIdentifier", productId}, {"state", state}};
     if (a == Answer::Buy) t["receipt"] = "sandbox-receipt-" + id;
     pending().push_back(t);

@@ -120,7 +120,8 @@ class SimulatedStore : public Billing {
   // Posts the report on the loop (twice with deliverTwice).
   void post(std::function<void()> report);
   void unsupported(const char* what);
-  std::string newId(const char* prefix);
+  // The prefix and `digits` random digits: never the same twice, whatever became of the file.
+  std::string newId(const char* prefix, int digits = 16);
   // The store's file: its pending entries, whole.
   void save();
   platform::Value& pending() { return state_["pending"]; }

@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/system/dialogs.h"
+#include "platform/system/files.h"
 #include "platform/system/settings.h"
 
 namespace services {
@@ -38,6 +39,22 @@ double epochSeconds() {
 
 // The chooser's buttons hold at most this many accounts, beside "Cancel".
 constexpr std::size_t kChooserAccounts = 2;
+
+// The account's log-in proof from the stand-in's account file (the setting
+// SOCIAL_ACCOUNTS_FILE), which the stand-in itself never serves. Never logged.
+std::optional<std::string> proofFor(const std::string& accountId) {
+  std::string path = platform::settings::getString("SOCIAL_ACCOUNTS_FILE");
+  auto text = path.empty() ? std::nullopt : platform::files::readPath(path);
+  Value file = text ? platform::parseJson(*text) : Value();
+  const Value& accounts = platform::member(file, "accounts");
+  if (!accounts.is_array()) return std::nullopt;
+  for (const Value& a : accounts) {
+    const Value& secret = platform::member(a, "secret");
+    if (platform::member(a, "id") == accountId && secret.is_string() && !secret.get<std::string>().empty())
+      return secret.get<std::string>();
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 void SimulatedSocialNetwork::init(const std::string& appId, const std::optional<std::string>&) {
@@ -104,12 +121,20 @@ void SimulatedSocialNetwork::chooseAccount(const Value& accounts, const std::str
           report(SocialEvent::DidNotLogIn);
           return;
         }
+        const std::string& id = ids[result.index - 1];
+        auto proof = proofFor(id);
+        if (!proof) {
+          platform::log("social network: no log-in proof for that account", id);
+          loggingIn_ = false;
+          report(SocialEvent::DidNotLogIn);
+          return;
+        }
         http::Request req;
         req.method = http::Method::Post;
         req.url = root() + "/dialog/oauth";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        req.body = "account_id=" + http::percentEncode(ids[result.index - 1], true) +
-                   "&client_id=" + http::percentEncode(appId_, true) + "&scope=" + http::percentEncode(scope, true);
+        req.body = "account_id=" + http::percentEncode(id, true) + "&client_id=" + http::percentEncode(appId_, true) +
+                   "&scope=" + http::percentEncode(scope, true) + "&proof=" + http::percentEncode(*proof, true);
         http::transport().send(std::move(req), [this](const http::Response& r) { takeToken(r); }, owner_.id);
       },
       owner_.id);

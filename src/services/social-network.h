@@ -53,9 +53,11 @@ class SocialNetwork {
 
 // The desktop's SDK: its log-in is an account chooser over the accounts that the social
 // stand-in at the setting FACEBOOK_GRAPH_API_ROOT offers (engine dialogs: at most two
-// accounts and "Cancel"), and its tokens come from that stand-in. The session is valid
-// while a token is held that has not expired (an expiry of 0 or none counts as "does not
-// expire" only with a token). Without a reachable stand-in a log-in does not succeed.
+// accounts and "Cancel"), and its tokens come from that stand-in, given the account's
+// proof from the stand-in's account file (the setting SOCIAL_ACCOUNTS_FILE). The session
+// is valid while a token is held that has not expired (an expiry of 0 or none counts as
+// "does not expire" only with a token). Without a reachable stand-in, or without the
+// account's proof, a log-in does not succeed.
 class SimulatedSocialNetwork : public SocialNetwork {
  public:
   void init(const std::string& appId, const std::optional<std::string>& urlScheme) override;

@@ -31,11 +31,12 @@ class DevServer : public ::testing::Test {
  protected:
   void SetUp() override { startServer(":memory:"); }
 
-  void startServer(const std::string& db) {
+  void startServer(const std::string& db,
+                   const std::string& socialFixture = std::string(TP_SOURCE_DIR) + "/data/social-network.json") {
     devserver::Options o;
     o.dbPath = db;
     o.configPath = kConfig;
-    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
+    o.socialFixturePath = socialFixture;
     server = std::make_unique<devserver::DevServer>(o);
     ASSERT_TRUE(server->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
@@ -187,9 +188,14 @@ TEST_F(DevServer, HoldsTheOfferWallAwardUntilASaveSendsZero) {
   Player p = newPlayer();
   ASSERT_TRUE(server->grantTapjoyAward(p.id, 250));
   EXPECT_EQ(fetch(p)["game_data"]["tapjoy_award"], 250);
+  // A second grant before the credit adds to the first, by the admin call too.
+  auto grant = client->Post("/admin/tapjoy", Json{{"user_id", p.id}, {"amount", 100}}.dump(), "application/json");
+  ASSERT_TRUE(grant && grant->status == 200);
+  EXPECT_EQ(fetch(p)["game_data"]["tapjoy_award"], 350);
+  EXPECT_EQ(server->heldTapjoyAward(p.id), 350);
 
   Json gameData = {{"premium_currency", 1000}};
-  EXPECT_EQ(json(post(gameDataPath(p), {{"game_data", gameData}}, p.token))["game_data"]["tapjoy_award"], 250);
+  EXPECT_EQ(json(post(gameDataPath(p), {{"game_data", gameData}}, p.token))["game_data"]["tapjoy_award"], 350);
   gameData["tapjoy_award"] = 0;
   EXPECT_FALSE(json(post(gameDataPath(p), {{"game_data", gameData}}, p.token))["game_data"].contains("tapjoy_award"));
   EXPECT_FALSE(fetch(p)["game_data"].contains("tapjoy_award"));
@@ -418,6 +424,40 @@ TEST_F(DevServer, LinksASocialAccountOrFindsTheOneThatHasIt) {
   EXPECT_EQ(second["user"]["user_id"], a.id);
   Player switched{a.id, second["session"]};
   EXPECT_EQ(fetch(switched)["user_id"], a.id);
+}
+
+// The friend upload names social ids; only the social friends of the account linked to
+// the caller's record count, whatever else it names.
+TEST_F(DevServer, TheFriendUploadKeepsOnlyTheLinkedAccountsSocialFriends) {
+  auto dir = std::filesystem::temp_directory_path() / ("devserver-friends-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string fixture = (dir / "social.json").string();
+  std::ofstream(fixture) << Json{{"accounts",
+                                  {{{"id", "1"}, {"chooser", true}, {"friends", {"2"}}},
+                                   {{"id", "2"}, {"chooser", true}, {"friends", {"1"}}},
+                                   {{"id", "3"}, {"chooser", true}, {"friends", Json::array()}}}}}
+                                .dump();
+  startServer(":memory:", fixture);
+  auto link = [&](const Player& p, const std::string& socialId) {
+    Json profile = {{"facebook_id", socialId}, {"facebook_token", *server->socialLogin(socialId)}};
+    ASSERT_EQ(post(userPath(p, std::string("/") + FACEBOOK_PATH), {{"profile", profile}}, p.token)->status, 200);
+  };
+  auto upload = [&](const Player& p, const Json& ids) {
+    httplib::Params params{{"q", Json{{"ids", ids}, {"user_id", p.id}}.dump()}, {"session", p.token}};
+    auto r = client->Post((std::string("/api/") + KORVANEL_API_ADD_FRIENDS).c_str(), params);
+    EXPECT_TRUE(r && r->status == 200);
+    return json(r)["friends"];
+  };
+  Player one = newPlayer(), two = newPlayer(), three = newPlayer(), unlinked = newPlayer();
+  link(one, "1");
+  link(two, "2");
+  link(three, "3");
+  EXPECT_EQ(upload(one, {"2", "3"}), Json::array({two.id}));
+  EXPECT_EQ(fetch(one)["friends"], Json::array({two.id}));
+  EXPECT_EQ(upload(three, {"1", "2"}), Json::array());
+  EXPECT_EQ(upload(unlinked, {"1", "2", "3"}), Json::array());
+  EXPECT_EQ(fetch(unlinked)["friends"], Json::array());
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DevServer, NamingAnotherPlayersSocialIdWithoutItsTokenGetsNeitherSessionNorData) {

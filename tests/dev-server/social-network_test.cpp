@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "dev-server.h"
@@ -22,9 +24,21 @@ class SocialNetworkStandIn : public ::testing::Test {
   }
   static Json json(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
   httplib::Result get(const std::string& path) { return client->Get(path.c_str()); }
+  // The account's proof, as the client's chooser reads it from the fixture.
+  static std::string proofOf(const std::string& account) {
+    std::ifstream in(std::string(TP_SOURCE_DIR) + "/data/social-network.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    Json fixture = Json::parse(text.str());
+    for (const Json& a : fixture["accounts"])
+      if (a["id"] == account) return a.value("secret", "");
+    return "";
+  }
+  httplib::Result oauth(const std::string& form) {
+    return client->Post("/dialog/oauth", form, "application/x-www-form-urlencoded");
+  }
   std::string login(const std::string& account) {
-    auto r = client->Post("/dialog/oauth", "account_id=" + account + "&client_id=app&scope=email",
-                          "application/x-www-form-urlencoded");
+    auto r = oauth("account_id=" + account + "&client_id=app&scope=email&proof=" + proofOf(account));
     EXPECT_TRUE(r && r->status == 200);
     return json(r).value("access_token", "");
   }
@@ -37,9 +51,6 @@ TEST_F(SocialNetworkStandIn, TheChooserOffersTheFixturesAccountsAndItsLogInIssue
   Json accounts = json(get("/dialog/accounts"));
   ASSERT_EQ(accounts["data"].size(), 2u);
   EXPECT_EQ(accounts["data"][0], (Json{{"id", "100001"}, {"name", "Ann Example"}}));
-  auto r = client->Post("/dialog/oauth", "account_id=999", "application/x-www-form-urlencoded");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 400);
 
   std::string token = login("100001");
   ASSERT_EQ(token.size(), 48u);
@@ -59,6 +70,35 @@ TEST_F(SocialNetworkStandIn, TheChooserOffersTheFixturesAccountsAndItsLogInIssue
   ASSERT_TRUE(expired);
   EXPECT_EQ(expired->status, 401);
   EXPECT_TRUE(json(expired)["error"].contains("message"));
+}
+
+// Only the accounts the chooser offers, and only with the proof the chooser holds: an
+// account id alone would let any local client take over the player linked to it.
+TEST_F(SocialNetworkStandIn, TheLogInRefusesAnAccountTheChooserDoesNotOfferOrAMissingProof) {
+  struct Case {
+    const char* name;
+    std::string form;
+    int status;
+  } cases[] = {
+      {"an unknown account", "account_id=999&proof=" + proofOf("100001"), 400},
+      {"an account the chooser does not offer", "account_id=100003&proof=" + proofOf("100001"), 400},
+      {"no proof", "account_id=100001&client_id=app&scope=email", 401},
+      {"an empty proof", "account_id=100001&proof=", 401},
+      {"another account's proof", "account_id=100001&proof=" + proofOf("100002"), 401},
+      {"no account", "proof=" + proofOf("100001"), 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = oauth(c.form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_FALSE(json(r).contains("access_token"));
+  }
+  EXPECT_FALSE(server->socialLogin("100003").has_value());
+  EXPECT_FALSE(login("100002").empty());
+  // No route serves a proof.
+  for (const char* path : {"/dialog/accounts", "/100001", "/100002?fields=name,picture"})
+    EXPECT_EQ(get(path)->body.find(proofOf("100001")), std::string::npos) << path;
 }
 
 TEST_F(SocialNetworkStandIn, EveryReadRefusesAMissingOrUnknownToken) {
@@ -111,7 +151,7 @@ TEST_F(SocialNetworkStandIn, FriendsRequestsAndTheirDelete) {
 
 TEST_F(SocialNetworkStandIn, TheServersFaultsReachItsPathsToo) {
   server->setFault({devserver::FaultKind::Error500Json, "/dialog/oauth", "POST", 0, 0, "", 1});
-  auto refused = client->Post("/dialog/oauth", "account_id=100001", "application/x-www-form-urlencoded");
+  auto refused = oauth("account_id=100001&proof=" + proofOf("100001"));
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 500);
   EXPECT_FALSE(login("100001").empty());  // the fault was for one request

@@ -166,6 +166,45 @@ TEST_F(FacebookManager, AProfileWithoutEmailOrGenderLeavesThemOutOfTheLink) {
   EXPECT_EQ(p["facebook_picture"], "http://127.0.0.2:9/555/plain.png");
 }
 
+TEST_F(FacebookManager, ANameWithoutALetterOrDigitSendsNoDisplayName) {
+  for (Value name : {Value("--- !!"), Value(""), Value()}) {
+    SCOPED_TRACE(name.dump());
+    Value profile = {{"id", "555"}, {"picture", "http://127.0.0.2:9/555/plain.png"}};
+    if (!name.is_null()) profile["name"] = name;
+    answerProfile(profile);
+    answerLink(sameUser());
+    logInToTheEnd();
+    const Value* body = linkBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE((*body)["profile"].contains("display_name"));
+  }
+}
+
+// A reply whose `user` is no record is the reply without one: nothing stored.
+TEST_F(FacebookManager, ALinkReplyWhoseUserIsNoRecordFailsWithItsEvent) {
+  for (Value user : {Value("9"), Value(9), Value::array({{{"user_id", "9"}}}), Value(true)}) {
+    SCOPED_TRACE(user.dump());
+    dialogs::reset();
+    analytics->clearCalls();
+    answerProfile();
+    answerLink({{"user", user}, {"session", "THEIR-SESSION"}, {"existing_data", "false"}});
+    logInToTheEnd();
+    ASSERT_NE(dialogs::top(), nullptr);
+    EXPECT_EQ(dialogs::top()->title, "Facebook Login Error");
+    EXPECT_EQ(dialogs::top()->message, "Please try again");
+    dialogs::answer(1);
+    settle();
+    EXPECT_TRUE(engine::playerLoadCanceled);
+    EXPECT_FALSE(engine::playerLoginComplete);
+    EXPECT_EQ(sessionToken(), "MY-SESSION");
+    EXPECT_FALSE(engine::UserDefaults::exists(engine::UserDefaults::FACEBOOK_TOKEN_KEY));
+    std::vector<std::string> events;
+    for (const auto& c : analytics->calls())
+      if (c.name == "logEvent") events.push_back(platform::scalarText(c.args[0]));
+    EXPECT_EQ(events, std::vector<std::string>{engine::FACEBOOK_LOGIN_FAILURE_EVENT});
+  }
+}
+
 TEST_F(FacebookManager, ReturnToLobbyShowsTheLobbyAfterANewLink) {
   answerProfile();
   answerLink(sameUser());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app-config.h"
 #include "fresh-start.h"
@@ -265,6 +266,71 @@ TEST_F(PurchaseManager, AProcessKilledAtAnyWriteOfAPurchaseEndsWithTheCoinsCredi
   }
 }
 
+// The store's file lost or damaged between two purchases: the second gets an id of its
+// own, not one the ledger already holds as credited.
+TEST_F(PurchaseManager, AStoreFileLostOrDamagedNeverCostsTheNextPurchase) {
+  const char* storeFiles[] = {"appstore-sandbox.dat", "googleplay-sandbox.dat", "amazon-sandbox.dat"};
+  struct Damage {
+    const char* name;
+    std::function<void(const char* file)> apply;
+  };
+  const Damage damages[] = {
+      {"missing", [](const char* f) { ASSERT_TRUE(platform::files::remove("", f)); }},
+      {"empty", [](const char* f) { platform::files::write("", f, ""); }},
+      {"truncated",
+       [](const char* f) {
+         std::string text = platform::files::read("", f).value_or("");
+         platform::files::write("", f, text.substr(0, text.size() / 2));
+       }},
+      {"garbage", [](const char* f) { platform::files::write("", f, std::string("\x01\xff not json {", 15)); }}};
+  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(std::string(storeFiles[i]) + " " + d.name);
+      TearDown();
+      SetUp();
+      start(kSystems[i]);
+      connect();
+      buy("coins_big", 1);
+      EXPECT_EQ(coins(), 900);
+      d.apply(storeFiles[i]);
+      start(kSystems[i]);
+      connect();
+      buy("coins_big", 1);
+      EXPECT_EQ(coins(), 1800);
+      EXPECT_EQ(coinsOnDisk(), 1800);
+      EXPECT_EQ(storeOpen(), 0u);
+    }
+  }
+}
+
+// Cut between the credit and the store being told, with the ledger's entry then damaged:
+// the redelivery is still known as credited.
+TEST_F(PurchaseManager, AMalformedLedgerEntryStillCountsItsDeliveryAsCredited) {
+  for (System s : kSystems) {
+    SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle" : ""));
+    TearDown();
+    SetUp();
+    start(s);
+    connect();
+    store()->failFinish = true;
+    buy("coins_big", 1);
+    Value ledger = engine::PlayerSaves::savedSection(engine::PURCHASE_LEDGER_SECTION);
+    ASSERT_EQ(ledger.size(), 1u);
+    std::string id = ledger.items().begin().key();
+    ledger[id]["credited"] = "yes";
+    engine::PlayerSaves::setSavedSection(engine::PURCHASE_LEDGER_SECTION, ledger);
+    engine::PlayerSaves::saveUserToDisk(engine::globalAppUser.get());
+
+    start(s);
+    connect();
+    EXPECT_EQ(coins(), 900);
+    EXPECT_EQ(coinsOnDisk(), 900);
+    EXPECT_EQ(purchaseDialogs(), 0u);
+    EXPECT_EQ(storeOpen(), 0u) << "told at last";
+    EXPECT_TRUE(log.contains(id));
+  }
+}
+
 TEST_F(PurchaseManager, DeliveriesBeforeThePlayerIsKnownWaitForTheSettlement) {
   start(kSystems[0]);
   connect();
@@ -373,21 +439,39 @@ TEST_F(PurchaseManager, TheOfferWallOpensAndIsCounted) {
   EXPECT_EQ(events(engine::PURCHASE_TAPJOY_SHOW_EVENT), 1);
 }
 
-TEST(PurchaseLedger, ReadsBackWhatItWroteAndDropsWhatIsNotWellFormed) {
+TEST(PurchaseLedger, ReadsBackWhatItWroteAndKeepsWhatIsNotWellFormedAsCredited) {
   engine::PurchaseLedger l;
   l.noteSeen("t1", "appstore", "coins");
   l.noteCredited("t2", "google", "coins.google", 900);
   l.noteCredited("o3", "amazon", "coins.google", 50);
   l.noteRefunded("o3", "coins.google");
   Value json = l.toJson();
-  json["bad"] = "text";
   auto back = engine::PurchaseLedger::fromJson(json);
-  EXPECT_EQ(back.size(), 3u);
+  EXPECT_EQ(back.toJson(), json);
   EXPECT_FALSE(back.isCredited("t1"));
   EXPECT_TRUE(back.isCredited("t2"));
   EXPECT_EQ(back.find("o3")->coins, 50);
   EXPECT_TRUE(back.find("o3")->refunded);
   EXPECT_EQ(engine::PurchaseLedger::fromJson("not a ledger").size(), 0u);
+
+  platform::LogCapture log;
+  json["m1"] = "text";
+  json["m2"] = {{"store", "amazon"}, {"product_id", "coins.google"}, {"credited", "yes"}, {"refunded", true}};
+  json["m3"] = {{"store", 7}, {"product_id", "coins"}, {"credited", true}, {"coins", "900"}};
+  json["m4"] = {{"credited", false}, {"coins", 0}};
+  back = engine::PurchaseLedger::fromJson(json);
+  EXPECT_EQ(back.size(), 7u);
+  EXPECT_TRUE(back.isCredited("m1"));
+  EXPECT_TRUE(back.isCredited("m2"));
+  EXPECT_TRUE(back.find("m2")->refunded);
+  EXPECT_EQ(back.find("m2")->store, "amazon");
+  EXPECT_EQ(back.find("m2")->productId, "coins.google");
+  EXPECT_TRUE(back.isCredited("m3"));
+  EXPECT_EQ(back.find("m3")->store, "");
+  EXPECT_EQ(back.find("m3")->productId, "coins");
+  EXPECT_FALSE(back.isCredited("m4")) << "a credited that reads is kept as it reads";
+  for (const char* id : {"m1", "m2", "m3", "m4"}) EXPECT_TRUE(log.contains(id)) << id;
+  EXPECT_FALSE(log.contains("t2"));
 }
 
 }  // namespace

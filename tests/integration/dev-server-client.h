@@ -56,6 +56,7 @@ class DevServerClient : public ::testing::Test {
     socialRoot = "http://127.0.0.2:" + std::to_string(server->socialPort()) + "/";
     platform::settings::set("FACEBOOK_GRAPH_API_ROOT", socialRoot);
     platform::settings::set("FACEBOOK_REST_API_ROOT", socialRoot);
+    platform::settings::set("SOCIAL_ACCOUNTS_FILE", std::string(TP_SOURCE_DIR) + "/data/social-network.json");
     engine::RequestManager::serverRoot = [this](std::string_view name) {
       if (name == "HOST_NAME") return root + "/v1/";
       if (name == "SERVER_ROOT" || name == "SERVER_ROOT_NON_SECURE") return root;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/core/loop.h"
@@ -160,6 +163,20 @@ TEST_F(LocalAnalytics, WritesSessionsAndEventsAsJsonLinesWithoutTheKey) {
   EXPECT_EQ(getString(parsed[0], "session"), "start");
   EXPECT_EQ(getString(parsed[1], "event"), "QUINTARELS_CHANGE_BET");
   EXPECT_EQ(parsed[1]["params"]["param"], 250);
+}
+
+TEST_F(LocalAnalytics, TheLogIs0600WhateverTheUmaskOrTheFileBefore) {
+  namespace fs = std::filesystem;
+  fs::path file = fs::path(files::documentsFolder()) / services::LocalAnalytics::kFileName;
+  mode_t old = ::umask(0);
+  get<Analytics>()->logEvent("SETTINGS_OPEN");
+  ::umask(old);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  get<Analytics>()->logEvent("SETTINGS_OPEN");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::string text = files::read("", services::LocalAnalytics::kFileName).value_or("");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
 using SimulatedGameCenter = ServiceTest;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/loop.h"
+#include "platform/core/log.h"
 #include "platform/system/dialogs.h"
+#include "platform/system/files.h"
 #include "platform/system/settings.h"
 #include "process-state.h"
 #include "services/registry.h"
+#include "temp-folder.h"
 
 using platform::Value;
 namespace http = platform::http;
@@ -33,6 +36,11 @@ class SimulatedSocialNetwork : public ::testing::Test {
       sdk.setListener(e, [this, e] { heard.push_back(e); });
     transport->answer(kRoot + "/dialog/accounts",
                       reply({{"data", {{{"id", "1"}, {"name", "Ann"}}, {{"id", "2"}, {"name", "Ben"}}, {{"id", "3"}, {"name", "Cy"}}}}}));
+    // The stand-in's account file: Ann's and Ben's proofs.
+    std::filesystem::create_directories(folder.path);
+    platform::files::writeAtomic(folder / "accounts.json",
+                                 Value{{"accounts", {{{"id", "1"}, {"secret", "ann-proof"}}, {{"id", "2"}, {"secret", "ben&proof"}}}}}.dump());
+    platform::settings::set("SOCIAL_ACCOUNTS_FILE", folder / "accounts.json");
   }
   void TearDown() override { testsupport::resetServicesAndPlatform(); }
   static http::Response reply(const Value& v) { return http::FakeTransport::reply(200, v.dump()); }
@@ -46,12 +54,14 @@ class SimulatedSocialNetwork : public ::testing::Test {
     return out;
   }
 
+  TempFolder folder{"social-sdk"};
   services::SimulatedSocialNetwork sdk;
   http::FakeTransport* transport = nullptr;
   std::vector<SocialEvent> heard;
 };
 
 TEST_F(SimulatedSocialNetwork, TheAccountChooserLogsInAsTheChosenAccount) {
+  platform::LogCapture log;
   transport->answer(kRoot + "/dialog/oauth", reply({{"access_token", "TOKEN-1"}, {"expires_in", 7200}}));
   sdk.login({"email", "publish_actions"});
   sdk.login({"email"});  // one log-in at a time
@@ -65,7 +75,9 @@ TEST_F(SimulatedSocialNetwork, TheAccountChooserLogsInAsTheChosenAccount) {
   EXPECT_EQ(sdk.accessToken(), "TOKEN-1");
   ASSERT_TRUE(sdk.expirationDate().is_number());
   EXPECT_GT(sdk.expirationDate().get<double>(), 1.7e9);
-  EXPECT_EQ(transport->last()->request.body, "account_id=2&client_id=app-1&scope=email%2Cpublish_actions");
+  EXPECT_EQ(transport->last()->request.body,
+            "account_id=2&client_id=app-1&scope=email%2Cpublish_actions&proof=ben%26proof");
+  EXPECT_FALSE(log.contains("ben&proof") || log.contains("ben%26proof")) << "the proof is never logged";
   EXPECT_EQ(transport->sent().size(), 2u);
 
   // An expiry in the past ends the session.
@@ -103,6 +115,40 @@ TEST_F(SimulatedSocialNetwork, CancelRefusalAndAnUnreachableNetworkDoNotLogIn) {
     sdk.login({"email"});
     settle();
     EXPECT_EQ(heard, std::vector<SocialEvent>{SocialEvent::DidNotLogIn});
+    EXPECT_FALSE(sdk.sessionValid());
+    EXPECT_EQ(dialogs::top(), nullptr);
+  }
+}
+
+// Without the account's proof the chooser asks the stand-in for nothing.
+TEST_F(SimulatedSocialNetwork, AnAccountWithoutItsProofDoesNotLogIn) {
+  transport->answer(kRoot + "/dialog/oauth", reply({{"access_token", "TOKEN-1"}, {"expires_in", 7200}}));
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedSocialNetwork&)> before;
+    int answer;  // 1 Ann, 2 Cy
+  } cases[] = {
+      {"no proof for the account", [](SimulatedSocialNetwork&) {}, 2},
+      {"no account file", [](SimulatedSocialNetwork&) { platform::settings::set("SOCIAL_ACCOUNTS_FILE", ""); }, 1},
+      {"an unreadable file",
+       [](SimulatedSocialNetwork& t) {
+         platform::files::writeAtomic(t.folder / "accounts.json", "{\"accounts\": [");
+         platform::settings::set("SOCIAL_ACCOUNTS_FILE", t.folder / "accounts.json");
+       },
+       1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard.clear();
+    c.before(*this);
+    transport->answer(kRoot + "/dialog/accounts",
+                      reply({{"data", {{{"id", "1"}, {"name", "Ann"}}, {{"id", "3"}, {"name", "Cy"}}}}}));
+    sdk.login({"email"});
+    settle();
+    dialogs::answer(c.answer);
+    settle();
+    EXPECT_EQ(heard, std::vector<SocialEvent>{SocialEvent::DidNotLogIn});
+    for (const auto& sent : transport->sent()) EXPECT_EQ(sent.request.url.find("/dialog/oauth"), std::string::npos);
     EXPECT_FALSE(sdk.sessionValid());
     EXPECT_EQ(dialogs::top(), nullptr);
   }

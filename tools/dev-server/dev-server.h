@@ -69,7 +69,8 @@ class DevServer {
   bool start();
   int port() const;
   int socialPort() const;
-  // A social access token for a fixture account, as its log-in dialog would issue it.
+  // A social access token for an account the chooser offers, as its log-in dialog would
+  // issue it.
   std::optional<std::string> socialLogin(const std::string& accountId);
   void stop();
 
@@ -80,7 +81,8 @@ class DevServer {
   void setFault(Fault fault);
   void clearFaults();
   void setMinAppVersion(std::string version);
-  // Offer-wall coins granted to a player, delivered with the next user reply.
+  // Offer-wall coins added to the award held for a player, delivered with the next user
+  // reply.
   bool grantTapjoyAward(const std::string& userId, std::int64_t amount);
   // The offer-wall coins the server holds for the player and the player's coins (0 for
   // an unknown player), for tests that count what was granted and credited.

@@ -82,11 +82,18 @@ Reply friendsOf(State& s, std::int64_t me) {
   return Reply{200, {{"friends", friends}}};
 }
 
-// The friends who play: the players whose linked social id is among `ids`.
+// The friends who play: the players whose linked social id is among `ids` and among the
+// social friends of the account linked to the caller's record. Ids the social network
+// does not list as friends are dropped: a client could name anyone.
 Reply addSocialFriends(State& s, std::int64_t me, const Json& ids) {
+  std::vector<std::string> socialFriends;
+  auto linked = s.db.prepare("SELECT facebook_id FROM users WHERE user_id = ? AND facebook_id IS NOT NULL");
+  linked.bind(me);
+  if (linked.step() && s.social) socialFriends = s.social->friendsOf(linked.getText(0)).value_or(socialFriends);
   Json friends = Json::array();
   if (ids.is_array())
     for (const auto& fid : ids) {
+      if (std::find(socialFriends.begin(), socialFriends.end(), text(fid)) == socialFriends.end()) continue;
       auto q = s.db.prepare("SELECT user_id FROM users WHERE facebook_id = ? AND user_id != ?");
       q.bind(text(fid)).bind(me);
       while (q.step()) friends.push_back(userIdText(q.getInt(0)));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -318,7 +319,12 @@ bool grantTapjoyAward(State& s, const std::string& userId, std::int64_t amount) 
   auto id = parseUserId(userId);
   if (!id || !userExists(s, *id)) return false;
   Json record = loadRecord(s, *id);
-  record["game_data"]["tapjoy_award"] = amount;
+  // A grant adds to what is held: two grants before the client credits them pay both.
+  const Json& held = record["game_data"].value("tapjoy_award", Json(0));
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(held.is_number_integer() ? held.get<std::int64_t>() : 0, amount, &sum))
+    sum = amount > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  record["game_data"]["tapjoy_award"] = sum;
   saveRecord(s, *id, record);
   return true;
 }

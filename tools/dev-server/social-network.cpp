@@ -116,6 +116,9 @@ bool SocialNetworkStandIn::load(const std::string& fixturePath) {
       if (a.contains(k) && a[k].is_string()) account.record[k] = a[k];
     account.installed = a.value("installed", false);
     account.chooser = a.value("chooser", false);
+    // The chooser's proof, kept only as its hash: no route serves it.
+    if (a.contains("secret") && a["secret"].is_string() && !a["secret"].get<std::string>().empty())
+      account.secretHash = sha256Hex(a["secret"].get<std::string>());
     for (const Json& f : a.value("friends", Json::array())) account.friends.push_back(textOf(f));
     accounts_[id] = std::move(account);
     accountOrder_.push_back(id);
@@ -133,12 +136,17 @@ bool SocialNetworkStandIn::load(const std::string& fixturePath) {
   return true;
 }
 
-std::optional<std::string> SocialNetworkStandIn::issueToken(const std::string& accountId) {
-  std::lock_guard lock(mutex_);
-  if (!accounts_.count(accountId)) return std::nullopt;
+std::string SocialNetworkStandIn::newToken(const std::string& accountId) {
   std::string token = randomHex(24);
   tokens_[sha256Hex(token)] = {accountId, now_() + tokenSeconds_};
   return token;
+}
+
+std::optional<std::string> SocialNetworkStandIn::issueToken(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(accountId);
+  if (it == accounts_.end() || !it->second.chooser) return std::nullopt;
+  return newToken(accountId);
 }
 
 std::optional<std::string> SocialNetworkStandIn::accountForToken(const std::string& token) {
@@ -146,6 +154,13 @@ std::optional<std::string> SocialNetworkStandIn::accountForToken(const std::stri
   auto it = tokens_.find(sha256Hex(token));
   if (token.empty() || it == tokens_.end() || it->second.expires <= now_()) return std::nullopt;
   return it->second.account;
+}
+
+std::optional<std::vector<std::string>> SocialNetworkStandIn::friendsOf(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  auto it = accounts_.find(accountId);
+  if (it == accounts_.end()) return std::nullopt;
+  return it->second.friends;
 }
 
 void SocialNetworkStandIn::noteInstalled(const std::string& accountId) {
@@ -216,11 +231,15 @@ void SocialNetworkStandIn::registerRoutes() {
     return R{200, {{"data", data}}};
   });
   route("POST", "/dialog/oauth", [this](const httplib::Request&, const Params& p) {
+    // Only an account the chooser offers, with the proof the chooser holds for it: an
+    // account id alone would let any local client take over any linked player.
     auto id = p.find("account_id");
-    if (id == p.end() || !accounts_.count(id->second)) return graphError(400, "Unknown account.");
-    std::string token = randomHex(24);
-    tokens_[sha256Hex(token)] = {id->second, now_() + tokenSeconds_};
-    return R{200, {{"access_token", token}, {"token_type", "bearer"}, {"expires_in", tokenSeconds_}}};
+    auto account = id == p.end() ? accounts_.end() : accounts_.find(id->second);
+    if (account == accounts_.end() || !account->second.chooser) return graphError(400, "Unknown account.");
+    auto proof = p.find("proof");
+    if (account->second.secretHash.empty() || proof == p.end() || sha256Hex(proof->second) != account->second.secretHash)
+      return graphError(401, "The log-in proof does not match the account.", 190);
+    return R{200, {{"access_token", newToken(id->second)}, {"token_type", "bearer"}, {"expires_in", tokenSeconds_}}};
   });
   route("POST", "/dialog/apprequests", [this](const httplib::Request&, const Params& p) {
     R refused;

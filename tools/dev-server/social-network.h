@@ -38,7 +38,7 @@ class SocialNetworkStandIn {
   SocialNetworkStandIn(const SocialNetworkStandIn&) = delete;
   SocialNetworkStandIn& operator=(const SocialNetworkStandIn&) = delete;
 
-  // The fixture: {"accounts": [{id, name, email, gender, installed, chooser, friends}],
+  // The fixture: {"accounts": [{id, name, email, gender, installed, chooser, secret, friends}],
   // "requests": [{id, to, from, message, data}]}. An empty path: no accounts.
   bool load(const std::string& fixturePath);
   // Binds 127.0.0.2 (port 0: a free one) and serves on a thread of its own. The
@@ -51,8 +51,11 @@ class SocialNetworkStandIn {
 
   // The account a token belongs to while it is valid.
   std::optional<std::string> accountForToken(const std::string& token);
-  // A token for an account, as the log-in dialog issues it; nothing for an unknown one.
+  // A token for an account, as the log-in dialog issues it; nothing for one the chooser
+  // does not offer.
   std::optional<std::string> issueToken(const std::string& accountId);
+  // The account's friends as the fixture lists them; nothing for an unknown account.
+  std::optional<std::vector<std::string>> friendsOf(const std::string& accountId);
   // A player of the game linked this account: its friends see it installed.
   void noteInstalled(const std::string& accountId);
 
@@ -61,6 +64,7 @@ class SocialNetworkStandIn {
     Json record;  // id, name, email, gender
     bool installed = false;
     bool chooser = false;
+    std::string secretHash;  // SHA-256 of the log-in proof; empty: no log-in
     std::vector<std::string> friends;
   };
   struct Token {
@@ -70,6 +74,8 @@ class SocialNetworkStandIn {
   using Params = std::map<std::string, std::string>;
   using Handler = std::function<std::pair<int, Json>(const httplib::Request&, const Params&)>;
   void route(const char* method, const std::string& pattern, Handler h);
+  // A fresh token for the account; the caller holds the mutex.
+  std::string newToken(const std::string& accountId);
   void registerRoutes();
   std::vector<Route> routes_;
   // The account of the request's access_token, or the Graph's error for a missing,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,32 @@ std::string defaultDocuments() {
 }
 
 bool safeFolder(std::string_view folder) { return folder.empty() || isSafeName(folder); }
+
+// Writes all of bytes; the errno of the failure, else 0.
+int writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// A rename is durable only once its folder is synced.
+void syncFolder(const fs::path& target) {
+  std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = fd < 0 ? errno : ::fsync(fd) != 0 ? errno : 0;
+  if (fd >= 0) ::close(fd);
+  // Some file systems cannot sync a folder; theirs is no failure of the write.
+  if (err != 0 && err != EINVAL) log("error syncing the folder of a write", target.string(), std::strerror(err));
+}
 }  // namespace
 
 void setDocumentsFolder(const std::string& path) { documents() = path; }
@@ -71,34 +98,40 @@ bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode)
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) {
-    log("error opening file for write", path);
+    log("error opening file for write", path, std::strerror(errno));
     return false;
   }
   ::fchmod(fd, mode);
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) killPoint("write-before");
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
+  int err = writeAll(fd, bytes);
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) killPoint("write-before");
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
     ::unlink(tmp.c_str());
-    log("error opening file for write", path);
+    log("error opening file for write", path, std::strerror(err));
     return false;
   }
+  syncFolder(target);
   killPoint("write-after");
   return true;
+}
+
+bool append(std::string_view folder, std::string_view name, std::string_view bytes) {
+  auto p = pathOf(folder, name);
+  if (!p) return false;
+  std::error_code ec;
+  fs::create_directories(fs::path(*p).parent_path(), ec);
+  int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    // A file an older version made with other rights gets the folder's own.
+    ::fchmod(fd, 0600);
+    err = writeAll(fd, bytes);
+    if (::close(fd) != 0 && err == 0) err = errno;
+  }
+  if (err != 0) log("error appending to file", *p, std::strerror(err));
+  return err == 0;
 }
 
 std::optional<std::string> readPath(const std::string& path, std::size_t maxBytes) {

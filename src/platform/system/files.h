@@ -1,8 +1,9 @@
 #pragma once
 // Files of the documents folder. Callers name a folder inside it ("" for the folder
 // itself) and a plain file name: a name or folder with a separator or ".." is refused.
-// Every write replaces the whole file atomically (temp file NAME.tmpPID, fsync, rename);
-// files are created 0600 (the record holds personal data), whatever the umask. Reads
+// Every write replaces the whole file atomically (temp file NAME.tmpPID, fsync, rename,
+// fsync of the folder); files are created 0600 (the record holds personal data), whatever
+// the umask; a failure is logged with its reason. Reads
 // refuse a file larger than kMaxFileBytes (logged by name): nothing the game writes
 // comes near it, and a damaged file must not cost the start-up its memory.
 #include <cstddef>
@@ -26,6 +27,8 @@ bool isSafeName(std::string_view name);
 std::optional<std::string> pathOf(std::string_view folder, std::string_view name);
 
 bool write(std::string_view folder, std::string_view name, std::string_view bytes);
+// Adds bytes at the end (a log that only grows), the file created 0600 like every other.
+bool append(std::string_view folder, std::string_view name, std::string_view bytes);
 std::optional<std::string> read(std::string_view folder, std::string_view name);
 bool exists(std::string_view folder, std::string_view name);
 bool remove(std::string_view folder, std::string_view name);

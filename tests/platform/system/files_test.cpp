@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/log.h"
@@ -55,16 +57,28 @@ TEST_F(Files, UnsafeNamesAreRefusedAndLogged) {
   EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
-TEST_F(Files, FailingWriteLeavesTheOldFileWhole) {
-  ASSERT_TRUE(files::write("", "config.dat", "old contents"));
-  // A folder where the temporary file would go makes the write fail, even for root.
-  fs::create_directory(dir / ("config.dat.tmp" + std::to_string(::getpid())));
-  LogCapture cap;
-  LogCapture::setQuiet(true);
-  EXPECT_FALSE(files::write("", "config.dat", "new"));
-  LogCapture::setQuiet(false);
-  EXPECT_EQ(*files::read("", "config.dat"), "old contents");
-  EXPECT_TRUE(cap.contains("error opening file for write"));
+TEST_F(Files, FailingWriteLeavesTheOldFileWholeAndLogsWhy) {
+  // Folders where the temporary file or the file would go make the write fail, even for
+  // root: the open, then the rename.
+  struct Case {
+    const char* name;
+    fs::path blocker;
+    bool hadFile;
+  };
+  for (const Case& c : {Case{"config.dat", dir / ("config.dat.tmp" + std::to_string(::getpid())), true},
+                        Case{"folder.dat", dir / "folder.dat", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.hadFile) ASSERT_TRUE(files::write("", c.name, "old contents"));
+    fs::create_directory(c.blocker);
+    LogCapture cap;
+    LogCapture::setQuiet(true);
+    EXPECT_FALSE(files::write("", c.name, "new"));
+    LogCapture::setQuiet(false);
+    if (c.hadFile) EXPECT_EQ(*files::read("", c.name), "old contents");
+    std::string reason = std::strerror(EISDIR);
+    EXPECT_TRUE(cap.contains("error opening file for write\t" + (dir / c.name).string() + "\t" + reason)) << cap.text();
+    EXPECT_FALSE(fs::exists(dir / ("folder.dat.tmp" + std::to_string(::getpid()))));
+  }
 }
 
 TEST_F(Files, FilesAre0600WhateverTheUmask) {

@@ -70,6 +70,14 @@ class PurchaseManager : public enginetest::FreshStart {
     engine::PurchaseManager::checkPreviousPurchases();
     platform::loop().advance(20);
   }
+  // A new device on that system, its first run started and connected.
+  void newDevice(System s) {
+    TearDown();
+    SetUp();
+    start(s);
+    connect();
+  }
+  static std::string nameOf(System s) { return std::string(s.name) + (s.kindle ? " kindle" : ""); }
   void TearDown() override {
     engine::PurchaseManager::coinPackages = nullptr;
     engine::globalAppUser.reset();
@@ -170,11 +178,8 @@ TEST_F(PurchaseManager, PackageButtonAsksTheStoreOfTheSystemForTheStoreProductId
 
 TEST_F(PurchaseManager, EachStoreCreditsABoughtPackOnceAndCancelAndFailureCreditNothing) {
   for (System s : kSystems) {
-    SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle" : ""));
-    TearDown();
-    SetUp();
-    start(s);
-    connect();
+    SCOPED_TRACE(nameOf(s));
+    newDevice(s);
     store()->deliverTwice = true;
     buy("coins_big", 1);
     EXPECT_EQ(coins(), 900);
@@ -194,11 +199,8 @@ TEST_F(PurchaseManager, EachStoreCreditsABoughtPackOnceAndCancelAndFailureCredit
 
 TEST_F(PurchaseManager, AKillBetweenCreditAndTellingTheStoreCreditsOnceAfterTheRestart) {
   for (System s : kSystems) {
-    SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle" : ""));
-    TearDown();
-    SetUp();
-    start(s);
-    connect();
+    SCOPED_TRACE(nameOf(s));
+    newDevice(s);
     store()->failFinish = true;  // the run ends before the store hears of the credit
     buy("coins_small", 1);
     EXPECT_EQ(coinsOnDisk(), 150);
@@ -286,10 +288,7 @@ TEST_F(PurchaseManager, AStoreFileLostOrDamagedNeverCostsTheNextPurchase) {
   for (std::size_t i = 0; i < std::size(kSystems); ++i) {
     for (const Damage& d : damages) {
       SCOPED_TRACE(std::string(storeFiles[i]) + " " + d.name);
-      TearDown();
-      SetUp();
-      start(kSystems[i]);
-      connect();
+      newDevice(kSystems[i]);
       buy("coins_big", 1);
       EXPECT_EQ(coins(), 900);
       d.apply(storeFiles[i]);
@@ -307,11 +306,8 @@ TEST_F(PurchaseManager, AStoreFileLostOrDamagedNeverCostsTheNextPurchase) {
 // the redelivery is still known as credited.
 TEST_F(PurchaseManager, AMalformedLedgerEntryStillCountsItsDeliveryAsCredited) {
   for (System s : kSystems) {
-    SCOPED_TRACE(std::string(s.name) + (s.kindle ? " kindle" : ""));
-    TearDown();
-    SetUp();
-    start(s);
-    connect();
+    SCOPED_TRACE(nameOf(s));
+    newDevice(s);
     store()->failFinish = true;
     buy("coins_big", 1);
     Value ledger = engine::PlayerSaves::savedSection(engine::PURCHASE_LEDGER_SECTION);

@@ -284,7 +284,7 @@ TEST_F(PurchaseManager, AStoreFileLostOrDamagedNeverCostsTheNextPurchase) {
          std::string text = platform::files::read("", f).value_or("");
          platform::files::write("", f, text.substr(0, text.size() / 2));
        }},
-      {"garbage", [](const char* f) { platform::files::write("", f, std::string("\x01\xff not json {", 15)); }}};
+      {"garbage", [](const char* f) { platform::files::write("", f, "\x01\xff not json {"); }}};
   for (std::size_t i = 0; i < std::size(kSystems); ++i) {
     for (const Damage& d : damages) {
       SCOPED_TRACE(std::string(storeFiles[i]) + " " + d.name);

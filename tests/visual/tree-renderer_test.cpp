@@ -525,6 +525,14 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
       {"the cover turned", [](I c, R, T) { c->setRotation(0.5); }, 3},
       {"the cover cut by its clip", [](I c, R, T) { c->setClip(display::newClipRect(0, 0, 480, 150)); }, 3},
       {"the cover under them", [](I c, R, T) { c->setLevel(-1); }, 3},
+      {"the cover masked, not scratched", [](I c, R, T) { c->setMask(std::make_shared<ScratchMask>(20, 20)); }, 1},
+      {"the cover scratched at its corner",
+       [](I c, R, T) {
+         auto mask = std::make_shared<ScratchMask>(20, 20);
+         mask->stamp(AlphaBuffer{1, 1, {255}}, 19, 19);
+         c->setMask(mask);
+       },
+       3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -546,6 +554,21 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
     EXPECT_EQ(renderer_->paintedLastFrame(), k.painted);
     EXPECT_EQ(shown.pixels, all.pixels);
   }
+
+  // A cover scratched after it hid what lies under it shows that in the very next frame.
+  Display::instance().reset();
+  auto red = display::newRect(200, 120, 80, 80);
+  red->setColor(250, 0, 0);
+  auto masked = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{200, 200});
+  masked->setPosition(240, 160);
+  auto mask = std::make_shared<ScratchMask>(20, 20);
+  masked->setMask(mask);
+  frame();
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+  mask->stamp(AlphaBuffer{3, 3, std::vector<std::uint8_t>(9, 255)}, 10, 10);
+  EXPECT_EQ(rgb(frame(), 240, 160), (A{250, 0, 0}));
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
 
   // Counted: the clear and the cover alone; then a cover with one pixel not quite opaque.
   Display::instance().reset();

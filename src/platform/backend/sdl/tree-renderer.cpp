@@ -288,11 +288,17 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& i
   const SDL_Color c = toSdl(o.color(), item.alpha);
   if (c.a != 255) return std::nullopt;
   if (o.kind() == ObjectKind::Image) {
-    // Untinted, unmasked, and every pixel of its texture opaque.
+    // Untinted, and every pixel of its texture opaque (a masked one's with the mask on).
     const auto& img = static_cast<const Image&>(o);
-    if (c.r != 255 || c.g != 255 || c.b != 255 || img.mask()) return std::nullopt;
+    if (c.r != 255 || c.g != 255 || c.b != 255) return std::nullopt;
     SDL_Texture* tex = nullptr;
-    if (img.source() == ImageSource::Asset) {
+    if (const auto& mask = img.mask()) {
+      // A cover not scratched yet; one scratched since its texture was made may not be.
+      auto it = masks_.find(mask.get());
+      if (it == masks_.end() || !it->second.opaque || it->second.owner.expired() || mask->dirty())
+        return std::nullopt;
+      tex = it->second.texture;
+    } else if (img.source() == ImageSource::Asset) {
       auto it = assets_.find(img.path());
       if (it == assets_.end() || !it->second.opaque) return std::nullopt;
       tex = it->second.texture;
@@ -518,6 +524,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
     }
     std::vector<std::uint8_t> all(o.base.size());
     maskedRows(0, 0, mw, mh, all.data());
+    o.opaque = allOpaque(all);
     // A fresh texture takes everything and leaves the dirty rectangle to the renderers
     // that already hold one.
     o.texture = textureFromRgba(r_, mw, mh, all.data(), true);
@@ -526,6 +533,13 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
   if (auto d = mask->takeDirty(); d && d->w > 0 && d->h > 0) {
     std::vector<std::uint8_t> rect(static_cast<std::size_t>(d->w) * d->h * 4);
     maskedRows(d->x, d->y, d->w, d->h, rect.data());
+    // Opaque as long as nothing is scratched (a mask filled again is whole again).
+    if (!allOpaque(rect)) {
+      o.opaque = false;
+    } else if (!o.opaque) {
+      o.opaque = allOpaque(o.base) && std::all_of(mask->data().begin(), mask->data().end(),
+                                                  [](std::uint8_t a) { return a == 255; });
+    }
     SDL_Rect r{d->x, d->y, d->w, d->h};
     SDL_UpdateTexture(o.texture, &r, rect.data(), d->w * 4);
   }

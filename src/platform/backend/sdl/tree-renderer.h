@@ -112,7 +112,7 @@ class TreeRenderer {
   struct Owned {
     std::weak_ptr<const void> owner;
     SDL_Texture* texture = nullptr;
-    bool opaque = false;  // every pixel's alpha full (pictures only)
+    bool opaque = false;  // every pixel's alpha full
     std::vector<std::uint8_t> base;  // the cover's RGBA at the mask's size (masks only)
   };
 

@@ -1,7 +1,8 @@
 // What the renderer draws, in the program's own window (Xvfb, with the renderer a player
 // gets) against a development server of the same process:
 //   pixels       pixels drawn per frame of the lobby and of a card at rest / the window's
-//                area (counted by the renderer: exact, not timed)
+//                area (counted by the renderer: exact, not timed); and / the same frames
+//                with nothing skipped that an opaque picture covers
 //   idle card    the process's CPU per idle card frame (the card at rest drawn in full) /
 //                a plain SDL loop drawing one full-window picture in the same window, in
 //                turns; each frame ends the same way (flush, one pixel read back, present).
@@ -132,7 +133,7 @@ void tapPictureWhen(std::function<bool()> ready, std::string pathEnd) {
 bool inScene(const char* path) { return engine::sceneManager && engine::sceneManager->currentPath() == path; }
 
 struct Figures {
-  double pixels = 0, area = 0;                  // per frame, the screen's pixels
+  double pixels = 0, allPixels = 0, area = 0;   // per frame (skipping what is covered, not), the screen's
   double frameCpu = 0, plainCpu = 0;            // process CPU per frame, microseconds
   double shotKept = 0, shotFresh = 0;           // microseconds per screenshot
 };
@@ -159,6 +160,15 @@ void measureScreen(Figures& f, int frames, bool timeCpu, int shots) {
     pixels += renderer.pixelsDrawnLastFrame();
   }
   f.pixels = pixels / frames;
+  // The same frames with nothing skipped, for what the skipping saves.
+  renderer.setSkipCovered(false);
+  pixels = 0;
+  for (int i = 0; i < 10; ++i) {
+    frame();
+    pixels += renderer.pixelsDrawnLastFrame();
+  }
+  f.allPixels = pixels / 10;
+  renderer.setSkipCovered(true);
   if (timeCpu) {
     // One full-window picture, as a plain SDL program draws it: the screen's own frame.
     platform::ImageBuffer shown = platform::sdl::readPixels(r);
@@ -236,6 +246,8 @@ void BM_Screens(benchmark::State& state) {
   }
   state.counters["lobby_pixels"] = lobby.pixels;
   state.counters["card_pixels"] = card.pixels;
+  state.counters["lobby_all_pixels"] = lobby.allPixels;
+  state.counters["card_all_pixels"] = card.allPixels;
   state.counters["window_pixels"] = card.area > 0 ? card.area : lobby.area;
   state.counters["card_frame_cpu_us"] = card.frameCpu;
   state.counters["plain_frame_cpu_us"] = card.plainCpu;
@@ -264,6 +276,10 @@ int main(int argc, char** argv) {
   bench::ratioRow(r, "pixels drawn per lobby frame / window area", s + "lobby_pixels", s + "window_pixels", 1.6, "px");
   bench::ratioRow(r, "pixels drawn per idle card frame / window area", s + "card_pixels", s + "window_pixels", 1.6,
                   "px");
+  bench::ratioRow(r, "pixels per lobby frame, covered skipped / all drawn", s + "lobby_pixels",
+                  s + "lobby_all_pixels", 0, "px");
+  bench::ratioRow(r, "pixels per idle card frame, covered skipped / all drawn", s + "card_pixels",
+                  s + "card_all_pixels", 0, "px");
   bench::ratioRow(r, "idle card frame / one full-window picture, process CPU", s + "card_frame_cpu_us",
                   s + "plain_frame_cpu_us", 0, "us");
   bench::ratioRow(r, "lobby screenshot, kept canvas / a canvas of its own", s + "lobby_shot_us",

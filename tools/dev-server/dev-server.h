@@ -88,6 +88,10 @@ class DevServer {
   double coinsOf(const std::string& userId);
   // Another player of that name who scored on a cumulative board now; their user id.
   std::string addBoardPlayer(const std::string& displayName, const std::string& board, std::int64_t score);
+  // A crew founded by another player of that name, which the player `member` (a user
+  // id) has joined too when given; its crew id.
+  std::string addCrew(const std::string& name, const std::string& image, const std::string& founder,
+                      const std::optional<std::string>& member = std::nullopt);
   // A featured puzzle's picture, served at "/api/ID/get_file".
   void addFeaturedPicture(const std::string& id, const std::string& bytes);
 

@@ -6,11 +6,9 @@
 #include <set>
 
 #include "card-scene-fixture.h"
-#include "game-engine/level-manager.h"
 #include "game-engine/player-saves.h"
 #include "tinselpark/card-popups.h"
 
-using gametest::CardSceneTest;
 using gametest::CountingCardScene;
 using platform::TouchPhase;
 using platform::Value;
@@ -29,20 +27,8 @@ Value fiveItems(double seconds) {
                         {"initialBonusPool", 500}}});
 }
 
-class CardSceneFeedback : public CardSceneTest {
+class CardSceneFeedback : public gametest::LevelledCardSceneTest {
  protected:
-  void SetUp() override {
-    CardSceneTest::SetUp();
-    // Level 3 at 0 XP, level 4 at 1000.
-    engine::globalAppUser->setXp(0);
-    engine::levelCurve = std::make_unique<engine::LevelManager>();
-    engine::levelCurve->init(Value::array({{{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 0}},
-                                           {{"cumlativeXP", 1000}}}));
-  }
-  void TearDown() override {
-    engine::levelCurve.reset();
-    CardSceneTest::TearDown();
-  }
   void collection(double seconds) {
     engine::collectionManager = std::make_unique<engine::CollectionManager>();
     engine::collectionManager->setCollections(fiveItems(seconds));
@@ -54,12 +40,6 @@ class CardSceneFeedback : public CardSceneTest {
   static void next(CardScene& s) {
     s.scratchButtonTouchUp();
     platform::loop().advance(1300);
-  }
-  template <class T>
-  static std::shared_ptr<T> popupOf(CardScene& s) {
-    for (auto& p : s.cardPopups)
-      if (auto t = std::dynamic_pointer_cast<T>(p); t && t->shown()) return t;
-    return nullptr;
   }
 };
 

@@ -7,6 +7,8 @@
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
+#include "game-engine/clan-detail-view.h"
+#include "game-engine/clan-view.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
@@ -81,7 +83,8 @@ void setShown(const Handle<platform::Group>& g, bool shown) {
 
 constinit const Module kKorvanelProfileModule{"game-engine/korvanel-profile",
                                               {&kCardPlayerModule, &kGiftCatalogModule, &kGiftStoreModule, &kUiModule,
-                                               &kFacebookManagerModule, &kTransactionManagerModule},
+                                               &kFacebookManagerModule, &kTransactionManagerModule, &kClanViewModule,
+                                               &kClanDetailViewModule},
                                               &load};
 
 void validateLocationInput() {}
@@ -101,6 +104,7 @@ void KorvanelProfileView::init(const CardPlayer& shown, const Handle<platform::G
 bool KorvanelProfileView::ownProfile() const {
   User* me = record();
   if (!me) return false;
+  if (player.isLocal()) return true;  // the record itself, with or without an id
   auto mine = me->getUserId();
   Value theirs = player.getUserId();
   if (!mine || !platform::isPresent(theirs) || !(theirs.is_string() || theirs.is_number())) return false;
@@ -312,8 +316,8 @@ void KorvanelProfileView::drawOwnExtras() {
   platform::RectF r = inner();
   double x = r.right() - 110, y = r.y + 250;
   if (CLANS_ENABLED && !cardTable) {
-    // The crew views are not part of this engine build: the button says so in the log.
-    platform::log("KorvanelProfileView: crews are not available");
+    drawClanButton(x, y);
+    y += 70;
   }
   if (platform::device::isIOS() && !DISABLE_GAMECENTER) {
     gamecenterButton = createButtonWithOptions(
@@ -333,6 +337,37 @@ void KorvanelProfileView::drawOwnExtras() {
     y += 70;
   }
   if (!FacebookManager::sessionValid()) drawFacebookButton(x, y);
+}
+
+void KorvanelProfileView::drawClanButton(double x, double y) {
+  User* me = record();
+  const bool member = me && me->hasClan();
+  clanButton = createButtonWithOptions(
+      {.defaultImage = member ? KORVANEL_PROFILE_CREW_VEIW_BUTTON_FILE : KORVANEL_PROFILE_CREW_BUTTON_FILE,
+       .x = x,
+       .y = y,
+       .group = profileGroup,
+       .layer = layer,
+       .text = std::string(member ? "View Crew" : "Join Crew"),
+       .font = fontOr(KORVANEL_PROFILE_TAB_FONT),
+       .textSize = static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE - 4),
+       .textColor = colorOf(KORVANEL_PROFILE_TAB_BUTTON_TEXT_COLOR)});
+  std::weak_ptr<PopupBase> weak = weak_from_this();
+  if (member) {
+    // The crew's symbol at 0.7 scale, just left of the button.
+    if (auto symbol = display::newImage(platform::scalarText(me->getClanImage()), {profileGroup, layer}).lock()) {
+      symbol->setScale(0.7, 0.7);
+      symbol->setPosition(x - clanButton->originalWidth / 2 - symbol->contentWidth() * 0.35 - 4, y);
+    }
+    clanButton->setAction([weak](Button&, const platform::TouchEvent&) {
+      auto view = std::static_pointer_cast<KorvanelProfileView>(weak.lock());
+      if (view && record()) view->clanDetailButtonTouch(record()->getClanId());
+    });
+  } else {
+    clanButton->setAction([weak](Button&, const platform::TouchEvent&) {
+      if (auto view = std::static_pointer_cast<KorvanelProfileView>(weak.lock())) view->clanButtonTouch();
+    });
+  }
 }
 
 void KorvanelProfileView::drawFacebookButton(double x, double y) {
@@ -611,11 +646,18 @@ void KorvanelProfileView::showGamecenter() {
     center->signIn();
 }
 
-void KorvanelProfileView::clanDetailButtonTouch(const Value&) {
-  platform::log("KorvanelProfileView: crews are not available");
+// Both crew views open over the profile, which stays open beneath them.
+void KorvanelProfileView::clanDetailButtonTouch(const Value& clanId) {
+  auto view = std::make_shared<ClanDetailView>();
+  clanDetailView = view;
+  view->init(clanId);
 }
 
-void KorvanelProfileView::clanButtonTouch() { platform::log("KorvanelProfileView: crews are not available"); }
+void KorvanelProfileView::clanButtonTouch() {
+  auto view = std::make_shared<ClanView>();
+  clanView = view;
+  view->init();
+}
 
 void KorvanelProfileView::showEditPage() {
   auto view = std::make_shared<KorvanelProfileEditView>();

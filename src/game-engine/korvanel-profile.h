@@ -3,8 +3,9 @@
 // a list) with its tabs, lists and bottom row of buttons, the edit view of the own
 // profile, and the change of the own picture that both offer.
 //
-// The profile is the own one when both the player model and the player record have a
-// user id and the two are the same.
+// The profile is the own one when it shows the local player model, or when both the
+// player model and the player record have a user id and the two are the same (a table
+// player without an id is never taken for the player).
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,8 +130,10 @@ class KorvanelProfileView : public ProfilePictureView {
   std::shared_ptr<ProgressBar> levelBar;
   platform::Handle<platform::Image> statusBubbleMiddle;
   std::shared_ptr<platform::ListView> statsList, giftList;
-  // The last edit view opened over this one.
+  // The last edit view and crew views opened over this one.
   std::weak_ptr<class KorvanelProfileEditView> editView;
+  std::weak_ptr<class ClanView> clanView;
+  std::weak_ptr<class ClanDetailView> clanDetailView;
 
  private:
   // The popup's inner area (the panel less a margin), in view units.
@@ -142,6 +145,8 @@ class KorvanelProfileView : public ProfilePictureView {
   void drawProfileTab();
   void drawBottomRow();
   void drawOwnExtras();
+  // "View Crew" with the crew's symbol for a player in a crew, else "Join Crew".
+  void drawClanButton(double x, double y);
   std::shared_ptr<platform::ListView> listIn(const platform::Handle<platform::Group>& group, double rowHeight,
                                              std::size_t rows);
   platform::Handle<platform::Text> text(const platform::Handle<platform::Group>& group, const std::string& s,

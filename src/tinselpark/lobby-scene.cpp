@@ -323,7 +323,11 @@ class LobbyScene : public platform::Scene {
   }
 
   void timerExpired() {
-    if (view.bonusDisplay) view.bonusDisplay->stop();
+    if (view.bonusDisplay) {
+      view.bonusDisplay->stop();
+      // Its text lies in the chest's cell, which outlives the countdown.
+      if (auto text = view.bonusDisplay->timerText.lock()) text->remove();
+    }
     view.bonusDisplay.reset();
     if (view.bonusButton) view.bonusButton->remove();
     if (auto l = view.bonusLocked.lock()) l->remove();

@@ -1,6 +1,8 @@
 #include "game-engine/korvanel-profile.h"
 
 #include "app-config.h"
+#include "game-engine/clan-detail-view.h"
+#include "game-engine/clan-view.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/level-manager.h"
 #include "platform/system/device.h"
@@ -151,14 +153,23 @@ TEST_F(KorvanelProfileViewTest, OfflineTheGiftRequestFailsOverTheProfile) {
   EXPECT_TRUE(view->group.alive());
 }
 
-TEST_F(KorvanelProfileViewTest, NoUserIdNoGiftRequestAndNoOwnProfile) {
+TEST_F(KorvanelProfileViewTest, TheLocalPlayerIsTheOwnProfileWithoutAnIdOthersNeedEqualIds) {
   user().getUserData().erase("user_id");
-  engine::CardPlayer me;
-  me.initLocalPlayer();
-  auto view = open(me, nullptr, true);
-  EXPECT_TRUE(profileApi->giftRequests.empty());
-  EXPECT_FALSE(view->ownProfile());  // an id is needed on both sides
-  EXPECT_FALSE(view->editButton);
+  auto view = openOwn();
+  EXPECT_TRUE(profileApi->giftRequests.empty()) << "no id, no gift request";
+  EXPECT_TRUE(view->ownProfile());
+  EXPECT_EQ(view->ownProfile(), view->player.isItMe());
+  EXPECT_EQ(label(view->editButton), "edit");
+  view->close();
+  EXPECT_EQ(events(), (std::vector<std::string>{engine::PROFILE_PLAYER_OPEN_EVENT, engine::PROFILE_PLAYER_CLOSE_EVENT}));
+
+  // A table player without an id is never taken for a record without one.
+  engine::CardPlayer nobody;
+  nobody.init({{"name", "guest"}, {"playerId", 3}, {"userVariables", Value::object()}}, "room");
+  EXPECT_FALSE(open(nobody, nullptr, true)->ownProfile());
+  user().setUserId("7");
+  EXPECT_TRUE(open(other("7"), nullptr, true)->ownProfile());
+  EXPECT_FALSE(open(other("9"), nullptr, true)->ownProfile());
 }
 
 TEST_F(KorvanelProfileViewTest, ConnectPaysItsRewardOnceAndLogsIn) {
@@ -219,6 +230,49 @@ TEST_F(KorvanelProfileViewTest, GameCenterOnlyOnIosWhenNotSwitchedOff) {
     view->close();
   }
   DISABLE_GAMECENTER = false;
+}
+
+// Crews are off in this game; switched on, the own profile outside a table offers the
+// crew list to a player without a crew and the crew's details to a member.
+TEST_F(KorvanelProfileViewTest, TheCrewButtonFollowsTheSwitchAndThePlayersCrew) {
+  EXPECT_FALSE(openOwn()->clanButton) << "off by default";
+  CLANS_ENABLED = true;
+  platform::device::mutableFacts().systemName = "iOS";
+  auto view = openOwn();
+  ASSERT_TRUE(view->clanButton);
+  ASSERT_TRUE(view->gamecenterButton);
+  ASSERT_TRUE(view->facebookButton);
+  EXPECT_EQ(label(view->clanButton), "Join Crew");
+  // One above the other: the crew, Game Center, Connect.
+  EXPECT_LT(view->clanButton->y, view->gamecenterButton->y);
+  EXPECT_LT(view->gamecenterButton->y, view->facebookButton->y);
+  press(view->clanButton);
+  auto list = view->clanView.lock();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->group.alive());
+  EXPECT_EQ(profileApi->clanListRequests, 1);
+  EXPECT_TRUE(view->group.alive()) << "the profile stays open beneath";
+  list->close();
+
+  user().setClan({{"clan_id", "42"}, {"name", "Night Owls"}, {"image", engine::CLAN_SYMBOLS[3]}});
+  auto member = openOwn();
+  EXPECT_EQ(label(member->clanButton), "View Crew");
+  EXPECT_EQ(member->clanButton->unselectedState.lock()->path(), engine::KORVANEL_PROFILE_CREW_VEIW_BUTTON_FILE);
+  bool symbolShown = false;
+  for (auto& c : member->profileGroup.lock()->children())
+    if (auto* img = dynamic_cast<platform::Image*>(c.get()); img && img->path() == engine::CLAN_SYMBOLS[3])
+      symbolShown = img->xScale() == 0.7 && img->x() < member->clanButton->x;
+  EXPECT_TRUE(symbolShown) << "the crew's symbol at 0.7 left of the button";
+  press(member->clanButton);
+  auto details = member->clanDetailView.lock();
+  ASSERT_TRUE(details);
+  EXPECT_TRUE(details->group.alive());
+  EXPECT_EQ(profileApi->clanRequests, std::vector<Value>{"42"});
+  details->close();
+
+  // Not at a table.
+  EXPECT_FALSE(open(other("7"), std::make_shared<engine::CardTable>(), true)->clanButton);
+  CLANS_ENABLED = false;
 }
 
 TEST_F(KorvanelProfileViewTest, AnotherPlayerAtATable) {

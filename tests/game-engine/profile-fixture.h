@@ -34,7 +34,12 @@ class ProfileApi : public engine::ApiManager {
   }
   void likePlayer(const platform::Value& id) override { liked.push_back(id); }
   void updateProfile(engine::ReplyCallback, engine::ReplyCallback) override { ++profileSaves; }
-  std::vector<platform::Value> giftRequests, liked;
+  void getClans(engine::ReplyCallback, engine::ReplyCallback) override { ++clanListRequests; }
+  void getClan(const platform::Value& id, engine::ReplyCallback, engine::ReplyCallback) override {
+    clanRequests.push_back(id);
+  }
+  std::vector<platform::Value> giftRequests, liked, clanRequests;
+  int clanListRequests = 0;
   engine::ReplyCallback giftSuccess, giftFailure;
   int profileSaves = 0;
 };

@@ -12,6 +12,7 @@
 #include "game-engine/collection-manager.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
+#include "game-engine/level-manager.h"
 #include "game-engine/track.h"
 #include "game-engine/user.h"
 #include "platform/display/display-api.h"
@@ -140,6 +141,29 @@ class CardSceneTest : public enginetest::FreshStart {
     tap(s.scratchButton->x, s.scratchButton->y);
   }
   static constexpr double kSymbolX[] = {422, 552, 682, 812}, kSymbolY[] = {195, 375};
+};
+
+// With a level curve: level 3 at 0 XP, level 4 at 1000; and the card popups shown.
+class LevelledCardSceneTest : public CardSceneTest {
+ protected:
+  void SetUp() override {
+    CardSceneTest::SetUp();
+    engine::globalAppUser->setXp(0);
+    engine::levelCurve = std::make_unique<engine::LevelManager>();
+    engine::levelCurve->init(platform::Value::array(
+        {{{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 1000}}}));
+  }
+  void TearDown() override {
+    engine::levelCurve.reset();
+    CardSceneTest::TearDown();
+  }
+  // The first shown popup of that class the scene opened, or none.
+  template <class T>
+  static std::shared_ptr<T> popupOf(tinselpark::CardScene& s) {
+    for (auto& p : s.cardPopups)
+      if (auto t = std::dynamic_pointer_cast<T>(p); t && t->shown()) return t;
+    return nullptr;
+  }
 };
 
 }  // namespace gametest

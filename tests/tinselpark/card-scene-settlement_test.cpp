@@ -19,21 +19,15 @@ using tinselpark::CardScene;
 
 namespace {
 
-class CardSettlement : public CardSceneTest {
+class CardSettlement : public gametest::LevelledCardSceneTest {
  protected:
   void SetUp() override {
-    CardSceneTest::SetUp();
-    // Level 3 at 0 XP, level 4 far off.
-    engine::globalAppUser->setXp(0);
-    engine::levelCurve = std::make_unique<engine::LevelManager>();
-    engine::levelCurve->init(Value::array({{{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 0}},
-                                           {{"cumlativeXP", 1000}}}));
+    LevelledCardSceneTest::SetUp();
     engine::levelCurve->hasLevelUp();
   }
   void TearDown() override {
-    engine::levelCurve.reset();
     tinselpark::unlockPopup.reset();
-    CardSceneTest::TearDown();
+    LevelledCardSceneTest::TearDown();
   }
   // The position of the first log line holding `text` after `from`, or -1.
   int logAt(const std::string& text, int from = 0) {
@@ -48,12 +42,6 @@ class CardSettlement : public CardSceneTest {
     return n;
   }
   static std::vector<std::shared_ptr<tinselpark::CardPopup>>& popups(CardScene& s) { return s.cardPopups; }
-  template <class T>
-  static std::shared_ptr<T> popupOf(CardScene& s) {
-    for (auto& p : s.cardPopups)
-      if (auto t = std::dynamic_pointer_cast<T>(p); t && t->shown()) return t;
-    return nullptr;
-  }
   static double stat(const char* key) { return engine::globalAppUser->getStat(key); }
 };
 

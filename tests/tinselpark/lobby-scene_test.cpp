@@ -6,6 +6,7 @@
 #include <map>
 
 #include "card-scene-fixture.h"
+#include "display-texts.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/facebook-manager.h"
@@ -363,6 +364,7 @@ TEST_F(BonusChest, KeptOpenForSeveralWaitsItOpensAndClosesInTheSamePlaces) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(v.chestOpen);
     EXPECT_EQ(v.bonusButton->y, openY);
+    EXPECT_EQ(displaytest::texts(v.chestCell), std::vector<std::string>{}) << "no countdown text over the open chest";
     ASSERT_TRUE(v.myEffect && v.myEffect->system);
     EXPECT_TRUE(v.myEffect->system->running()) << "the shine runs each time the chest is open";
     v.bonusButton->touchupAction(*v.bonusButton, platform::TouchEvent{});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../tinselpark/card-scene-fixture.h"
+#include "display-texts.h"
 #include "game-engine/level-manager.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/tree-renderer.h"
@@ -49,6 +50,13 @@ class CardPopupScreens : public gametest::CardSceneTest {
     EXPECT_TRUE(platform::writePng(img, (visualtest::artefacts() / (name + ".png")).string()));
     return img;
   }
+  // Every one of the texts is painted on screen.
+  static void expectShown(const std::vector<std::string>& wanted) {
+    auto seen = displaytest::paintedTexts();
+    std::string all;
+    for (const auto& t : seen) all += " | " + t;
+    for (const auto& t : wanted) EXPECT_TRUE(displaytest::has(seen, t)) << "\"" << t << "\" missing from" << all;
+  }
   static std::array<int, 3> rgb(const platform::ImageBuffer& img, int x, int y) {
     const std::uint8_t* p = img.at(x, y);
     return {p[0], p[1], p[2]};
@@ -78,11 +86,14 @@ TEST_F(CardPopupScreens, WinBannerAndTheLevelUpPopupOverTheUnlockPopup) {
   platform::loop().advance(3000);
   auto levelUp = shoot("card-level-up-popup");
   EXPECT_NE(rgb(levelUp, 480, 320), rgb(banner, 480, 320));
+  expectShown({"Level Up!!", "4", "Prize:", "500", "Share"});
   // Closed, the unlock popup beneath shows.
   for (auto& p : s.cardPopups)
     if (auto l = std::dynamic_pointer_cast<tinselpark::LevelUpPopup>(p)) tap(l->closeButton->x, l->closeButton->y);
   platform::loop().advance(100);
   shoot("card-unlock-popup");
+  expectShown({"New Card Unlocked!!!", "Gold Rush", "Continue", "Play Now"});
+  EXPECT_FALSE(displaytest::has(displaytest::paintedTexts(), "Share"));
 }
 
 TEST_F(CardPopupScreens, ACompletedCollection) {
@@ -93,6 +104,7 @@ TEST_F(CardPopupScreens, ACompletedCollection) {
   settleByHand();
   platform::loop().advance(1500);
   shoot("card-collection-complete-popup");
+  expectShown({"Collection Complete!", "You got them all!", "Prize:", "130", "Continue"});
 }
 
 TEST_F(CardPopupScreens, BonusGameBoardAndResult) {

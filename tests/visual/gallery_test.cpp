@@ -28,14 +28,7 @@ fs::path galleryFolder() {
   return dir;
 }
 
-// Is the object painted, and its centre on screen?
-bool onScreen(const platform::PaintItem& item) {
-  auto& d = platform::Display::instance();
-  auto box = d.screenBounds(*item.object);
-  if (!box || item.alpha <= 0) return false;
-  double cx = box->x + box->w / 2, cy = box->y + box->h / 2;
-  return cx >= 0 && cy >= 0 && cx <= d.viewWidth() && cy <= d.viewHeight();
-}
+using displaytest::onScreen;
 
 // The frontmost painted object on screen that `match` accepts, or none.
 std::shared_ptr<const platform::DisplayObject> frontmost(
@@ -218,8 +211,7 @@ class Tour {
     }
     Capture c{s.name, platform::loadImageFile(file).value_or(platform::ImageBuffer()), {}, ""};
     if (engine::sceneManager) c.scene = engine::sceneManager->currentPath();
-    for (const auto& item : platform::Display::instance().paintList())
-      if (auto* t = asText(*item.object); t && onScreen(item)) c.texts.push_back(t->plainText());
+    c.texts = displaytest::paintedTexts();
     if (auto* d = platform::dialogs::top()) {
       c.texts.push_back(d->title);
       c.texts.push_back(d->message);

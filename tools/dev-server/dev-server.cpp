@@ -386,6 +386,23 @@ std::vector<std::string> DevServer::addBoardPlayers(int players, const std::stri
   return ids;
 }
 
+std::string DevServer::addCrew(const std::string& name, const std::string& image, const std::string& founder,
+                               const std::optional<std::string>& member) {
+  std::lock_guard lock(s_->dbMutex);
+  Transaction t(s_->db, Transaction::Write);
+  std::int64_t owner = createUserRecord(*s_, Json::object());
+  Json record = loadRecord(*s_, owner);
+  record["profile"]["display_name"] = founder;
+  saveRecord(*s_, owner, record);
+  Json clan = createClan(*s_, owner,
+                         {{"name", name}, {"description", ""}, {"type", "public"}, {"image", image}, {"min_level", 12}});
+  std::string id = clan["clan_id"];
+  if (auto joiner = member ? parseUserId(*member) : std::nullopt; joiner && userExists(*s_, *joiner))
+    setClanMembership(*s_, id, *joiner, true);
+  t.commit();
+  return id;
+}
+
 std::int64_t DevServer::heldTapjoyAward(const std::string& userId) {
   std::lock_guard lock(s_->dbMutex);
   auto id = parseUserId(userId);

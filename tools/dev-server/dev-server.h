@@ -94,6 +94,10 @@ class DevServer {
   // For load tests: `players` new players, each with `posts` posts of score on the
   // cumulative board now, made in one transaction; their user ids.
   std::vector<std::string> addBoardPlayers(int players, const std::string& board, int posts, std::int64_t score);
+  // A crew founded by another player of that name, which the player `member` (a user
+  // id) has joined too when given; its crew id.
+  std::string addCrew(const std::string& name, const std::string& image, const std::string& founder,
+                      const std::optional<std::string>& member = std::nullopt);
   // A featured puzzle's picture, served at "/api/ID/get_file".
   void addFeaturedPicture(const std::string& id, const std::string& bytes);
 

@@ -334,13 +334,16 @@ TEST_F(DailyBonusClaim, AStateWithoutTheOfferEndsTheClaimAndOneWithoutGameDataSa
   collect();
   answer(0, 500, Value());
   answer(1, 200, holding(kT, kT + 20));
-  // A profile reply without game data: the claim stays out.
+  // A profile reply without game data says nothing; the next game data does.
   engine::PlayerSaves::saveProfileToServer();
   answer(last(), 200, Value{{"user_id", "7"}, {"profile", {{"likes", 1}}}});
   EXPECT_EQ(claims(), 1);
-  saveAnswered(state({{"premium_currency", 200}}));  // no offer held: it landed
   saveAnswered(holding(kT, kT + 30));
-  EXPECT_EQ(claims(), 1);
+  ASSERT_EQ(claims(), 2);
+  answer(last(), 500, Value());
+  saveAnswered(state({{"premium_currency", 200}}));  // no offer held: it landed
+  saveAnswered(holding(kT, kT + 40));
+  EXPECT_EQ(claims(), 2);
   EXPECT_FALSE(u().hasDailyBonus());
 }
 

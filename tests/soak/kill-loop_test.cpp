@@ -436,6 +436,7 @@ TEST_F(KillLoop, EachDailyBonusIsPaidExactlyOnceAcrossKills) {
                           "random"};
   std::mt19937 random(std::random_device{}());
   double paid = kStartingCoins;
+  int killedRuns = 0;
   for (int day = 1; day <= rounds; ++day) {
     ASSERT_EQ(admin("/admin/clock", {{"advance", 86400 + 600}}), 200);
     const double amount = runOfDays[(day - 1) % std::size(runOfDays)];
@@ -447,12 +448,17 @@ TEST_F(KillLoop, EachDailyBonusIsPaidExactlyOnceAcrossKills) {
     } else if (point == "random") {
       after = std::chrono::milliseconds(30 + random() % std::max<std::int64_t>(1, first.took.count() - 30));
     } else {
-      at = point + ":" + std::to_string(point.rfind("daily-bonus", 0) == 0 ? 1 : 1 + random() % 8);
+      // A run saves twice (the collect and its reply) and writes four or five files.
+      int passes = point.rfind("daily-bonus", 0) == 0 ? 1 : point.rfind("write", 0) == 0 ? 5 : 2;
+      at = point + ":" + std::to_string(1 + random() % passes);
     }
     SCOPED_TRACE("day " + std::to_string(day) + ": " + (at.empty() ? point : at));
     script(true);
     Run r = run(docs, at, after, kSeconds);
     ASSERT_TRUE(ended(r)) << r.status;
+    bool killed = WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+    killedRuns += killed;
+    if (point.rfind("daily-bonus", 0) == 0) EXPECT_TRUE(killed) << "the bonus was collected and the point reached";
     expectStoredFilesReadable(docs);
     for (const Saved& s : r.journal) EXPECT_TRUE(s.coins == paid || s.coins == paid + amount) << s.coins;
     const double cut = coinsOnDisk();
@@ -471,6 +477,7 @@ TEST_F(KillLoop, EachDailyBonusIsPaidExactlyOnceAcrossKills) {
     }
     paid += amount;
   }
+  EXPECT_GT(killedRuns, rounds / 2) << "most runs were cut";
   EXPECT_EQ(serverCoins(id), paid);
 }
 

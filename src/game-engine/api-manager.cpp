@@ -146,14 +146,20 @@ void ApiManager::updateGameData(ReplyCallback success, ReplyCallback failure) {
                                   {{"game_data", player().getGameData()}}, std::move(success), std::move(failure));
 }
 
-void ApiManager::updateDailyBonus() {
+void ApiManager::updateDailyBonus(std::function<void()> answered) {
   if (!userId()) {
     printError("no userId for update daily bonus data");
     return;
   }
+  auto logged = [answered](const char* text) -> ReplyCallback {
+    return [text, answered](const Value&) {
+      log(text);
+      if (answered) answered();
+    };
+  };
   RequestManager::sendPostRequest(
       restUrl({USERS_PATH, seg(*userId()), GAME_DATA_PATH, seg(app()), DAILY_BONUS_PATH}), Value::object(),
-      logOnly("daily bonus success"), logOnly("daily bonus failure"));
+      logged("daily bonus success"), logged("daily bonus failure"));
 }
 
 void ApiManager::collectTournamentResult(const Value& resultId, ReplyCallback success, ReplyCallback failure) {

@@ -31,7 +31,8 @@ class ApiManager {
   virtual void getConfig(ReplyCallback success, ReplyCallback failure);
   virtual void updateProfile(ReplyCallback success, ReplyCallback failure);
   virtual void updateGameData(ReplyCallback success, ReplyCallback failure);
-  virtual void updateDailyBonus();
+  // The claim; `answered`, when given, runs after its reply is logged, whatever it was.
+  virtual void updateDailyBonus(std::function<void()> answered = {});
   virtual void collectTournamentResult(const Value& resultId, ReplyCallback success, ReplyCallback failure);
   virtual void setToken(const std::string& token);
   virtual void createPurchase(const Value& productId, const Value& quantity, const Value& price,

@@ -17,6 +17,7 @@
 #include "game-engine/player-saves.h"
 #include "game-engine/purchase-manager.h"
 #include "game-engine/reachability.h"
+#include "game-engine/request-manager.h"
 #include "game-engine/smartfox-manager.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/string-manager.h"
@@ -26,6 +27,7 @@
 #include "platform/core/log.h"
 #include "platform/system/device.h"
 #include "platform/system/dialogs.h"
+#include "platform/system/files.h"
 
 namespace engine {
 
@@ -73,11 +75,62 @@ std::optional<double> decimalVersion(const Value& v) {
 
 std::string errorText(const Value& reply) { return platform::scalarText(platform::member(reply, "error")); }
 
+// The server refused the stored player's credentials: none is held, or it said 401. A
+// request that got no reply says nothing about them.
+bool credentialsRefused() {
+  int status = RequestManager::replyStatus();
+  if (status == 0) return false;
+  Value token = UserDefaults::getValue(UserDefaults::SESSION_TOKEN_KEY);
+  bool held = token.is_string() && !token.get_ref<const std::string&>().empty();
+  return !held || status == 401;
+}
+
+// "user.dat" copied under a name nothing reads, before a record replaces it; true when
+// there was none or it is kept.
+bool keepRecordAside() {
+  if (!platform::files::exists("", USER_DATA_FILENAME)) return true;
+  auto bytes = platform::files::read("", USER_DATA_FILENAME);
+  for (int n = 1; bytes && n <= 1000; ++n) {
+    std::string name = "replaced-user-" + std::to_string(n) + ".dat";
+    if (platform::files::exists("", name)) continue;
+    if (!platform::files::write("", name, *bytes)) break;
+    platform::log("old player record kept as", name);
+    return true;
+  }
+  platform::log("could not keep the old player record", USER_DATA_FILENAME);
+  return false;
+}
+
+void showCredentialsRefusedDialog();
+
+// The refused player's record is kept aside and its purchase ledger, a saved section,
+// goes on with the new record; the player's own kept keys do not.
+void startAsNewPlayer(Application& app) {
+  platform::log("starting as a new player");
+  if (!keepRecordAside()) return showCredentialsRefusedDialog();
+  PlayerSaves::removeSyncFile();
+  UserDefaults::remove(UserDefaults::SESSION_TOKEN_KEY);
+  UserDefaults::remove(UserDefaults::USER_ID_KEY);
+  globalAppUser = app.newUser();
+  app.fetchingKeptPlayer = false;
+  app.createUserOnServer();
+}
+
+void showCredentialsRefusedDialog() {
+  platform::dialogs::show("Account Error", "This device can no longer sign in as this player", {"Retry", "New Player"},
+                          false, [](const platform::dialogs::Result& r) {
+                            if (!application) return;
+                            if (r.index == 2) return startAsNewPlayer(*application);
+                            application->onConnectionErrorDialogDismissed();
+                          });
+}
+
 // A failed player request: a refusal of this app version with its store link, else the
 // connection dialog.
 void playerRequestFailed(Application& app, const char* line, const Value& reply, bool storedCredentials) {
   platform::log(line, errorText(reply));
   if (!platform::isPresent(platform::member(reply, "upgrade_url"))) {
+    if (storedCredentials && credentialsRefused()) return showCredentialsRefusedDialog();
     // The server's refusal of the stored credentials says more than "no connection".
     std::string error = errorText(reply);
     if (!storedCredentials || !platform::member(reply, "error").is_string() || error.empty() ||
@@ -221,6 +274,7 @@ void Application::initUser() {
       platform::isPresent(UserDefaults::getValue(UserDefaults::SESSION_TOKEN_KEY))) {
     platform::log("no player record; fetching the stored player");
     globalAppUser->setUserId(id);
+    fetchingKeptPlayer = true;
     return getUserFromServer();
   }
   createUserOnServer();
@@ -245,6 +299,12 @@ void Application::onGetUserSuccess(const Value& reply) {
   }
   // Progress that never reached the server keeps its local value and is sent right after.
   PlayerSaves::mergeStartupFetch(user);
+  // The unreadable file goes now, or every start would fetch by the kept id again.
+  if (fetchingKeptPlayer) {
+    fetchingKeptPlayer = false;
+    keepRecordAside();
+    saveUserToDisk(globalAppUser.get());
+  }
   if (soundManager) soundManager->loadUserSettings();
   NotificationManager::init();
   PurchaseManager::checkPreviousPurchases();

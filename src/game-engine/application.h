@@ -68,6 +68,8 @@ class Application {
   virtual std::string loadingScenePath() const { return {}; }
   // The game's player record as "user.dat" gives it (a fresh one without the file).
   virtual std::unique_ptr<User> restoreUser() const { return std::make_unique<User>(); }
+  // A fresh record of the game's player class, whatever "user.dat" holds.
+  virtual std::unique_ptr<User> newUser() const { return std::make_unique<User>(); }
   // The device's pictures that engine screens show.
   virtual std::string loadingImage() const { return {}; }
   virtual std::string backgroundImage() const { return {}; }
@@ -81,6 +83,9 @@ class Application {
   std::unique_ptr<PopupManager> popupManager;
   bool connectToSmartFox = false;
   bool tapjoyAwarded = false;
+  // The player is fetched by the id kept with the token ("user.dat" could not be read),
+  // also on a "Retry", until a fetch succeeds.
+  bool fetchingKeptPlayer = false;
 };
 
 extern std::unique_ptr<Application> application;

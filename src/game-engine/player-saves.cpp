@@ -24,6 +24,9 @@ std::optional<double> PlayerSaves::creditedAward_;
 std::uint64_t PlayerSaves::saveSeq_ = 0;
 std::uint64_t PlayerSaves::clearSeq_ = 0;
 Value PlayerSaves::claimedBonuses_ = Value::array();
+Value PlayerSaves::landedBonuses_ = Value::array();
+int PlayerSaves::claimsInFlight_ = 0;
+std::uint64_t PlayerSaves::claimAnsweredSeq_ = 0;
 Value PlayerSaves::collectedResults_ = Value::array();
 std::optional<Value> PlayerSaves::seenOffer_;
 Value PlayerSaves::sections_ = Value::object();
@@ -95,6 +98,9 @@ void PlayerSaves::clearSyncState() {
   saveSeq_ = 0;
   clearSeq_ = 0;
   claimedBonuses_ = Value::array();
+  landedBonuses_ = Value::array();
+  claimsInFlight_ = 0;
+  claimAnsweredSeq_ = 0;
   collectedResults_ = Value::array();
   seenOffer_.reset();
 }
@@ -127,6 +133,7 @@ Value PlayerSaves::syncState() {
   for (auto& [s, key] : pendingKeys()) state[sectionName(s)].push_back(key);
   if (creditedAward_) state["credited_award"] = numberValue(*creditedAward_);
   state["claimed_daily_bonus"] = claimedBonuses_;
+  state["landed_daily_bonus"] = landedBonuses_;
   state["collected_tournament_results"] = collectedResults_;
   return state;
 }
@@ -198,6 +205,7 @@ void PlayerSaves::restore() {
   const Value& award = member(stored, "credited_award");
   if (award.is_number()) creditedAward_ = award.get<double>();
   if (member(stored, "claimed_daily_bonus").is_array()) claimedBonuses_ = stored["claimed_daily_bonus"];
+  if (member(stored, "landed_daily_bonus").is_array()) landedBonuses_ = stored["landed_daily_bonus"];
   if (member(stored, "collected_tournament_results").is_array())
     collectedResults_ = stored["collected_tournament_results"];
 }
@@ -213,15 +221,55 @@ void PlayerSaves::noteClaimedOffer() {
   }
 }
 
-void PlayerSaves::filterOffers() {
+void PlayerSaves::filterOffers(const Value& state, bool afterClaim) {
   if (!globalAppUser) return;
-  User& u = *globalAppUser;
-  if (u.daily_bonus && listed(claimedBonuses_, member(*u.daily_bonus, "next_award_time"))) {
-    platform::log("PlayerSaves: daily bonus already claimed; not offered again");
-    u.daily_bonus.reset();
-  }
-  seenOffer_ = u.daily_bonus;
+  settleClaim(state, afterClaim);
+  seenOffer_ = globalAppUser->daily_bonus;
   dropCollectedResults();
+}
+
+void PlayerSaves::settleClaim(const Value& state, bool afterClaim) {
+  User& u = *globalAppUser;
+  // Only a state the server made after the last claim was answered tells whether it
+  // landed; a state without its game data, or with an offer without its time, says nothing.
+  const Value& gameData = member(state, "game_data");
+  bool decides = afterClaim && claimsInFlight_ == 0 && gameData.is_object();
+  Value held;
+  if (decides && isPresent(gameData, "daily_bonus")) {
+    held = member(gameData["daily_bonus"], "next_award_time");
+    decides = held.is_number();
+  }
+  if (decides && !claimedBonuses_.empty()) {
+    if (listed(claimedBonuses_, held)) {
+      platform::log("PlayerSaves: daily bonus claim did not land; sent again");
+      sendDailyBonusClaim();
+    } else {
+      platform::log("PlayerSaves: daily bonus claim landed");
+      for (const Value& t : claimedBonuses_) keepLast(landedBonuses_, t);
+      claimedBonuses_ = Value::array();
+    }
+  }
+  // A claimed offer is never offered again: not while its claim is out, nor when a late
+  // reply brings back one that landed.
+  if (u.daily_bonus) {
+    const Value& next = member(*u.daily_bonus, "next_award_time");
+    if (listed(claimedBonuses_, next) || listed(landedBonuses_, next)) {
+      platform::log("PlayerSaves: daily bonus already claimed; not offered again");
+      u.daily_bonus.reset();
+    }
+  }
+}
+
+void PlayerSaves::sendDailyBonusClaim() {
+  if (!apiManager) return;
+  // Without a user id nothing is sent (logged there), and nothing is awaited.
+  if (!globalAppUser || !globalAppUser->getUserId()) return apiManager->updateDailyBonus();
+  ++claimsInFlight_;
+  apiManager->updateDailyBonus([] {
+    platform::killPoint("daily-bonus-reply");
+    if (claimsInFlight_ > 0) --claimsInFlight_;
+    claimAnsweredSeq_ = saveSeq_;
+  });
 }
 
 void PlayerSaves::dropCollectedResults() {
@@ -352,7 +400,7 @@ void PlayerSaves::mergeSaveReply(const Value& reply, Section saved, std::uint64_
   if (!overlapped) acked_[slot(saved)] = std::max(acked_[slot(saved)], sentAt);
   for (auto it = inherited_.begin(); it != inherited_.end();) it = it->first == saved ? inherited_.erase(it) : std::next(it);
   reconcileAward(reply, hadAward, awardBefore, seq, saved == Section::GameData);
-  filterOffers();
+  filterOffers(reply, seq > claimAnsweredSeq_);
 }
 
 void PlayerSaves::saveUserToServer(User* user) {
@@ -410,13 +458,14 @@ void PlayerSaves::mergeStartupFetch(const Value& state) {
     inherited_.clear();
     creditedAward_.reset();
     claimedBonuses_ = Value::array();
+    landedBonuses_ = Value::array();
     collectedResults_ = Value::array();
     u.clearWriteMarks();
     u.getGameData().erase(TAPJOY_AWARDS_CREDITED_KEY);
     u.updateUserObject(state);
     if (const Value& n = member(member(state, "game_data"), TAPJOY_AWARDS_CREDITED_KEY); n.is_number())
       u.getGameData()[TAPJOY_AWARDS_CREDITED_KEY] = n;
-    filterOffers();
+    filterOffers(state, true);
     return;
   }
   auto keep = [](Section s, std::string_view key) {
@@ -429,7 +478,7 @@ void PlayerSaves::mergeStartupFetch(const Value& state) {
   for (auto& [s, key] : pendingKeys()) (s == Section::GameData ? unsentGameData : unsentProfile) = true;
   u.updateUserObject(state, keep);
   reconcileAward(state, hadAward, awardBefore, std::nullopt, false);
-  filterOffers();
+  filterOffers(state, true);
   // A credited award still standing on the server is cleared by the next save.
   if (unsentGameData || creditedAward_) saveUserToServer(&u);
   if (unsentProfile) saveProfileToServer();

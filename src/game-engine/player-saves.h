@@ -10,6 +10,11 @@
 // tagged with the user id, so that neither a restart nor a late reply loses or doubles
 // coins. (Older runs kept them in "sync.dat", which is read once and removed.)
 //
+// A daily-bonus claim carries no id, so only the server's offer tells whether it landed:
+// while a state made after the claim's answer still holds the claimed `next_award_time`,
+// the claim is sent again (one at a time); once the offer has moved on or is gone, the
+// claim landed, and it is never sent again. A claimed offer is never offered again.
+//
 // Saved sections: state that must land together with the record is kept in "user.dat"
 // itself, under the reserved top-level key "saved_state" ({name: value}), and so is
 // written in the same atomic file write as the record: a run cut at any point keeps the
@@ -56,6 +61,9 @@ class PlayerSaves {
   // Merges the start-up fetch of the player: keys kept in the file keep the local value,
   // and one save then sends them.
   static void mergeStartupFetch(const Value& state);
+  // Sends the daily-bonus claim (the popup's, or one that did not land) and follows it
+  // until it is answered.
+  static void sendDailyBonusClaim();
   // The tournament-result popup's collect: that result is never offered again (kept in
   // the file from the next disk save on).
   static void noteTournamentResultCollected(const Value& resultId);
@@ -86,7 +94,9 @@ class PlayerSaves {
   static void reconcileAward(const Value& reply, bool hadAward, const Value& awardBefore, std::optional<std::uint64_t> seq,
                              bool clearingSave);
   static void noteClaimedOffer();
-  static void filterOffers();
+  // After a merge of `state`; `afterClaim`: the state was made after the last claim's answer.
+  static void filterOffers(const Value& state, bool afterClaim);
+  static void settleClaim(const Value& state, bool afterClaim);
   static void dropCollectedResults();
   static void clearSyncState();
   static Value syncState();
@@ -98,7 +108,10 @@ class PlayerSaves {
   static std::optional<double> creditedAward_;
   static std::uint64_t saveSeq_;
   static std::uint64_t clearSeq_;
-  static Value claimedBonuses_;
+  static Value claimedBonuses_;  // next_award_time of claims not known to have landed
+  static Value landedBonuses_;   // and of those that landed
+  static int claimsInFlight_;
+  static std::uint64_t claimAnsweredSeq_;  // the last save sent when a claim was answered
   static Value collectedResults_;
   static std::optional<Value> seenOffer_;
   static Value sections_;

@@ -219,7 +219,9 @@ void RequestManager::send(Send s, ReplyCallback success, ReplyCallback failure) 
       remove();
     }
     Outcome o = classifyReply(r.noReply ? 0 : r.status, r.body);
+    replyStatus_ = r.noReply ? 0 : r.status;
     callOnce(o.success ? success : failure, o.value);
+    replyStatus_ = 0;
   });
 }
 

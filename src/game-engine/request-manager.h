@@ -56,6 +56,9 @@ class RequestManager {
     Value value;
   };
   static Outcome classifyReply(int status, const std::string& body);
+  // The HTTP status of the reply whose callback is running: 0 for none (no reply came,
+  // or outside a reply's callback).
+  static int replyStatus() { return replyStatus_; }
 
   // --- encodings ---
   // application/x-www-form-urlencoded: unreserved bytes stay, space is "+", the rest %XX.
@@ -112,6 +115,7 @@ class RequestManager {
   static void send(Send s, ReplyCallback success, ReplyCallback failure);
   static void sendLegacyPost(const char* name, const std::string& url, Value params, ReplyCallback success,
                              ReplyCallback failure, const char* spinnerText, const platform::Handle<platform::Group>& group);
+  static inline int replyStatus_ = 0;
 };
 
 // Loads the module's defaults: the wiring back to the settings and no spinner.

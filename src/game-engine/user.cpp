@@ -6,6 +6,7 @@
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/helpers.h"
+#include "game-engine/player-saves.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
@@ -681,7 +682,7 @@ double User::getDailyBonusAmount() {
 
 void User::claimDailyBonus() {
   self().daily_bonus.reset();
-  if (apiManager) apiManager->updateDailyBonus();
+  PlayerSaves::sendDailyBonusClaim();
 }
 
 // ---------------------------------------------------------------- chest, award, rating, countdowns

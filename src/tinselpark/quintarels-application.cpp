@@ -239,6 +239,7 @@ void QuintarelsApplication::initLayers() {
 
 std::string QuintarelsApplication::loadingScenePath() const { return LOADING_SCENE_PATH; }
 std::unique_ptr<engine::User> QuintarelsApplication::restoreUser() const { return ScratchCardUser::restore(); }
+std::unique_ptr<engine::User> QuintarelsApplication::newUser() const { return std::make_unique<ScratchCardUser>(); }
 std::string QuintarelsApplication::loadingImage() const { return LOADING_IMAGE; }
 std::string QuintarelsApplication::backgroundImage() const { return BACKGROUND_IMAGE; }
 

@@ -38,6 +38,7 @@ class QuintarelsApplication : public engine::Application {
   std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }
   std::string loadingScenePath() const override;
   std::unique_ptr<engine::User> restoreUser() const override;
+  std::unique_ptr<engine::User> newUser() const override;
   std::string loadingImage() const override;
   std::string backgroundImage() const override;
 };

@@ -212,27 +212,139 @@ TEST_F(PlayerSaves, ADifferentAmountWhileTheOldOneIsKeptIsANewGrant) {
   EXPECT_FALSE(u().hasTapjoyAward());
 }
 
-TEST_F(PlayerSaves, AClaimedDailyBonusOrCollectedResultIsNeverOfferedAgain) {
-  const double t = 1'000'000;
-  Value offer = {{"next_award_time", t}, {"streak", 2}, {"amount", 100}};
+TEST_F(PlayerSaves, ACollectedResultIsNeverOfferedAgain) {
   Value result = {{"result_id", "r1"}, {"name", "Weekly"}, {"place", 3}};
-  engine::PlayerSaves::mergeStartupFetch(
-      state({{"daily_bonus", offer}, {"tournament_results", {result}}}, {{"server_time", t + 10}}));
-  ASSERT_TRUE(u().hasDailyBonus());
-  u().claimDailyBonus();
+  engine::PlayerSaves::mergeStartupFetch(state({{"tournament_results", {result}}}));
   u().getNextTournamentResult();
   engine::PlayerSaves::noteTournamentResultCollected("r1");
   engine::PlayerSaves::saveUserToDisk(&u());
   restart();
-  engine::PlayerSaves::mergeStartupFetch(
-      state({{"daily_bonus", offer}, {"tournament_results", {result}}}, {{"server_time", t + 20}}));
-  EXPECT_FALSE(u().hasDailyBonus());
+  engine::PlayerSaves::mergeStartupFetch(state({{"tournament_results", {result}}}));
   EXPECT_FALSE(u().hasTournamentResult());
-  // The next day's offer is offered.
-  offer["next_award_time"] = t + 86400;
-  engine::PlayerSaves::saveUserToServer(&u());
-  answer(0, 200, state({{"daily_bonus", offer}}, {{"server_time", t + 86410}}));
+}
+
+// The daily bonus as its popup pays it: the offer claimed, its coins credited and
+// saved, the game data sent.
+class DailyBonusClaim : public PlayerSaves {
+ protected:
+  static constexpr double kT = 1'000'000;
+  static Value offer(double next, int streak = 2) { return {{"next_award_time", next}, {"streak", streak}, {"amount", 100}}; }
+  // A user state holding the offer due at `next`, made at server time `now`.
+  static Value holding(double next, double now) { return state({{"daily_bonus", offer(next)}}, {{"server_time", now}}); }
+  void collect() {
+    ASSERT_TRUE(u().hasDailyBonus());
+    double amount = u().getDailyBonusAmount();
+    u().claimDailyBonus();
+    u().addPremiumCurrency(amount);
+    engine::PlayerSaves::saveUserToDisk(&u());
+    engine::PlayerSaves::saveUserToServer(&u());
+  }
+  // The claims sent so far, each checked to be the claim as it always is.
+  int claims() {
+    int n = 0;
+    for (const auto& s : transport->sent())
+      if (s.request.url.find("/daily_bonus") != std::string::npos) {
+        EXPECT_EQ(s.request.method, http::Method::Post);
+        Value body = sentBody(s);
+        body.erase("session");
+        EXPECT_EQ(body, Value::object());
+        ++n;
+      }
+    return n;
+  }
+  std::size_t last() { return transport->sent().size() - 1; }
+  // A game-data save, answered with `reply`.
+  void saveAnswered(const Value& reply) {
+    engine::PlayerSaves::saveUserToServer(&u());
+    answer(last(), 200, reply);
+  }
+};
+
+TEST_F(DailyBonusClaim, AClaimThatFailedIsSentAgainUntilTheOfferMovesOnAndIsPaidOnce) {
+  engine::PlayerSaves::mergeStartupFetch(holding(kT, kT + 10));
+  collect();
+  ASSERT_EQ(claims(), 1);
+  EXPECT_EQ(coins(), 200);
+  // The popup's save was sent before the claim failed: its reply says nothing of it.
+  answer(0, 500, Value{{"error", "Internal Server Error"}});
+  answer(1, 200, holding(kT, kT + 20));
+  EXPECT_EQ(claims(), 1);
+  EXPECT_FALSE(u().hasDailyBonus());
+  EXPECT_TRUE(log.contains("daily bonus failure"));
+
+  // A later save's reply still holds the offer: the claim goes again, one at a time.
+  saveAnswered(holding(kT, kT + 30));
+  EXPECT_EQ(claims(), 2);
+  saveAnswered(holding(kT, kT + 40));
+  EXPECT_EQ(claims(), 2);
+  EXPECT_FALSE(u().hasDailyBonus());
+
+  // Killed with that claim out: the next start sends it again, and offers nothing.
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(holding(kT, kT + 50));
+  EXPECT_EQ(claims(), 1);
+  EXPECT_FALSE(u().hasDailyBonus());
+  engine::PlayerSaves::saveUserToServer(&u());  // sent before the claim lands
+  answer(0, 200, Value{{"daily_bonus", offer(kT + 86460)}});
+
+  // The offer has moved on: a later day's offer is offered, and the claim is not sent.
+  saveAnswered(holding(kT + 86460, kT + 86450));
+  EXPECT_FALSE(u().hasDailyBonus()) << "not yet due";
+  saveAnswered(holding(kT + 86460, kT + 86500));
   EXPECT_TRUE(u().hasDailyBonus());
+  // A late reply from before the claim landed never brings the paid offer back.
+  answer(1, 200, holding(kT, kT + 60));
+  EXPECT_FALSE(u().hasDailyBonus());
+  EXPECT_EQ(claims(), 1);
+  saveAnswered(holding(kT + 86460, kT + 86510));
+  EXPECT_TRUE(u().hasDailyBonus());
+  collect();
+  EXPECT_EQ(coins(), 300);
+  EXPECT_EQ(claims(), 2);
+
+  engine::PlayerSaves::saveUserToDisk(&u());
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(holding(kT + 2 * 86460, kT + 86520));
+  EXPECT_EQ(claims(), 0);
+  EXPECT_FALSE(u().hasDailyBonus());
+}
+
+TEST_F(DailyBonusClaim, AKillRightAfterTheCollectSendsTheClaimAtTheNextStart) {
+  engine::PlayerSaves::mergeStartupFetch(holding(kT, kT + 10));
+  collect();
+  restart();  // nothing reached the server
+  EXPECT_EQ(coins(), 200);
+  engine::PlayerSaves::mergeStartupFetch(holding(kT, kT + 20));
+  EXPECT_EQ(claims(), 1);
+  EXPECT_FALSE(u().hasDailyBonus());
+  answer(0, 200, Value::object());
+  engine::PlayerSaves::saveUserToDisk(&u());
+
+  // It had landed after all (the kill came after the claim went): no claim again.
+  restart();
+  engine::PlayerSaves::mergeStartupFetch(holding(kT + 86400, kT + 30));
+  EXPECT_EQ(claims(), 0);
+  saveAnswered(holding(kT, kT + 40));  // nor when a state holds the paid offer
+  EXPECT_EQ(claims(), 0);
+  EXPECT_FALSE(u().hasDailyBonus());
+}
+
+TEST_F(DailyBonusClaim, AStateWithoutTheOfferEndsTheClaimAndOneWithoutGameDataSaysNothing) {
+  engine::PlayerSaves::mergeStartupFetch(holding(kT, kT + 10));
+  collect();
+  answer(0, 500, Value());
+  answer(1, 200, holding(kT, kT + 20));
+  // A profile reply without game data says nothing; the next game data does.
+  engine::PlayerSaves::saveProfileToServer();
+  answer(last(), 200, Value{{"user_id", "7"}, {"profile", {{"likes", 1}}}});
+  EXPECT_EQ(claims(), 1);
+  saveAnswered(holding(kT, kT + 30));
+  ASSERT_EQ(claims(), 2);
+  answer(last(), 500, Value());
+  saveAnswered(state({{"premium_currency", 200}}));  // no offer held: it landed
+  saveAnswered(holding(kT, kT + 40));
+  EXPECT_EQ(claims(), 2);
+  EXPECT_FALSE(u().hasDailyBonus());
 }
 
 TEST_F(PlayerSaves, AResultBackInTheQueueWhileItsPopupIsOpenIsNotPaidTwice) {

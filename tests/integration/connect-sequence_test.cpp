@@ -25,6 +25,7 @@
 #include "game-engine/facebook-manager.h"
 #include "game-engine/settings-scene.h"
 #include "game-engine/player-saves.h"
+#include "game-engine/purchase-manager.h"
 #include "game-engine/track.h"
 #include "game-engine/user.h"
 #include "platform/system/dialogs.h"
@@ -118,6 +119,18 @@ class ConnectSequence : public enginetest::FreshStart {
     EXPECT_EQ(d->message, message);
     ASSERT_EQ(d->buttons.size(), 1u);
     EXPECT_EQ(d->buttons[0].label, button);
+    EXPECT_FALSE(d->cancelable);
+    EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
+  }
+  // The dialog of a stored player whose credentials the server refused.
+  void expectAccountDialog() {
+    const auto* d = platform::dialogs::top();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Account Error");
+    EXPECT_EQ(d->message, "This device can no longer sign in as this player");
+    ASSERT_EQ(d->buttons.size(), 2u);
+    EXPECT_EQ(d->buttons[0].label, "Retry");
+    EXPECT_EQ(d->buttons[1].label, "New Player");
     EXPECT_FALSE(d->cancelable);
     EXPECT_EQ(engine::sceneManager->currentPath(), kLoading);
   }
@@ -334,6 +347,51 @@ TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {
   EXPECT_EQ(serverCoins(), 3000);
 }
 
+const std::string kClaim = "/game_data/quintarels/daily_bonus";
+
+// The claim fails once; the next start sends it again, and each later day's bonus is
+// offered and paid once.
+TEST_F(ConnectSequence, ADailyBonusClaimThatFailedOnceIsSentAgainAndTheBonusGoesOn) {
+  firstStart();
+  const std::string id = userId();
+  const std::string claim = "POST /v1/users/" + id + kClaim;
+  auto collect = [&] {
+    auto bonus = tinselpark::lobbyPopups().dailyBonus;
+    EXPECT_TRUE(bonus);
+    if (!bonus) return 0.0;
+    double amount = engine::globalAppUser->getDailyBonusAmount();
+    bonus->prizeButtonTouched(1);
+    EXPECT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+    return amount;
+  };
+  server->advanceClock(24 * 3600 + 60);
+  start();
+  ASSERT_TRUE(reachLobby());
+  server->setFault({devserver::FaultKind::Error500Json, "/v1/users/" + id + kClaim, "POST", 0, 500, "", 1});
+  const double first = collect();
+  EXPECT_TRUE(log.contains("daily bonus failure"));
+  EXPECT_EQ(coins(), 1000 + first);
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus) << "paid already";
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), claim), 1);
+
+  server->advanceClock(24 * 3600 + 60);
+  start();
+  ASSERT_TRUE(reachLobby());
+  const double second = collect();
+  EXPECT_GT(second, first) << "the run of days went on";
+  EXPECT_EQ(coins(), 1000 + first + second);
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_FALSE(tinselpark::lobbyPopups().dailyBonus);
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), claim), 0);
+  EXPECT_EQ(coins(), 1000 + first + second);
+  EXPECT_EQ(serverCoins(), 1000 + first + second);
+}
+
 // The lobby's coin counter as it reads on screen.
 std::string coinLabel() {
   auto t = tinselpark::lobbyView().coinText.lock();
@@ -463,12 +521,12 @@ TEST_F(ConnectSequence, APlayerOfWrongShapesStillReachesTheLobby) {
   start();
   ASSERT_TRUE(reachLobby());
   EXPECT_EQ(userId(), "79");
-  // Read back from "user.dat"; the server never made this player, so the fetch is refused.
+  // Read back from "user.dat"; the server never made this player, and no token came
+  // with it: the device cannot sign in as that player.
   start();
   ASSERT_TRUE(reachDialog());
   EXPECT_EQ(userId(), "79");
-  // The server's refusal is shown in the connection dialog.
-  expectDialog("Connection Error", "unknown user", "Retry");
+  expectAccountDialog();
 }
 
 TEST_F(ConnectSequence, ACreationReplyWithAControlCharacterTokenOrAnIdOfObjectsIsMalformed) {
@@ -491,8 +549,71 @@ TEST_F(ConnectSequence, ADamagedProtectedStorageIsLoggedAndTheRefusalShown) {
   platform::LogCapture log;
   start();
   ASSERT_TRUE(reachDialog());
-  expectDialog("Connection Error", "invalid session", "Retry");
+  expectAccountDialog();
   EXPECT_TRUE(log.contains("protected storage unreadable\t" + vaultFile));
+}
+
+// The server refuses the stored player's token: "Retry" brings the same player back
+// once it takes the token again; nothing else makes a player.
+TEST_F(ConnectSequence, ARefusedTokenIsRetriedForTheSamePlayer) {
+  firstStart();
+  std::string id = userId();
+  server->setFault({devserver::FaultKind::Reply, "/v1/users/" + id, "GET", 0, 401, R"({"error": "invalid session"})", -1});
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectAccountDialog();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachDialog());
+  expectAccountDialog();
+  server->clearFaults();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), id);
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), kCreate), 0);
+  EXPECT_FALSE(platform::files::exists("", "replaced-user-1.dat"));
+}
+
+// The token gone: an unreachable server is still only a lost connection; the server's
+// refusal offers a new player, who keeps the old one's purchase ledger, and the old
+// record stays beside it where nothing reads it.
+TEST_F(ConnectSequence, ALostTokenLetsThePlayerStartAsANewOneKeepingTheOldRecordAndLedger) {
+  firstStart();
+  std::string id = userId();
+  engine::PurchaseLedger ledger;
+  ledger.noteCredited("GPA.1", "google", "com.tinselpark.coins_small.google", 1000);
+  engine::PlayerSaves::setSavedSection(engine::PURCHASE_LEDGER_SECTION, ledger.toJson());
+  engine::PlayerSaves::saveUserToDisk(engine::globalAppUser.get());
+  const std::string oldRecord = fileText("user.dat");
+  ASSERT_TRUE(platform::protected_storage::remove("KORVANEL_SESSION_TOKEN"));
+
+  server->setFault({devserver::FaultKind::Drop, "/v1/users/*", "GET", 0, 500, "", -1});
+  start();
+  ASSERT_TRUE(reachDialog());
+  expectDialog("Connection Error", "You must be connected to the internet to play", "Retry");
+  server->clearFaults();
+  ASSERT_TRUE(platform::dialogs::answer(1));
+  ASSERT_TRUE(reachDialog());
+  expectAccountDialog();
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), kCreate), 0);
+
+  ASSERT_TRUE(platform::dialogs::answer(2));
+  ASSERT_TRUE(reachLobby());
+  std::string newId = userId();
+  EXPECT_NE(newId, id);
+  EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), kCreate), 1);
+  EXPECT_EQ(fileText("replaced-user-1.dat"), oldRecord);
+  EXPECT_TRUE(engine::PurchaseManager::ledger().isCredited("GPA.1"));
+  Value stored = platform::parseJson(fileText("user.dat"));
+  EXPECT_EQ(stored["user_id"], newId);
+  EXPECT_TRUE(engine::PurchaseLedger::fromJson(stored[engine::SAVED_STATE_KEY][engine::PURCHASE_LEDGER_SECTION])
+                  .isCredited("GPA.1"));
+  EXPECT_EQ(stored[engine::SAVED_STATE_KEY]["sync"]["user_id"], newId);
+  EXPECT_EQ(vault("KORVANEL_USER_ID"), newId);
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(userId(), newId);
+  EXPECT_TRUE(engine::PurchaseManager::ledger().isCredited("GPA.1"));
 }
 
 // Runs of the program killed at every point of their writes (kill -9 from the files
@@ -576,7 +697,15 @@ TEST_F(ConnectSequence, AnUnreadableRecordFetchesTheKeptPlayer) {
     EXPECT_EQ(std::count(transport->sent.begin(), transport->sent.end(), "POST /v1/users"), 0);
     if (!damage.empty()) {
       EXPECT_TRUE(log.contains("damaged file; not read\tuser.dat"));
+      EXPECT_EQ(fileText("replaced-user-1.dat"), damage) << "the damaged file is kept aside";
     }
+    // The fetched record is written at once: the next start reads it.
+    EXPECT_EQ(platform::scalarText(platform::parseJson(fileText("user.dat"))["user_id"]), id);
+    platform::LogCapture again;
+    start();
+    ASSERT_TRUE(reachLobby());
+    EXPECT_EQ(userId(), id);
+    EXPECT_FALSE(again.contains("no player record; fetching the stored player"));
     std::filesystem::remove_all(dir);
   }
 }

@@ -389,6 +389,98 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
   EXPECT_EQ(serverCoins(id), onDisk->coins);
 }
 
+// The lobby's daily bonus, due again each round a day later on the server's clock,
+// collected by touch and cut at each point around its claim, or its claim refused once
+// by the server. The starts that follow pay that day's bonus exactly once: the coins
+// follow the server's run of days (100, 150, 200, 250, 300, 400, 500 coins), which a
+// claim lost or made twice would break.
+TEST_F(KillLoop, EachDailyBonusIsPaidExactlyOnceAcrossKills) {
+  const int rounds = KillLoop::rounds(16, 10);
+  journal.open(folder / "journal.tsv");
+  // This test's scripts take the cards' place: a touch on the popup's middle box, or none.
+  auto script = [&](bool collect) {
+    std::ofstream out(folder / "touches.jsonl");
+    if (collect) writeTap(out, 6.0, 480, 320);
+  };
+  auto admin = [&](const std::string& path, const Value& body) {
+    platform::http::Request req;
+    req.method = platform::http::Method::Post;
+    req.url = "http://127.0.0.1:" + std::to_string(port) + path;
+    req.headers = {{"Content-Type", "application/json"}};
+    req.body = body.dump();
+    return platform::http::transport().sendBlocking(std::move(req)).status;
+  };
+  const fs::path docs = folder.path / "collector";
+  auto coinsOnDisk = [&] {
+    auto saved = savedRecord(docs);
+    return saved ? saved->coins : -1;
+  };
+  auto ended = [](const Run& r) {
+    return (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL);
+  };
+  constexpr int kSeconds = 10;
+
+  script(false);
+  Run first = run(docs, "", std::nullopt, kSeconds);
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+  auto created = savedRecord(docs);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->coins, kStartingCoins);
+  const std::string id = created->userId;
+  const std::string claimPath = "/v1/users/" + id + "/game_data/quintarels/daily_bonus";
+
+  const double runOfDays[] = {100, 150, 200, 250, 300, 400, 500};
+  // "refused": the claim answered 500 once; "random": a kill at a moment of the run.
+  const char* points[] = {"daily-bonus-credited", "daily-bonus-reply", "refused",     "save-disk",
+                          "save-server",          "save-server-reply", "write-before", "write-after",
+                          "random"};
+  std::mt19937 random(std::random_device{}());
+  double paid = kStartingCoins;
+  int killedRuns = 0;
+  for (int day = 1; day <= rounds; ++day) {
+    ASSERT_EQ(admin("/admin/clock", {{"advance", 86400 + 600}}), 200);
+    const double amount = runOfDays[(day - 1) % std::size(runOfDays)];
+    const std::string point = points[(day - 1) % std::size(points)];
+    std::string at;
+    std::optional<std::chrono::milliseconds> after;
+    if (point == "refused") {
+      ASSERT_EQ(admin("/admin/faults", {{"path", claimPath}, {"fault", "error_500_json"}, {"count", 1}}), 200);
+    } else if (point == "random") {
+      after = std::chrono::milliseconds(30 + random() % std::max<std::int64_t>(1, first.took.count() - 30));
+    } else {
+      // A run saves twice (the collect and its reply) and writes four or five files.
+      int passes = point.rfind("daily-bonus", 0) == 0 ? 1 : point.rfind("write", 0) == 0 ? 5 : 2;
+      at = point + ":" + std::to_string(1 + random() % passes);
+    }
+    SCOPED_TRACE("day " + std::to_string(day) + ": " + (at.empty() ? point : at));
+    script(true);
+    Run r = run(docs, at, after, kSeconds);
+    ASSERT_TRUE(ended(r)) << r.status;
+    bool killed = WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+    killedRuns += killed;
+    if (point.rfind("daily-bonus", 0) == 0) EXPECT_TRUE(killed) << "the bonus was collected and the point reached";
+    expectStoredFilesReadable(docs);
+    for (const Saved& s : r.journal) EXPECT_TRUE(s.coins == paid || s.coins == paid + amount) << s.coins;
+    const double cut = coinsOnDisk();
+    ASSERT_TRUE(cut == paid || cut == paid + amount) << cut << " coins; paid before " << paid;
+    // Not paid: offered again. Paid: the claim goes until it lands, and nothing is paid again.
+    if (cut == paid) {
+      Run again = run(docs, "", std::nullopt, kSeconds);
+      ASSERT_TRUE(ended(again)) << again.status;
+      ASSERT_EQ(coinsOnDisk(), paid + amount) << "offered again and paid";
+    }
+    script(false);
+    for (int start = 0; start < 2; ++start) {
+      Run later = run(docs, "", std::nullopt, kSeconds);
+      ASSERT_TRUE(WIFEXITED(later.status) && WEXITSTATUS(later.status) == 0) << later.status;
+      ASSERT_EQ(coinsOnDisk(), paid + amount) << "paid once";
+    }
+    paid += amount;
+  }
+  EXPECT_GT(killedRuns, rounds / 2) << "most runs were cut";
+  EXPECT_EQ(serverCoins(id), paid);
+}
+
 // The store's own file: the purchases it has handed out, and those it has not yet been
 // told of (finished or consumed).
 struct StoreState {

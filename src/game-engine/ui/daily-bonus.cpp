@@ -13,6 +13,7 @@
 #include "game-engine/ui/text-effect.h"
 #include "game-engine/ui/util.h"
 #include "game-engine/user.h"
+#include "platform/core/kill-point.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -142,9 +143,10 @@ void DailyBonus::prizeButtonTouched(int button) {
   user.claimDailyBonus();
   user.addPremiumCurrency(amount);
   // Saved at once: a kill after the credit loses no coins, and the claimed offer is
-  // remembered so that it is never offered again.
+  // remembered with them, so that it is not offered again while the server holds it.
   PlayerSaves::saveUserToDisk(&user);
   PlayerSaves::saveUserToServer(&user);
+  platform::killPoint("daily-bonus-credited");
   if (awardCallback) awardCallback();
 
   opened = true;

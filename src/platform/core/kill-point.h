@@ -10,6 +10,8 @@
 //   save-disk     the player record about to be written to disk (settled in memory only)
 //   save-server   a game-data save about to be sent
 //   save-server-reply  its reply come back, before it is merged
+//   daily-bonus-credited  the daily bonus credited and saved with its claim, nothing sent
+//   daily-bonus-reply     the claim's reply come back
 //   purchase-credited  a store purchase credited and saved, the store not yet told
 //   purchase-told      the store told (finished or consumed)
 #include <string_view>

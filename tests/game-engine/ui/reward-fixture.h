@@ -14,7 +14,7 @@ namespace enginetest {
 
 class RecordingApi : public engine::ApiManager {
  public:
-  void updateDailyBonus() override { ++bonusClaims; }
+  void updateDailyBonus(std::function<void()>) override { ++bonusClaims; }
   void updateGameData(engine::ReplyCallback, engine::ReplyCallback) override { ++gameDataSaves; }
   void collectTournamentResult(const platform::Value& id, engine::ReplyCallback ok, engine::ReplyCallback fail) override {
     collected.push_back(id);

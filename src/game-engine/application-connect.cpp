@@ -104,7 +104,7 @@ void arrive(Application& app, bool fetched) {
     if (app.connectToSmartFox) return app.connectToSmartFoxLobby();
   }
   app.checkTapjoyAward();
-  showScene(app.lobbyScenePath());
+  showScene(app.arrivalScenePath());
 }
 
 void loginToLobby() {
@@ -341,7 +341,7 @@ void Application::smartfoxLoginFailure() {
 void Application::lobbyJoinedSuccess(const Value& room) {
   platform::log("joined a lobby");
   currentLobby = room;
-  showScene(lobbyScenePath());
+  showScene(arrivalScenePath());
 }
 
 void Application::lobbyJoinedFailure(const Value&) {

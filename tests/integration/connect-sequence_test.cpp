@@ -345,6 +345,7 @@ TEST_F(ConnectSequence, ABonusGameLeftByAKillIsPlayedAtTheNextStartAndPaidOnce) 
   while (!b->spots.empty() && b->choicesLeft > 0) b->bonusItemTouched(b->spots.front()->unselectedState);
   ASSERT_TRUE(runUntil([b] { return b->resultGroup.alive(); }));
   EXPECT_EQ(coins(), charged + prize);
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));  // the result's save
   EXPECT_EQ(serverCoins(), charged + prize);
   b->collectButton->touchupAction(*b->collectButton, platform::TouchEvent{});
   ASSERT_TRUE(runUntil([] { return tinselpark::currentCardScene() != nullptr; }));

@@ -562,13 +562,15 @@ TEST_F(BonusKillLoop, NoBonusPrizeIsLostOrPaidTwiceAcrossKills) {
     EXPECT_EQ(s.coins + owed, settled) << "the coins after " << s.played << " cards";
   };
   int killedRuns = 0;
+  // A whole run's time on this machine, for the kills at random moments.
+  const auto whole = run(folder.path / "timed", "", std::nullopt, 40, Play::Bonus).took;
   for (int i = 0; i < rounds; ++i) {
     std::string at;
     std::optional<std::chrono::milliseconds> after;
     if (i % 2 == 0)
       at = std::string(points[(i / 2) % std::size(points)]) + ":" + std::to_string(1 + random() % 3);
     else
-      after = std::chrono::milliseconds(1000 + random() % 8000);
+      after = std::chrono::milliseconds(30 + random() % std::max<std::int64_t>(1, whole.count() - 30));
     SCOPED_TRACE("round " + std::to_string(i));
     cutRun(docs, at, after, 40, Play::Bonus, killedRuns);
     auto onDisk = savedRecord(docs);

@@ -157,7 +157,7 @@ void arrive(Application& app, bool fetched) {
     if (app.connectToSmartFox) return app.connectToSmartFoxLobby();
   }
   app.checkTapjoyAward();
-  showScene(app.lobbyScenePath());
+  showScene(app.arrivalScenePath());
 }
 
 void loginToLobby() {
@@ -401,7 +401,7 @@ void Application::smartfoxLoginFailure() {
 void Application::lobbyJoinedSuccess(const Value& room) {
   platform::log("joined a lobby");
   currentLobby = room;
-  showScene(lobbyScenePath());
+  showScene(arrivalScenePath());
 }
 
 void Application::lobbyJoinedFailure(const Value&) {

@@ -64,6 +64,9 @@ class Application {
   void onLobbyJoinErrorDialogDismissed();
   // The scenes the sequence ends on; the game names them.
   virtual std::string lobbyScenePath() const { return {}; }
+  // Where the connect sequence arrives in place of the lobby, when the game has a scene
+  // that must come first.
+  virtual std::string arrivalScenePath() { return lobbyScenePath(); }
   virtual std::string welcomeScenePath() const { return {}; }
   virtual std::string loadingScenePath() const { return {}; }
   // The game's player record as "user.dat" gives it (a fresh one without the file).

@@ -26,6 +26,25 @@ std::optional<std::string> bonusGameProblem(const platform::Value& gameId);
 // The last record whose id is gameId, or nothing.
 std::optional<platform::Value> bonusGameRecord(const platform::Value& gameId);
 
+// A draw of the bonus pay table for `record`: {"row", "symbols" (the row's prize
+// positions, shuffled), "scores" (each position's prize), "chances"}; nothing without a
+// bonus pay table.
+std::optional<platform::Value> drawBonusGame(const platform::Value& record);
+
+// The draw the next bonus scene plays; unset, the scene draws its own.
+extern std::optional<platform::Value> currentBonusDraw;
+
+// The bonus game owed to the player, in the saved section of "user.dat": kept from the
+// settlement's write that enters it (card id, game id, bet, draw) to the write that
+// credits its result, so that a quit or a kill in the bonus scene never loses the prize.
+inline constexpr char OWED_BONUS_GAME_SECTION[] = "owed_bonus_game";
+// Keeps currentCard's game, currentBonusGame, lastBestAmount and currentBonusDraw.
+void keepOwedBonusGame();
+// At the start, where the lobby would be shown, once a run: true when the player's kept
+// game is to be played (the bonus scene's globals are set for it); a game or card the
+// configuration no longer holds is paid from the kept scores instead, and logged.
+bool resumeOwedBonusGame();
+
 class BonusGameScene : public platform::Scene {
  public:
   void onCreate(const platform::Value& args) override;
@@ -40,6 +59,10 @@ class BonusGameScene : public platform::Scene {
 
   platform::Value currentBonusGameData;
   std::vector<std::int64_t> resultItems;
+  // The score of each pick, in the order of resultItems.
+  std::vector<double> resultScores;
+  // The draw is the owed game kept on disk: its credit clears it.
+  bool owed = false;
   int currentBonusItem = 0;
   double prizeTotal = 0;
   int choicesLeft = 0;

@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/scene-manager.h"
 #include "services/registry.h"
+#include "tinselpark/card-scene.h"
 #include "tinselpark/quintarels-application.h"
 #include "services/social-network.h"
 
@@ -192,7 +193,7 @@ void LevelUpPopup::show(const std::string& message, std::int64_t, const std::str
   if (auto c = popupCircle.lock()) c->setPosition(cx, cy - 50), c->setLevel(sceneLevel(*group.lock()) + 1);
   levelText = addText(std::to_string(level), true, 48, cx, cy - 50, 120);
   double award = engine::levelCurve ? engine::levelCurve->getLevelUpAward() : 0;
-  addPrize(std::to_string(static_cast<long long>(award)), cy + 50);
+  addPrize(plainNumber(award), cy + 50);
   std::weak_ptr<CardPopup> self = weak_from_this();
   button = addButton(buttonImage, cx, cy + h / 2 - 55, [self] {
     if (auto s = std::static_pointer_cast<LevelUpPopup>(self.lock())) s->share();

@@ -46,7 +46,6 @@ constexpr char BAR_CLOCK_IMAGE[] = "assets/quintarels/collection/clock.png";
 engine::User* user() { return engine::globalAppUser.get(); }
 double bet() { return engine::betManager ? engine::betManager->getBetAmount() : 0; }
 std::string shadowFont() { return engine::APP_SHADOW_FONT.value_or(""); }
-std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
 std::string collectionOf() { return platform::getString(engine::currentCard, "collectionId"); }
 
 platform::LayerRef layerNamed(const char* name) {
@@ -136,7 +135,7 @@ void CardScene::showLoss() {
 void CardScene::showXpAward() {
   double x = engine::viewWidth / 2, y = engine::viewHeight - 47;
   if (progressBar) x = progressBar->x, y = progressBar->y;
-  engine::newTextEffectWithOptions({.effect = engine::TextEffect::FLOAT_UP, .text = "+" + whole(bet()) + "XP",
+  engine::newTextEffectWithOptions({.effect = engine::TextEffect::FLOAT_UP, .text = "+" + plainNumber(bet()) + "XP",
                                     .x = x - 10, .y = y - 80, .group = group(),
                                     .layer = layerNamed(engine::HUD_LAYER), .textSize = 14, .time = 1500,
                                     .textColor = platform::Color{255, 230, 0, 255}});
@@ -213,12 +212,12 @@ void CardScene::showCollectionBar() {
       collectionBonusExpired();
     } else {
       collectionBonusCountdownDisplay = engine::newCountdownTimerWithOptions(
-          {.x = 34, .y = 10, .width = 90, .initialValue = static_cast<long long>(left), .group = bonusBarGroup,
+          {.x = 34, .y = 10, .width = 90, .initialValue = platform::clampedInteger(left), .group = bonusBarGroup,
            .action = [this] { collectionBonusExpired(); }, .fontFace = shadowFont(), .fontSize = 12,
            .fidelity = engine::CountdownTimer::HOURS_TIMER, .layer = hud});
       if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->start();
       bonusPoolText = text("Bonus:", 10, 4, 30, 50, bonusBarGroup, hud);
-      bonusPoolValueText = text(whole(cm->getCollectionBonusPool(collection)), 12, 50, 30, 70, bonusBarGroup, hud);
+      bonusPoolValueText = text(plainNumber(cm->getCollectionBonusPool(collection)), 12, 50, 30, 70, bonusBarGroup, hud);
     }
   }
   barX = barW / 2;
@@ -257,7 +256,7 @@ void CardScene::showCollectionBar() {
                               cardPopups.push_back(popup);
                             } else if (m && m->isCollectionInProgress(collection) && bonusPoolValueText.alive()) {
                               double pool = std::atof(bonusPoolValueText.lock()->text().c_str()) + 10;
-                              bonusPoolValueText.lock()->setText(whole(pool));
+                              bonusPoolValueText.lock()->setText(plainNumber(pool));
                               m->setCollectionBonusPool(collection, pool);
                             }
                           },

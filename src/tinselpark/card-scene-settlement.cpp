@@ -38,8 +38,6 @@ constexpr char POPUP_BOX_IMAGE[] = "assets/quintarels/error/pop_back.png";
 constexpr char POPUP_OK_IMAGE[] = "assets/quintarels/buttons/btn_green_small.png";
 constexpr char POPUP_OK_OVER_IMAGE[] = "assets/quintarels/buttons/btn_green_small.png";
 
-std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
-
 }  // namespace
 
 void CardScene::checkResults() {
@@ -144,7 +142,7 @@ void CardScene::completeCollection() {
   // The pool is read once from the record, before the clear: the prize shown is the one paid.
   const double pool = engine::collectionManager->getCollectionBonusPool(collection);
   auto popup = std::make_shared<CollectionCompletePopup>();
-  popup->show("You got them all!", whole(pool), engine::currentCard, LEVEL_UP_PANEL_IMAGE,
+  popup->show("You got them all!", plainNumber(pool), engine::currentCard, LEVEL_UP_PANEL_IMAGE,
               FREE_CARD_POPUP_BUTTON_IMAGE, group());
   cardPopups.push_back(popup);
   engine::collectionManager->clearCollectionComplete(collection);
@@ -153,14 +151,6 @@ void CardScene::completeCollection() {
   engine::PlayerSaves::saveUserToDisk(user);
   engine::PlayerSaves::saveUserToServer(user);
   removeCollectionBar();
-}
-
-void CardScene::creditPrize(double amount) {
-  engine::User* user = engine::globalAppUser.get();
-  if (!user) return;
-  double balance = user->addPremiumCurrency(amount);
-  engine::newTextEffectWithOptions({.effect = engine::TextEffect::PULSE_AND_SET, .textObject = coinCountText,
-                                    .value = whole(balance)});
 }
 
 void CardScene::lobbyButtonTouchUp() {
@@ -173,7 +163,7 @@ void CardScene::lobbyButtonTouchUp() {
 void CardScene::purchaseClose() {
   popupVisible = false;
   if (auto t = coinCountText.lock())
-    t->setText(whole(engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0));
+    t->setText(plainNumber(engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0));
 }
 
 }  // namespace tinselpark

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app-config.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
@@ -21,6 +22,7 @@
 #include "game-engine/ui/text-effect.h"
 #include "game-engine/ui/ui.h"
 #include "game-engine/user.h"
+#include "platform/core/kill-point.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "tinselpark/bonus-game-scene.h"
@@ -60,14 +62,6 @@ double bet() { return engine::betManager ? engine::betManager->getBetAmount() : 
 double coins() { return user() ? user()->getPremiumCurrency() : 0; }
 std::string font(const std::optional<std::string>& f) { return f.value_or(""); }
 
-// Whole numbers without a fraction, others in their shortest form; never grouped.
-std::string plainNumber(double v) {
-  if (std::isfinite(v) && std::floor(v) == v && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream o;
-  o << v;
-  return o.str();
-}
-
 struct TextBox {
   std::string text;
   std::string font;
@@ -103,11 +97,19 @@ void stopSound(const char* name) {
 
 CardScene* currentCardScene() { return current; }
 
+std::string plainNumber(double v) {
+  if (std::isfinite(v) && std::floor(v) == v && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
 // --- creation and end ---
 
 void CardScene::onCreate(const platform::Value&) {
   current = this;
-  if (!engine::firstSessionComplete && engine::track) engine::track->logFtueStep(engine::QUINTARELS_FTUE_STEP_2_SELECT_CARD);
+  // Every showing in the first session, beside the lobby's once-a-run first-time step.
+  if (!engine::firstSessionComplete && engine::track) engine::track->logEvent(engine::QUINTARELS_FTUE_STEP_2_SELECT_CARD);
   std::string music = platform::getString(engine::currentCard, "music");
   if (!music.empty() && engine::soundManager) {
     currentMusic = music;
@@ -459,6 +461,13 @@ void CardScene::scratchButtonTouchUp() {
 }
 
 void CardScene::changeBetButtonTouchUp() {
+  if (APP_DEBUG_ENABLED) {
+    auto levelUp = std::make_shared<LevelUpPopup>();
+    levelUp->show("Level Up!!", user() ? user()->getLevelNumber() : 1, LEVEL_UP_PANEL_IMAGE, POPUP_YELLOW_BUTTON_IMAGE,
+                  group());
+    cardPopups.push_back(levelUp);
+    enterBonusGame(false);
+  }
   if (!engine::betManager) return;
   double next = engine::betManager->getNextBetAmount();
   if (auto t = betText.lock()) t->setText(plainNumber(next));
@@ -580,10 +589,13 @@ void CardScene::exitFrenzyMode() {
   if (auto t = frenzyText.lock()) t->remove();
 }
 
-void CardScene::enterBonusGame() {
+void CardScene::enterBonusGame(bool keepOwed) {
+  // Once: a second entry on the way out would play another draw beside the owed one.
+  if (bonusGameLoading) return;
+  const platform::Value& gameId = platform::member(engine::currentCard, "bonusGameId");
   // A broken configuration is found here, before the card scene is left: the card pays
   // nothing more and play goes on.
-  if (auto problem = bonusGameProblem(platform::member(engine::currentCard, "bonusGameId"))) {
+  if (auto problem = bonusGameProblem(gameId)) {
     engine::printError(*problem);
     bonusGameLoading = false;
     enableButtons();
@@ -592,7 +604,14 @@ void CardScene::enterBonusGame() {
   if (scratchButton) scratchButton->disable();
   bonusGameLoading = true;
   lastBestAmount = bet();
-  currentBonusGame = platform::member(engine::currentCard, "bonusGameId");
+  currentBonusGame = gameId;
+  currentBonusDraw.reset();
+  if (keepOwed) {
+    // Drawn now, so that the settlement's write keeps the game owed until its credit.
+    currentBonusDraw = drawBonusGame(*bonusGameRecord(currentBonusGame));
+    keepOwedBonusGame();
+    platform::killPoint("bonus-drawn");
+  }
   if (engine::sceneManager) engine::sceneManager->show(BONUS_GAME_SCENE_PATH);
 }
 

@@ -73,7 +73,9 @@ class CardScene : public platform::Scene {
   void startFrenzyMode();
   void exitFrenzyMode();
   // Checks the bonus game's configuration first: a broken one is logged and play goes on.
-  void enterBonusGame();
+  // Settlement's entry draws the game and keeps it owed for the settlement's disk write;
+  // the debug bet button's entry keeps nothing (the bonus scene draws its own).
+  void enterBonusGame(bool keepOwed = true);
   void checkFreeScratchMode();
   void disableButtons();
   void enableButtons();
@@ -153,8 +155,6 @@ class CardScene : public platform::Scene {
  protected:
   // Slides the coin store in (the coins button and the dialog's "OK").
   void openCoinStore();
-  // Adds the win to the coins and the footer (interim settlement and card play II).
-  void creditPrize(double amount);
 
  private:
   void placeSlots();
@@ -180,5 +180,10 @@ extern std::shared_ptr<engine::Popup> FrenzyPopup;
 
 // The card scene on screen, or nullptr.
 CardScene* currentCardScene();
+
+// A number as the card scene's texts show it: whole numbers without a fraction, others in
+// their shortest form, never grouped; never an out-of-range conversion (a configured or
+// stored 1e308 reads as such).
+std::string plainNumber(double v);
 
 }  // namespace tinselpark

@@ -274,7 +274,8 @@ class LobbyScene : public platform::Scene {
     if (left < 0) {
       openChest();
     } else {
-      closeChest(static_cast<long long>(left));
+      // A last collection in the future (1e308 included) keeps the chest closed.
+      closeChest(platform::clampedInteger(left));
       newShine();
     }
   }
@@ -351,7 +352,7 @@ class LobbyScene : public platform::Scene {
       platform::loop().addTimer(0.5 * i, [this, i, amount] { flyCoin(i == 3 ? std::optional<double>(amount) : std::nullopt); },
                                 1, owner());
     if (view.bonusButton) view.bonusButton->remove();
-    closeChest(static_cast<long long>(awardWait()));
+    closeChest(platform::clampedInteger(awardWait()));
   }
 
  private:

@@ -13,7 +13,9 @@
 #include "platform/display/display-api.h"
 #include "platform/system/device.h"
 #include "platform/system/keyboard.h"
+#include "tinselpark/bonus-game-scene.h"
 #include "tinselpark/card-factory.h"
+#include "tinselpark/card-scene.h"
 #include "tinselpark/game-sounds.h"
 #include "tinselpark/scratch-card-user.h"
 
@@ -154,6 +156,10 @@ void QuintarelsApplication::initScenePaths() {
   WELCOME_SCENE_PATH = "tinselpark/welcome-scene";
   STORE_SCENE_PATH = "game-engine/store-scene";
   LOADING_PLAYER_SCENE_PATH = "game-engine/loading-player-scene";
+}
+
+std::string QuintarelsApplication::arrivalScenePath() {
+  return resumeOwedBonusGame() ? BONUS_GAME_SCENE_PATH : LOBBY_SCENE_PATH;
 }
 
 void QuintarelsApplication::loadSounds() {

@@ -36,7 +36,11 @@
 #include "platform/system/reachability.h"
 #include "platform/system/protected-storage.h"
 #include "game-engine/application-globals.h"
+#include "tinselpark/bonus-game-scene.h"
+#include "tinselpark/card-factory.h"
+#include "tinselpark/card-scene.h"
 #include "tinselpark/lobby-scene.h"
+#include "tinselpark/quintarels-application.h"
 
 using platform::Value;
 
@@ -320,6 +324,50 @@ TEST_F(ConnectSequence, CoinsWonBeforeAKillReachTheServerAtTheNextStart) {
   ASSERT_TRUE(reachLobby());
   EXPECT_EQ(coins(), before + 500);
   EXPECT_EQ(serverCoins(), before + 500);
+}
+
+// A bonus card settled, then the process killed in the bonus scene: the next start opens
+// the kept game in place of the lobby, it pays once, "Collect" leads to the card, and the
+// start after that shows the lobby.
+TEST_F(ConnectSequence, ABonusGameLeftByAKillIsPlayedAtTheNextStartAndPaidOnce) {
+  firstStart();
+  tinselpark::CardFactory::setFtueTable(
+      Value::array({{{"multiplier", 0}, {"bonusGame", true}, {"symbols", {1, 2, 3, 4, 5, 6, 7, 8}}}}));
+  engine::currentCard = tinselpark::CardFactory::getCards()[0];
+  const Value cardId = engine::currentCard["id"];
+  engine::sceneManager->show(tinselpark::CARD_SCENE_PATH);
+  ASSERT_TRUE(runUntil([] { return tinselpark::currentCardScene() != nullptr; }));
+  tinselpark::currentCardScene()->scratchButtonTouchUp();  // Instascratch
+  ASSERT_TRUE(runUntil([] { return tinselpark::currentBonusGameScene() != nullptr; }));
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));
+  const double charged = coins();
+  const Value owed = engine::PlayerSaves::savedSection(tinselpark::OWED_BONUS_GAME_SECTION);
+  ASSERT_TRUE(owed.is_object());
+  EXPECT_NE(fileText("user.dat").find(tinselpark::OWED_BONUS_GAME_SECTION), std::string::npos);
+  double score = 0;
+  for (std::int64_t i = 0; i < owed["draw"]["chances"].get<std::int64_t>(); ++i) score += owed["draw"]["scores"][i].get<double>();
+  const double prize = score * owed["last_best_amount"].get<double>() + 10;
+  testsupport::endRun();
+
+  start();
+  ASSERT_TRUE(runUntil([] { return tinselpark::currentBonusGameScene() != nullptr; }));
+  EXPECT_EQ(coins(), charged);
+  tinselpark::BonusGameScene* b = tinselpark::currentBonusGameScene();
+  EXPECT_EQ(Value(b->resultItems), owed["draw"]["symbols"]) << "the kept draw";
+  b->introButton->touchupAction(*b->introButton, platform::TouchEvent{});
+  while (!b->spots.empty() && b->choicesLeft > 0) b->bonusItemTouched(b->spots.front()->unselectedState);
+  ASSERT_TRUE(runUntil([b] { return b->resultGroup.alive(); }));
+  EXPECT_EQ(coins(), charged + prize);
+  ASSERT_TRUE(runUntil([this] { return transport->inFlight() == 0; }));  // the result's save
+  EXPECT_EQ(serverCoins(), charged + prize);
+  b->collectButton->touchupAction(*b->collectButton, platform::TouchEvent{});
+  ASSERT_TRUE(runUntil([] { return tinselpark::currentCardScene() != nullptr; }));
+  EXPECT_EQ(engine::currentCard["id"], cardId);
+  testsupport::endRun();
+
+  start();
+  ASSERT_TRUE(reachLobby());
+  EXPECT_EQ(coins(), charged + prize);
 }
 
 TEST_F(ConnectSequence, AnUnconsumedPurchaseIsCreditedOnceAcrossARetry) {

@@ -1,10 +1,11 @@
 // The game program killed again and again while it plays cards or buys coins by touch
 // script, against a development server running in a process of its own: at named points
 // (the record's disk save, the server save and its reply, each file write, a purchase's
-// credit and the store's telling) and at random moments (SIGKILL from here). Every
-// completed save is journalled; after each kill the player is the same, no settled coin
-// is lost or paid twice, and every stored file reads. TINSELPARK_KILL_ROUNDS sets the
-// number of card rounds, a tenth of it the purchase rounds (scripts/kill-loop runs it long).
+// credit and the store's telling, around entering the bonus game and crediting its
+// result) and at random moments (SIGKILL from here). Every completed save is journalled;
+// after each kill the player is the same, no settled coin is lost or paid twice, and
+// every stored file reads. TINSELPARK_KILL_ROUNDS sets the number of card rounds, a tenth
+// of it the purchase rounds, a quarter the bonus rounds (scripts/kill-loop runs it long).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -174,9 +175,12 @@ class KillLoop : public ::testing::Test {
     for (std::size_t i = 0; i < config["level_curve"].size(); ++i)
       config["level_curve"][i]["cumlativeXP"] = static_cast<std::int64_t>(i) * 100000000;
     config["ratings_prompt_xp"] = 1000000000;
+    adjustConfiguration(config);
     std::ofstream(folder / "config.json") << config.dump();
     this->config = config;
   }
+  // A case's own rules, over the shared ones.
+  virtual void adjustConfiguration(Value&) {}
   // The lobby's first card (on the first page, right of the bonus chest), then
   // Instascratch and Next in turn, more often than a card can take them (a card takes
   // about four seconds to settle).
@@ -204,7 +208,7 @@ class KillLoop : public ::testing::Test {
     std::vector<Saved> journal;  // the saves it completed, as read back from disk
     std::chrono::milliseconds took{0};
   };
-  enum class Play { Cards, Purchase };
+  enum class Play { Cards, Purchase, Bonus, BonusFinish };
   // One run of the program on `documents`: killed at `killAt` ("NAME:N"), or from here
   // after `killAfter`, or played to its end. Each completed disk save (its log line)
   // is read back and journalled. Purchases run under the window backend.
@@ -215,8 +219,11 @@ class KillLoop : public ::testing::Test {
     if (!killAt.empty()) env.push_back("TINSELPARK_KILL_AT=" + killAt);
     std::vector<std::string> args = {TP_PROGRAM, "--settings", folder / "settings.json", "--documents",
                                      documents.string(), "--run-for", std::to_string(seconds), "--touch-script",
-                                     folder / (play == Play::Cards ? "touches.jsonl" : "purchase.jsonl")};
-    if (play == Play::Cards) {
+                                     folder / (play == Play::Cards      ? "touches.jsonl"
+                                               : play == Play::Purchase ? "purchase.jsonl"
+                                               : play == Play::Bonus    ? "bonus.jsonl"
+                                                                        : "bonus-finish.jsonl")};
+    if (play != Play::Purchase) {
       args.insert(args.begin() + 1, "--headless");
     } else if (const char* asan = std::getenv("ASAN_OPTIONS")) {
       // The X libraries that SDL loads and unloads leak a few bytes that no suppression
@@ -252,6 +259,20 @@ class KillLoop : public ::testing::Test {
     }
     r.status = game.wait();
     r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return r;
+  }
+
+  // A round: the run cut (or played to its end), ended by the kill or by its own end,
+  // never by a crash or a sanitizer's report; the files it leaves read whole.
+  Run cutRun(const fs::path& documents, const std::string& killAt, std::optional<std::chrono::milliseconds> killAfter,
+            int seconds, Play play, int& killedRuns) {
+    SCOPED_TRACE(killAt.empty() ? " killed after " + std::to_string(killAfter ? killAfter->count() : 0) + " ms"
+                                : " killed at " + killAt);
+    Run r = run(documents, killAt, killAfter, seconds, play);
+    killedRuns += WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+    EXPECT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
+        << r.status;
+    expectStoredFilesReadable(documents);
     return r;
   }
 
@@ -538,13 +559,8 @@ TEST_F(KillLoop, NoPurchaseIsLostOrPaidTwiceAcrossKills) {
       after = std::chrono::milliseconds(5000 + random() % 4000);
     else
       at = i % 3 == 0 ? "purchase-told:1" : "purchase-credited:1";
-    SCOPED_TRACE("round " + std::to_string(i) + (at.empty() ? " killed after " + std::to_string(after->count()) + " ms"
-                                                              : " killed at " + at));
-    Run r = run(docs, at, after, 10, Play::Purchase);
-    killedRuns += WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
-    ASSERT_TRUE((WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) || (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL))
-        << r.status;
-    expectStoredFilesReadable(docs);
+    SCOPED_TRACE("round " + std::to_string(i));
+    Run r = cutRun(docs, at, after, 10, Play::Purchase, killedRuns);
     auto onDisk = savedRecord(docs);
     if (!onDisk) {
       ASSERT_TRUE(id.empty()) << "user.dat is kept once written";
@@ -568,6 +584,113 @@ TEST_F(KillLoop, NoPurchaseIsLostOrPaidTwiceAcrossKills) {
   EXPECT_EQ(credited, store.issued);
   EXPECT_GE(store.issued, rounds / 2) << "the rounds bought";
   EXPECT_EQ(serverCoins(id), onDisk->coins);
+}
+
+// Every card a bonus card, and one bonus row that uncovers the first card's prizes 2, 4
+// and 9 in some order: each bonus game scores 1 + 2 + 10.
+class BonusKillLoop : public KillLoop {
+ protected:
+  void SetUp() override {
+    KillLoop::SetUp();
+    writeBonusScripts();
+  }
+  void adjustConfiguration(Value& config) override {
+    Value row = {{"multiplier", 0}, {"bonusGame", true}, {"symbols", {1, 2, 3, 4, 5, 6, 7, 8}}};
+    config["ftue_pay_table"] = Value::array();
+    for (int i = 0; i < 4000; ++i) config["ftue_pay_table"].push_back(row);
+    config["bonus_pay_table"] = Value::array({{{"probability", 100}, {"multiplier", 13}, {"symbols", {2, 4, 9}}}});
+  }
+  // The lobby's first card, then in turn: Instascratch, the intro's "Let's Go!" (where the
+  // result's "Collect" is too), three spots of the board's top row. A touch that meets no
+  // control of the scene shown does nothing, or buys the card on screen by touch, which
+  // Instascratch then scratches.
+  void writeBonusScripts() {
+    const double places[][2] = {{875, 609}, {480, 470}, {280, 140}, {480, 140}, {680, 140}};
+    std::ofstream out(folder / "bonus.jsonl");
+    writeTap(out, 4.5, 530, 248);
+    for (int i = 0; i < 120; ++i) writeTap(out, 6.0 + 0.3 * i, places[i % 5][0], places[i % 5][1]);
+    // The kept game alone, from the start's bonus scene to "Collect".
+    std::ofstream finish(folder / "bonus-finish.jsonl");
+    for (int i = 1; i < 5; ++i) writeTap(finish, 4.5 + 0.5 * i, places[i][0], places[i][1]);
+    writeTap(finish, 10.5, 480, 470);
+  }
+  // What the owed game kept in "user.dat" pays (score x bet + 10 x level); 0 when none.
+  static double owedPrize(const fs::path& documents) {
+    Value v = platform::parseJson(readAll(documents / "user.dat"));
+    const Value& owed = platform::member(platform::member(v, "saved_state"), "owed_bonus_game");
+    if (!owed.is_object()) return 0;
+    double score = 0;
+    for (std::int64_t i = 0; i < platform::getInt(owed["draw"], "chances", 0); ++i)
+      score += owed["draw"]["scores"][static_cast<std::size_t>(i)].get<double>();
+    const double level = static_cast<double>(platform::getInt(platform::member(v, "game_data"), "level_number", 1));
+    return score * platform::getNumber(owed, "last_best_amount", 0) + 10 * level;
+  }
+};
+
+TEST_F(BonusKillLoop, NoBonusPrizeIsLostOrPaidTwiceAcrossKills) {
+  const int rounds = KillLoop::rounds(10, 4);
+  journal.open(folder / "journal.tsv");
+  const double bet = config["bet_progression"][0].get<double>();
+  const double prize = 13 * bet + 10;
+  const fs::path docs = folder.path / "bonus";
+  std::mt19937 random(std::random_device{}());
+  const char* points[] = {"bonus-drawn", "bonus-entered", "bonus-credited", "save-disk", "write-after"};
+  std::string id;
+  std::int64_t played = 0;
+  double forfeit = 0;
+  // The coins on disk and the owed game's prize together: each settled bonus card's
+  // prize once, less the bets of cards bought and left unsettled (see the card loop).
+  auto check = [&](const Saved& s, double owed) {
+    if (id.empty()) id = s.userId;
+    EXPECT_EQ(s.userId, id) << "the same player";
+    EXPECT_GE(s.played, played) << "no card settled on disk is lost";
+    played = std::max(played, s.played);
+    EXPECT_TRUE(owed == 0 || owed == prize) << owed;
+    double settled = kStartingCoins + static_cast<double>(s.played) * (prize - bet) - forfeit;
+    if (s.coins + owed == settled - bet) {
+      forfeit += bet;
+      return;
+    }
+    EXPECT_EQ(s.coins + owed, settled) << "the coins after " << s.played << " cards";
+  };
+  int killedRuns = 0;
+  // A whole run's time on this machine, for the kills at random moments.
+  const auto whole = run(folder.path / "timed", "", std::nullopt, 40, Play::Bonus).took;
+  for (int i = 0; i < rounds; ++i) {
+    std::string at;
+    std::optional<std::chrono::milliseconds> after;
+    if (i % 2 == 0)
+      at = std::string(points[(i / 2) % std::size(points)]) + ":" + std::to_string(1 + random() % 3);
+    else
+      after = std::chrono::milliseconds(30 + random() % std::max<std::int64_t>(1, whole.count() - 30));
+    SCOPED_TRACE("round " + std::to_string(i));
+    cutRun(docs, at, after, 40, Play::Bonus, killedRuns);
+    auto onDisk = savedRecord(docs);
+    if (!onDisk) {
+      ASSERT_TRUE(id.empty()) << "user.dat is kept once written";
+      continue;
+    }
+    check(*onDisk, owedPrize(docs));
+  }
+  EXPECT_GT(killedRuns, rounds / 2) << "most runs were cut";
+  EXPECT_GE(played, rounds / 2) << "the runs played between their kills";
+
+  // Killed in the bonus scene, then a start that plays the kept game: paid once, on the
+  // device and on the server.
+  Run cut = run(docs, "bonus-entered:1", std::nullopt, 40, Play::Bonus);
+  ASSERT_TRUE(WIFSIGNALED(cut.status) && WTERMSIG(cut.status) == SIGKILL) << cut.status;
+  auto before = savedRecord(docs);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(owedPrize(docs), prize) << "the game is owed";
+  check(*before, prize);
+  Run finish = run(docs, "", std::nullopt, 13, Play::BonusFinish);
+  EXPECT_TRUE(WIFEXITED(finish.status) && WEXITSTATUS(finish.status) == 0) << finish.status;
+  auto after = savedRecord(docs);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(owedPrize(docs), 0);
+  EXPECT_EQ(after->played, before->played);
+  EXPECT_EQ(after->coins, before->coins + prize);
+  EXPECT_EQ(serverCoins(id), after->coins);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "card-scene-fixture.h"
+#include "display-texts.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/player-saves.h"
 #include "platform/display/particles.h"
@@ -286,4 +287,31 @@ TEST_F(CardSettlement, CoinEffectsNeitherPileUpNorOutliveTheScene) {
   EXPECT_LE(platform::ParticleSystem::liveCount(), before + 4);
   engine::sceneManager->endCurrent();
   EXPECT_EQ(platform::ParticleSystem::liveCount(), before);
+}
+
+// A configured award, collection time or stored pool too large for a whole count reaches
+// the popups, the bar and its countdown without an out-of-range cast.
+TEST_F(CardSettlement, HugeConfiguredOrStoredNumbersShowWithoutAnOutOfRangeCast) {
+  engine::levelCurve->init(Value::array({{{"cumlativeXP", 0}}, {{"cumlativeXP", 0}}, {{"cumlativeXP", 0}},
+                                         {{"cumlativeXP", 10}, {"gameCurrencyAward", 1e308}},
+                                         {{"cumlativeXP", 100000}}}));
+  Value collection = gametest::fruitCollection(1e30);
+  collection[0]["timeLimit"] = 1e308;
+  collection[0]["items"].push_back({{"id", "fruit_2"}, {"texture", "assets/quintarels/collections/lucky_fruit/item_2.png"},
+                                    {"dropRate", 0}});
+  engine::collectionManager = std::make_unique<engine::CollectionManager>();
+  engine::collectionManager->setCollections(collection);
+  engine::globalAppUser->addCardScratched();
+  CardScene& s = show();
+  ASSERT_TRUE(s.currentCollectionItem.alive());
+  settleByHand();
+  auto levelUp = popupOf<tinselpark::LevelUpPopup>(s);
+  ASSERT_TRUE(levelUp);
+  EXPECT_TRUE(displaytest::has(displaytest::texts(levelUp->group), "1e+308"));
+  ASSERT_TRUE(s.bonusPoolValueText.alive());
+  EXPECT_EQ(s.bonusPoolValueText.lock()->text(), "1e+30");
+  ASSERT_TRUE(s.collectionBonusCountdownDisplay);
+  EXPECT_GT(s.collectionBonusCountdownDisplay->timerValue, 0);
+  s.purchaseClose();
+  EXPECT_EQ(s.coinCountText.lock()->text(), "1e+308");
 }

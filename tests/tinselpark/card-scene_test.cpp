@@ -4,6 +4,7 @@
 
 #include "card-scene-fixture.h"
 #include "game-engine/config-manager.h"
+#include "game-engine/user-defaults.h"
 #include "tinselpark/quintarels-application.h"
 
 using gametest::CardSceneTest;
@@ -453,4 +454,28 @@ TEST_F(CardPlay, CoinStoreSlidesInFromTheFooterAndTheDialogAndItsCloseLetsScratc
   EXPECT_TRUE(s.popupVisible);
   tinselpark::CurrencyStore = nullptr;
   tinselpark::coinPurchaseData = Value();
+}
+
+// In the first session every showing sends the "select card" event, beside the lobby's
+// first-time step of the same name, and raises no first-time step.
+TEST_F(CardPlay, EveryShowingInTheFirstSessionSendsTheSelectCardEvent) {
+  auto* analytics = static_cast<services::FakeAnalytics*>(services::get<services::Analytics>());
+  auto sent = [&] {
+    int n = 0;
+    for (const auto& c : analytics->calls())
+      n += c.name == "logEvent" && c.args[0] == engine::QUINTARELS_FTUE_STEP_2_SELECT_CARD;
+    return n;
+  };
+  engine::firstSessionComplete = false;
+  engine::track->logFtueStep(engine::QUINTARELS_FTUE_STEP_2_SELECT_CARD);  // the lobby's pick
+  const Value step = engine::UserDefaults::getValue("FTUE_STEP_COUNTER");
+  show();
+  engine::sceneManager->endCurrent();
+  show();
+  EXPECT_EQ(sent(), 3);
+  EXPECT_EQ(engine::UserDefaults::getValue("FTUE_STEP_COUNTER"), step);
+  engine::sceneManager->endCurrent();
+  engine::firstSessionComplete = true;
+  show();
+  EXPECT_EQ(sent(), 3);
 }

@@ -383,6 +383,22 @@ TEST_F(BonusChest, AnAmountThatIsNoNumberPaysTheDefault) {
   EXPECT_EQ(coins(), 1100);
 }
 
+// A last collection in the future, however far (1e308, as a save to the server can set),
+// or a wait too long for a whole count: the chest stays closed and counts down.
+TEST_F(BonusChest, AFarLastCollectionOrWaitKeepsTheChestClosed) {
+  for (bool storedTime : {true, false}) {
+    SCOPED_TRACE(storedTime ? "last_award_time" : "bonus_time");
+    if (storedTime) engine::globalAppUser->setLastAwardTime(1e308);
+    else engine::globalAppUser->setLastAwardTime(now()), engine::ConfigManager::setValue(BONUS_TIME_CONFIG, 1e308);
+    const auto& v = showLobby();
+    EXPECT_FALSE(v.chestOpen);
+    ASSERT_TRUE(v.bonusDisplay);
+    EXPECT_GT(v.bonusDisplay->timerValue, 0);
+    platform::loop().advance(3000);
+    EXPECT_FALSE(v.chestOpen);
+  }
+}
+
 TEST_F(BonusChest, TheCountdownsHoursAreWithinTheDay) {
   engine::ConfigManager::setValue(BONUS_TIME_CONFIG, 26 * 3600 + 5);
   engine::globalAppUser->setLastAwardTime(now());

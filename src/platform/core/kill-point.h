@@ -14,6 +14,11 @@
 //   daily-bonus-reply     the claim's reply come back
 //   purchase-credited  a store purchase credited and saved, the store not yet told
 //   purchase-told      the store told (finished or consumed)
+//   bonus-drawn        settlement entering the bonus game: the game drawn and kept owed
+//                      in memory, before the settlement's disk write
+//   bonus-entered      the bonus scene shown, the owed game on disk
+//   bonus-credited     the bonus result credited in memory, before the write that clears
+//                      the owed game
 #include <string_view>
 
 namespace platform {

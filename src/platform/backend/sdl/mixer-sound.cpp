@@ -698,11 +698,15 @@ std::size_t decodedBytes() {
   auto core = lastCore.lock();
   if (!core) return 0;
   std::lock_guard lock(core->m);
+  std::set<const Clip*> held;  // each clip once, however many sounds hold it
   std::size_t bytes = 0;
-  for (const auto& [file, clip] : core->clips)
-    if (clip->pcm) bytes += clip->pcm->samples.size() * sizeof(std::int16_t);
-  for (const auto& [id, s] : core->sounds)
+  for (const auto& [file, clip] : core->clips) held.insert(clip.get());
+  for (const auto& [id, s] : core->sounds) {
+    if (s.clip) held.insert(s.clip.get());
     if (s.stream) bytes += Stream::bufferBytes();
+  }
+  for (const Clip* clip : held)
+    if (clip->pcm) bytes += clip->pcm->samples.size() * sizeof(std::int16_t);
   return bytes;
 }
 

@@ -7,10 +7,15 @@
 //   memory       the game's peak resident memory over a run of its own that ends once the
 //                lobby has faded in and is drawn whole (--exit-when-shown: its pictures
 //                decoded and uploaded) - the baseline's
+//   exit         the wall time from the frame file to the process's end, game's first
+//                frame - the baseline's
 // The three start times are taken in turns, a run of each per round.
 // Each run ends its start by saving the frame it reached (atomically: temp file, fsync,
-// rename); a time is the wall time from the spawn until that file is there. The exit
-// that follows is waited for, untimed, for the peak memory.
+// rename); a time is the wall time from the spawn until that file is there.
+// Every row is measured twice: with SDL's dummy audio driver (a device opens and sounds
+// decode, as for a player with speakers) and with no audio driver chosen, SDL's own search
+// finding no sound device (a machine without one, as this one is).
+// TINSELPARK_BENCH_BRIEF: one round of each, to show that it runs and prints its rows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -35,6 +40,7 @@
 #include "dev-server.h"
 #include "platform/system/files.h"
 #include "ratio-table.h"
+#include "spawn.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -44,50 +50,19 @@ namespace {
 const fs::path kBuild = fs::canonical("/proc/self/exe").parent_path().parent_path();
 const fs::path kScratch = fs::temp_directory_path() / ("tp-start-bench-" + std::to_string(::getpid()));
 
-struct Outcome {
-  double ms = 0;
-  double peakMb = 0;
-  bool ok = false;
-};
+using bench::Outcome;
+using bench::runProcess;
 
-// Runs the program to its end (killed after a minute) with its output dropped, timing it
-// until `frame` exists.
-Outcome runProcess(const std::vector<std::string>& args, const fs::path& frame) {
-  fs::remove(frame);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome out;
-  if (rc != 0) return out;
-  int status = 0;
-  rusage usage{};
-  std::optional<double> shown;
-  auto elapsed = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
-  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (!shown && fs::exists(frame)) shown = elapsed();
-    if (std::chrono::steady_clock::now() - t0 > std::chrono::minutes(1)) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      return out;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  if (!shown && fs::exists(frame)) shown = elapsed();
-  out.ms = shown.value_or(0);
-  out.peakMb = usage.ru_maxrss / 1024.0;
-  out.ok = shown && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return out;
+// The audio driver of the runs that follow: SDL's dummy one, or none chosen.
+enum class Audio { Dummy, None };
+const char* audioName(Audio a) { return a == Audio::Dummy ? "dummy_audio" : "no_audio"; }
+void useAudio(Audio a) {
+  if (a == Audio::Dummy) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  else unsetenv("SDL_AUDIODRIVER");
 }
 
-void measure(benchmark::State& state, const std::function<std::vector<std::string>()>& command) {
+void measure(benchmark::State& state, Audio audio, const std::function<std::vector<std::string>()>& command) {
+  useAudio(audio);
   double peak = 0;
   for (auto _ : state) {
     Outcome o = runProcess(command(), kScratch / "frame.png");
@@ -154,10 +129,12 @@ std::vector<std::string> lobbyRun(bool shownWhole) {
 
 // The baseline's first frame, the game's and the game's interactive lobby in turns, so that
 // the three see the machine in the same states; each figure the mean of its runs.
-void BM_StartTimes(benchmark::State& state) {
+// The exits are timed too: the baseline's and the game's first-frame run's.
+void BM_StartTimes(benchmark::State& state, Audio audio) {
   serverSettings();  // started before timing begins
+  useAudio(audio);
   const std::function<std::vector<std::string>()> runs[3] = {baselineRun, firstFrameRun, [] { return lobbyRun(false); }};
-  double spent[3] = {0, 0, 0}, baselinePeak = 0;
+  double spent[3] = {0, 0, 0}, exits[2] = {0, 0}, baselinePeak = 0;
   for (auto _ : state)
     for (int i = 0; i < 3; ++i) {
       Outcome o = runProcess(runs[i](), kScratch / "frame.png");
@@ -166,22 +143,57 @@ void BM_StartTimes(benchmark::State& state) {
         return;
       }
       spent[i] += o.ms;
+      if (i < 2) exits[i] += o.exitMs;
       if (i == 0) baselinePeak = std::max(baselinePeak, o.peakMb);
     }
   const double n = static_cast<double>(state.iterations());
   state.counters["baseline_ms"] = spent[0] / n;
   state.counters["first_frame_ms"] = spent[1] / n;
   state.counters["lobby_ms"] = spent[2] / n;
+  state.counters["baseline_exit_ms"] = exits[0] / n;
+  state.counters["first_frame_exit_ms"] = exits[1] / n;
   state.counters["baseline_peak_mb"] = baselinePeak;
 }
 
-void BM_GameLobbyShown(benchmark::State& state) {
+void BM_GameLobbyShown(benchmark::State& state, Audio audio) {
   serverSettings();
-  measure(state, [] { return lobbyRun(true); });
+  measure(state, audio, [] { return lobbyRun(true); });
 }
 
-BENCHMARK(BM_StartTimes)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameLobbyShown)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+const int kStartRounds = bench::brief() ? 1 : 10, kMemoryRounds = bench::brief() ? 1 : 5;
+
+std::string startName(Audio a) {
+  return std::string("BM_StartTimes/") + audioName(a) + "/iterations:" + std::to_string(kStartRounds);
+}
+std::string memoryName(Audio a) {
+  return std::string("BM_GameLobbyShown/") + audioName(a) + "/iterations:" + std::to_string(kMemoryRounds) +
+         "/manual_time";
+}
+
+void registerAll() {
+  for (Audio a : {Audio::Dummy, Audio::None}) {
+    benchmark::RegisterBenchmark((std::string("BM_StartTimes/") + audioName(a)).c_str(), BM_StartTimes, a)
+        ->Iterations(kStartRounds)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_GameLobbyShown/") + audioName(a)).c_str(), BM_GameLobbyShown, a)
+        ->Iterations(kMemoryRounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+void printRows(const bench::RatioReporter& r, Audio a) {
+  const std::string start = startName(a) + ":", memory = memoryName(a) + ":";
+  const std::string tag = a == Audio::Dummy ? " (dummy audio)" : " (no audio driver)";
+  bench::ratioRow(r, ("first frame: game / SDL baseline" + tag).c_str(), start + "first_frame_ms",
+                  start + "baseline_ms", 1.2, "ms");
+  bench::ratioRow(r, ("interactive lobby / game's first frame" + tag).c_str(), start + "lobby_ms",
+                  start + "first_frame_ms", 1.5, "ms");
+  bench::differenceRow(r, ("peak memory: game to the lobby - baseline" + tag).c_str(), memory + "peak_mb",
+                       start + "baseline_peak_mb", 20, "MB");
+  bench::differenceRow(r, ("exit after the frame file: game - baseline" + tag).c_str(), start + "first_frame_exit_ms",
+                       start + "baseline_exit_ms", 20, "ms");
+}
 
 }  // namespace
 
@@ -194,15 +206,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::create_directories(kScratch);
+  registerAll();
   bench::RatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
-  bench::ratioRow(r, "first frame: game / SDL baseline", "BM_StartTimes/iterations:10:first_frame_ms",
-                  "BM_StartTimes/iterations:10:baseline_ms", 1.2, "ms");
-  bench::ratioRow(r, "interactive lobby / game's first frame", "BM_StartTimes/iterations:10:lobby_ms",
-                  "BM_StartTimes/iterations:10:first_frame_ms", 1.5, "ms");
-  bench::differenceRow(r, "peak memory: game to the lobby - baseline",
-                       "BM_GameLobbyShown/iterations:5/manual_time:peak_mb",
-                       "BM_StartTimes/iterations:10:baseline_peak_mb", 20, "MB");
+  for (Audio a : {Audio::Dummy, Audio::None}) printRows(r, a);
   server.reset();
   xvfb::stop(display);
   fs::remove_all(kScratch);

@@ -1,5 +1,7 @@
 #include "game-engine/sound-manager.h"
 
+#include <utility>
+
 #include "game-engine/user.h"
 #include "platform/core/log.h"
 
@@ -23,7 +25,17 @@ void SoundManager::loadSound(const std::string& fileName, std::optional<double> 
   platform::log("SoundManager:loadSound", fileName, volume ? std::to_string(*volume) : std::string("nil"),
                 looping.is_null() ? std::string("nil") : looping.dump());
   bool loops = looping.is_boolean() && looping.get<bool>();
-  soundCache_[fileName] = platform::sound().load(fileName, volume.value_or(1.0), loops);
+  platform::SoundId id = platform::sound().load(fileName, volume.value_or(1.0), loops);
+  // Loaded before the old one goes, so that a file both hold is decoded once.
+  auto [it, added] = soundCache_.try_emplace(fileName, id);
+  if (!added) platform::sound().release(std::exchange(it->second, id));
+}
+
+void SoundManager::unloadSound(const std::string& fileName) {
+  auto it = soundCache_.find(fileName);
+  if (it == soundCache_.end()) return;
+  platform::sound().release(it->second);
+  soundCache_.erase(it);
 }
 
 void SoundManager::play(const std::string& fileName) {

@@ -21,9 +21,13 @@ inline constexpr char DEFAULT_BONUS_CLICK_SOUND[] = "sounds/bonus_click.ogg";
 class SoundManager {
  public:
   void init();
-  // Looping only when `looping` is exactly true; replaces a sound of the same name.
+  // Looping only when `looping` is exactly true; replaces (and releases) a sound of the
+  // same name.
   void loadSound(const std::string& fileName, std::optional<double> volume = std::nullopt,
                  const platform::Value& looping = platform::Value());
+  // Stops and releases the sound of that name, for a scene that loads its own at every
+  // showing; a name not in the cache is ignored.
+  void unloadSound(const std::string& fileName);
   void play(const std::string& fileName);
   void stop(const std::string& fileName);
   void pauseSound(const std::string& fileName);

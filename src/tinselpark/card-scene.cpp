@@ -142,7 +142,11 @@ void CardScene::onCreate(const platform::Value&) {
 }
 
 void CardScene::onEnd() {
-  if (!currentMusic.empty() && engine::soundManager) engine::soundManager->stop(currentMusic);
+  if (!currentMusic.empty() && engine::soundManager) {
+    engine::soundManager->stop(currentMusic);
+    // Loaded again at the next showing: nothing is kept of it meanwhile.
+    engine::soundManager->unloadSound(currentMusic);
+  }
   if (animationTimer) platform::loop().cancelTimer(animationTimer);
   if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
   collectionBonusCountdownDisplay.reset();

@@ -27,12 +27,14 @@ class SoundManager : public enginetest::FreshStart {
 
 TEST_F(SoundManager, LoadReplacesAndLoopsOnlyOnTrue) {
   sm.loadSound("sounds/lobby.mp3", 0.1, true);
+  const platform::SoundId first = id("sounds/lobby.mp3");
   EXPECT_TRUE(sys().isLooping(id("sounds/lobby.mp3")));
   EXPECT_DOUBLE_EQ(sys().volume(id("sounds/lobby.mp3")), 0.1);
   sm.loadSound("sounds/lobby.mp3", std::nullopt, 1);  // not exactly true
   EXPECT_FALSE(sys().isLooping(id("sounds/lobby.mp3")));
   EXPECT_DOUBLE_EQ(sys().volume(id("sounds/lobby.mp3")), 1.0);
   EXPECT_EQ(sm.soundCache().size(), 1u);
+  EXPECT_EQ(sys().path(first), "") << "the replaced sound is let go, not kept";
 
   log.clear();
   sm.play("never-loaded.mp3");
@@ -56,4 +58,19 @@ TEST_F(SoundManager, MasterVolumeFollowsTheSoundSetting) {
   globalAppUser->user["game_data"].erase("sound_on");  // absent counts as on
   sm.loadUserSettings();
   EXPECT_DOUBLE_EQ(sys().masterVolume(), 1.0);
+}
+
+TEST_F(SoundManager, UnloadStopsAndLetsGoOfTheSoundOfThatNameOnly) {
+  sm.loadSound("cards/gold.ogg", 0.1, true);
+  sm.loadSound("click.ogg");
+  const platform::SoundId music = id("cards/gold.ogg");
+  sm.play("cards/gold.ogg");
+  sm.unloadSound("cards/gold.ogg");
+  EXPECT_FALSE(sys().isPlaying(music));
+  EXPECT_EQ(sys().path(music), "");
+  EXPECT_FALSE(sm.soundCache().count("cards/gold.ogg"));
+  EXPECT_EQ(sys().path(id("click.ogg")), "click.ogg");
+  sm.unloadSound("cards/gold.ogg");  // no longer cached: ignored
+  sm.unloadSound("never-loaded.ogg");
+  EXPECT_EQ(sm.soundCache().size(), 1u);
 }

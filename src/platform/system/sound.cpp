@@ -72,6 +72,8 @@ void SilentSoundSystem::setVolume(SoundId id, double volume) {
   if (auto* e = state_->find(id)) e->volume = clampVolume(volume);
 }
 
+void SilentSoundSystem::release(SoundId id) { state_->sounds.erase(id); }
+
 void SilentSoundSystem::setMasterVolume(double volume) { state_->master = clampVolume(volume); }
 double SilentSoundSystem::masterVolume() const { return state_->master; }
 

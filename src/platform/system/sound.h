@@ -26,6 +26,9 @@ class SoundSystem {
   virtual void stop(SoundId id) = 0;
   virtual void pause(SoundId id) = 0;
   virtual void setVolume(SoundId id, double volume) = 0;
+  // Stops the sound and forgets its handle; what it was made from goes once no other
+  // sound holds it.
+  virtual void release(SoundId id) = 0;
   // 0 silences everything without stopping it; 1 is full volume.
   virtual void setMasterVolume(double volume) = 0;
   virtual double masterVolume() const = 0;
@@ -50,6 +53,7 @@ class SilentSoundSystem : public SoundSystem {
   void stop(SoundId id) override;
   void pause(SoundId id) override;
   void setVolume(SoundId id, double volume) override;
+  void release(SoundId id) override;
   void setMasterVolume(double volume) override;
   double masterVolume() const override;
   bool isPlaying(SoundId id) const override;

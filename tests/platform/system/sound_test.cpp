@@ -33,9 +33,13 @@ TEST(SilentSoundSystem, KeepsStateOfEverySound) {
   s.setMasterVolume(7);
   EXPECT_DOUBLE_EQ(s.masterVolume(), 1.0);
 
-  s.init();
+  s.release(click);  // stopped and forgotten; the other sound stays
   EXPECT_FALSE(s.isPlaying(click));
   EXPECT_EQ(s.path(click), "");
+  EXPECT_EQ(s.path(music), "sounds/lobby.mp3");
+
+  s.init();
+  EXPECT_EQ(s.path(music), "");
 }
 
 TEST(SilentSoundSystem, UnknownHandlesAreIgnored) {

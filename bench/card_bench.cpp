@@ -3,7 +3,7 @@
 //   reveal       the per-move symbol test / one stamp (it never looks at the cover's pixels)
 //   frame        a card-scene frame while scratching / the same scene's idle frame, in turns
 //   draw         a pay-table draw with the log muted / randomInt(1, 1000000) alone
-//   auto card    the 99th-percentile frame over 20 whole automatic cards ("Instascratch" to
+//   auto card    the 99th-percentile frame over 10 whole automatic cards ("Instascratch" to
 //                the next card at rest) / the same percentile of idle frames sampled between
 //                them
 // Frames are drawn as a player's are: in a window (on an X server of the benchmark's own,
@@ -293,7 +293,7 @@ AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
 
 void BM_AutoCardFrameP99(benchmark::State& state) {
   AutoCardFrames frames;
-  for (auto _ : state) frames = bench::brief() ? autoCardFrames(1, 10) : autoCardFrames(20, 50);
+  for (auto _ : state) frames = bench::brief() ? autoCardFrames(1, 10) : autoCardFrames(10, 50);
   auto of = [](const std::vector<FrameCost>& f, double FrameCost::*what) {
     std::vector<double> v;
     for (const auto& c : f) v.push_back(c.*what);
@@ -403,12 +403,8 @@ BENCHMARK(BM_SaveUserToDisk)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string error;
-  pid_t display = xvfb::start(error);
-  if (display < 0) {
-    std::cerr << "card_bench: " << error << "\n";
-    return 1;
-  }
+  pid_t display = xvfb::startOrSay("card_bench");
+  if (display < 0) return 1;
   if (!gameWindow().window) {
     std::cerr << "card_bench: no window on the X server\n";
     xvfb::stop(display);

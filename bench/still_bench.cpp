@@ -140,12 +140,8 @@ BENCHMARK(BM_StillScreens)->Iterations(bench::brief() ? 1 : 3)->Unit(benchmark::
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string error;
-  pid_t display = xvfb::start(error);
-  if (display < 0) {
-    std::cerr << "still_bench: " << error << "\n";
-    return 1;
-  }
+  pid_t display = xvfb::startOrSay("still_bench");
+  if (display < 0) return 1;
   fs::create_directories(kScratch);
   platform::setLogMuted(true);
   bench::RatioReporter r;

@@ -1,12 +1,19 @@
 // Card play's costs, each as a ratio against a baseline of the same run:
 //   stamp        one 96 x 96 coin stamp / a row-wise memset of the same 96 rows
 //   reveal       the per-move symbol test / one stamp (it never looks at the cover's pixels)
-//   frame        a card-scene frame while scratching / the same scene's idle frame (CPU only,
-//                in turns)
+//   frame        a card-scene frame while scratching / the same scene's idle frame, in turns
 //   draw         a pay-table draw with the log muted / randomInt(1, 1000000) alone
-//   auto card    the 99th-percentile frame, drawn in software off-screen, over 20 whole
-//                automatic cards ("Instascratch" to the next card at rest) / the same
-//                percentile of idle frames sampled between them
+//   auto card    the 99th-percentile frame over 10 whole automatic cards ("Instascratch" to
+//                the next card at rest) / the same percentile of idle frames sampled between
+//                them
+// Frames are drawn as a player's are: in a window (on an X server of the benchmark's own,
+// Xvfb) with the renderer the game's window asks for (the accelerated one: on a machine
+// without a GPU, Mesa's software GL driver, whose worker threads do most of the drawing).
+// Each timed frame is the loop's frame, the drawing, a flush, one pixel read back (so that
+// the driver's threads have finished it) and the present. Idle frames are drawn in full
+// (redraw forced), as every other frame. Times are the whole process's CPU time (the
+// driver's threads included; the X server's, another process, is not counted) and, beside
+// it, the wall time. Each row names the renderer.
 //   config       the configuration's processing (parse, merge, processConfig) at 10x the
 //                sample's size / at 1x
 //   record save  saveUserToDisk of a record with 1,000 collection items / an atomic write
@@ -34,6 +41,9 @@
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/modules.h"
+#include "../tests/visual/xvfb.h"
+#include "platform/backend/shared/ttf-text-measurer.h"
+#include "platform/backend/sdl/fonts.h"
 #include "platform/backend/sdl/tree-renderer.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
@@ -68,7 +78,31 @@ Value payTable() {
 // The saves' folder of this run, removed at its end.
 const fs::path kDocuments = fs::temp_directory_path() / ("tp-bench-" + std::to_string(::getpid()));
 
-// The card scene shown headless at 960 x 640 with the generated art, a card bought.
+// The game's window at 960 x 640 and its tree renderer, on the Xvfb that main() started.
+struct GameWindow {
+  std::unique_ptr<platform::sdl::Window> window;
+  std::unique_ptr<platform::sdl::TreeRenderer> renderer;
+  std::string rendererName;
+};
+GameWindow& gameWindow() {
+  static GameWindow w = [] {
+    GameWindow g;
+    g.window = platform::sdl::Window::open({960, 640, 960, 640});
+    if (!g.window) return g;
+    g.renderer = std::make_unique<platform::sdl::TreeRenderer>(g.window->renderer());
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(g.window->renderer(), &info);
+    g.rendererName = info.name ? info.name : "?";
+    // The GL driver behind an OpenGL renderer (its context is current).
+    using GetString = const unsigned char* (*)(unsigned);
+    if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")); get && SDL_GL_GetCurrentContext())
+      if (const unsigned char* gl = get(0x1F01 /* GL_RENDERER */)) g.rendererName += std::string(" (") + reinterpret_cast<const char*>(gl) + ")";
+    return g;
+  }();
+  return w;
+}
+
+// The card scene shown in the window at 960 x 640 with the generated art, a card bought.
 tinselpark::CardScene& cardScene() {
   static tinselpark::CardScene* scene = [] {
     platform::files::setDocumentsFolder(kDocuments.string());
@@ -81,6 +115,7 @@ tinselpark::CardScene& cardScene() {
     engine::viewHeight = engine::realViewHeight = 640;
     d.setScreen(960, 640, 960, 640);
     d.setImageDecoder(std::make_shared<platform::BufferImageDecoder>());
+    d.setTextMeasurer(std::make_shared<platform::TtfTextMeasurer>());
     d.setAssetRoot((fs::canonical("/proc/self/exe").parent_path().parent_path() / "assets").string());
     for (const char* l : {engine::CARD_2_DISPLAY_LAYER, engine::CARD_1_DISPLAY_LAYER, engine::HUD_LAYER})
       platform::display::createLayer(l);
@@ -94,6 +129,8 @@ tinselpark::CardScene& cardScene() {
     engine::sceneManager = std::make_unique<platform::SceneManager>(0);
     engine::sceneManager->show("tinselpark/card-scene");
     platform::loop().advance(100);
+    // Every frame drawn in full: a still frame is not skipped here.
+    platform::loop().setRedrawEveryFrame(true);
     auto* s = tinselpark::currentCardScene();
     platform::Display::instance().touch(platform::TouchPhase::Began, 500, 300);
     return s;
@@ -143,36 +180,61 @@ double threadMicros() {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-// Card-scene frames (the loop and the paint list, no drawing), idle and while scratching,
-// in turns of a hundred each, so that both see the machine in the same states. Each idle
-// turn starts with untimed frames, so that nothing the scratching started is left in it.
+// The whole process's CPU time (every thread) and the wall time, in microseconds.
+struct FrameCost {
+  double cpu = 0, wall = 0;
+  FrameCost operator-(const FrameCost& o) const { return {cpu - o.cpu, wall - o.wall}; }
+  FrameCost& operator+=(const FrameCost& o) { return cpu += o.cpu, wall += o.wall, *this; }
+};
+FrameCost now() {
+  timespec c{}, w{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+  clock_gettime(CLOCK_MONOTONIC, &w);
+  return {c.tv_sec * 1e6 + c.tv_nsec / 1e3, w.tv_sec * 1e6 + w.tv_nsec / 1e3};
+}
+
+// One frame as the game's window runs it, ended the same way every time: flushed, one
+// pixel read back (the driver's threads have drawn it all), presented.
+FrameCost timedFrame() {
+  auto& w = gameWindow();
+  FrameCost t0 = now();
+  platform::loop().runFrame(1000.0 / 60);
+  if (platform::loop().drawThisFrame()) {
+    w.renderer->render(platform::Display::instance());
+    SDL_RenderFlush(w.window->renderer());
+    SDL_Rect one{0, 0, 1, 1};
+    std::uint32_t pixel = 0;
+    SDL_RenderReadPixels(w.window->renderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    benchmark::DoNotOptimize(pixel);
+    w.window->present();
+  }
+  return now() - t0;
+}
+
+// Card-scene frames idle and while scratching, in turns, so that both see the machine in
+// the same states. Each idle turn starts with untimed frames, so that nothing the
+// scratching started is left in it.
 void BM_CardFrames(benchmark::State& state) {
   auto& s = cardScene();
   auto p = stampPoints();
   std::size_t i = 0;
-  double spent[2] = {0, 0};
-  constexpr int kTurn = 100, kSettle = 30;
-  auto frame = [] {
-    platform::loop().runFrame(1000.0 / 60);
-    benchmark::DoNotOptimize(platform::Display::instance().paintList());
-  };
+  FrameCost spent[2];
+  const int turn = bench::brief() ? 5 : 60, settle = bench::brief() ? 2 : 20;
   for (auto _ : state) {
-    for (int k = 0; k < kSettle; ++k) frame();
-    double t0 = threadMicros();
-    for (int k = 0; k < kTurn; ++k) frame();
-    double t1 = threadMicros();
-    for (int k = 0; k < kTurn; ++k) {
+    for (int k = 0; k < settle; ++k) timedFrame();
+    for (int k = 0; k < turn; ++k) spent[0] += timedFrame();
+    for (int k = 0; k < turn; ++k) {
       platform::Display::instance().touch(platform::TouchPhase::Moved, p[i], p[i + 1]);
       i = (i + 2) % p.size();
-      frame();
+      spent[1] += timedFrame();
     }
-    spent[0] += t1 - t0;
-    spent[1] += threadMicros() - t1;
   }
   benchmark::DoNotOptimize(s.cardBought);
-  const double frames = static_cast<double>(state.iterations()) * kTurn;
-  state.counters["idle_ns"] = spent[0] * 1000 / frames;
-  state.counters["scratching_ns"] = spent[1] * 1000 / frames;
+  const double frames = static_cast<double>(state.iterations()) * turn;
+  state.counters["idle_cpu_ms"] = spent[0].cpu / frames / 1000;
+  state.counters["scratching_cpu_ms"] = spent[1].cpu / frames / 1000;
+  state.counters["idle_wall_ms"] = spent[0].wall / frames / 1000;
+  state.counters["scratching_wall_ms"] = spent[1].wall / frames / 1000;
 }
 
 void BM_RandomInt(benchmark::State& state) {
@@ -192,18 +254,6 @@ double percentile(std::vector<double> frames, double p) {
   return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
 }
 
-// The CPU time of one frame drawn in software into an off-screen canvas of the screen's
-// size (the thread's own time: other programs' time is not counted, though what they
-// do to the caches and the memory bus still is).
-double timedFrame() {
-  static auto canvas = platform::sdl::Canvas::create(960, 640);
-  static platform::sdl::TreeRenderer renderer(canvas->renderer());
-  double t0 = threadMicros();
-  platform::loop().runFrame(1000.0 / 60);
-  renderer.render(platform::Display::instance());
-  return threadMicros() - t0;
-}
-
 // No tween runs and no particle is out: what a card shows after it has been won or lost
 // has ended.
 bool atRest() {
@@ -221,7 +271,7 @@ bool atRest() {
 // work swings by as much as 2x for a tenth of a second or longer, so the baseline is
 // sampled in among the cards, not in a stretch of its own.
 struct AutoCardFrames {
-  std::vector<double> card, idle;
+  std::vector<FrameCost> card, idle;
 };
 AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
   auto& s = cardScene();
@@ -243,12 +293,19 @@ AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
 
 void BM_AutoCardFrameP99(benchmark::State& state) {
   AutoCardFrames frames;
-  for (auto _ : state) frames = autoCardFrames(20, 50);
-  state.counters["p50_us"] = percentile(frames.card, 0.5);
-  state.counters["p99_us"] = percentile(frames.card, 0.99);
+  for (auto _ : state) frames = bench::brief() ? autoCardFrames(1, 10) : autoCardFrames(10, 50);
+  auto of = [](const std::vector<FrameCost>& f, double FrameCost::*what) {
+    std::vector<double> v;
+    for (const auto& c : f) v.push_back(c.*what);
+    return v;
+  };
+  state.counters["p50_cpu_us"] = percentile(of(frames.card, &FrameCost::cpu), 0.5);
+  state.counters["p99_cpu_us"] = percentile(of(frames.card, &FrameCost::cpu), 0.99);
+  state.counters["p99_wall_us"] = percentile(of(frames.card, &FrameCost::wall), 0.99);
   state.counters["frames"] = static_cast<double>(frames.card.size());
-  state.counters["idle_p50_us"] = percentile(frames.idle, 0.5);
-  state.counters["idle_p99_us"] = percentile(frames.idle, 0.99);
+  state.counters["idle_p50_cpu_us"] = percentile(of(frames.idle, &FrameCost::cpu), 0.5);
+  state.counters["idle_p99_cpu_us"] = percentile(of(frames.idle, &FrameCost::cpu), 0.99);
+  state.counters["idle_p99_wall_us"] = percentile(of(frames.idle, &FrameCost::wall), 0.99);
 }
 
 // The sample configuration with every list repeated `times` times.
@@ -334,7 +391,7 @@ void BM_AtomicWrite(benchmark::State& state) {
 BENCHMARK(BM_Stamp);
 BENCHMARK(BM_MemsetRows);
 BENCHMARK(BM_RevealTest);
-BENCHMARK(BM_CardFrames);
+BENCHMARK(BM_CardFrames)->Iterations(bench::brief() ? 1 : 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomInt);
 BENCHMARK(BM_PayTableDraw);
 BENCHMARK(BM_AutoCardFrameP99)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -346,21 +403,41 @@ BENCHMARK(BM_SaveUserToDisk)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  pid_t display = xvfb::startOrSay("card_bench");
+  if (display < 0) return 1;
+  if (!gameWindow().window) {
+    std::cerr << "card_bench: no window on the X server\n";
+    xvfb::stop(display);
+    return 1;
+  }
   platform::setLogMuted(true);
   bench::RatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
+  const std::string in = " (" + gameWindow().rendererName + ")";
+  const std::string frames = "BM_CardFrames/iterations:" + std::to_string(bench::brief() ? 1 : 5);
   bench::ratioRow(r, "coin stamp / memset of its rows", "BM_Stamp", "BM_MemsetRows", 4, "ns");
   bench::ratioRow(r, "reveal test per move / stamp", "BM_RevealTest", "BM_Stamp", 0, "ns");
-  bench::ratioRow(r, "scratching frame / idle frame", "BM_CardFrames:scratching_ns", "BM_CardFrames:idle_ns", 1.5, "ns");
+  bench::ratioRow(r, ("scratching frame / idle frame, process CPU" + in).c_str(), frames + ":scratching_cpu_ms",
+                  frames + ":idle_cpu_ms", 1.5, "ms");
+  bench::ratioRow(r, ("scratching frame / idle frame, wall time" + in).c_str(), frames + ":scratching_wall_ms",
+                  frames + ":idle_wall_ms", 0, "ms");
   bench::ratioRow(r, "pay-table draw / randomInt", "BM_PayTableDraw", "BM_RandomInt", 5, "ns");
-  bench::ratioRow(r, "auto card p99 frame / idle p99 frame", "BM_AutoCardFrameP99/iterations:1:p99_us",
-                  "BM_AutoCardFrameP99/iterations:1:idle_p99_us", 2,
+  bench::ratioRow(r, ("auto card p99 frame / idle p99 frame, process CPU" + in).c_str(),
+                  "BM_AutoCardFrameP99/iterations:1:p99_cpu_us", "BM_AutoCardFrameP99/iterations:1:idle_p99_cpu_us", 2,
                   "us");
+  bench::ratioRow(r, ("auto card p99 frame / idle p99 frame, wall time" + in).c_str(),
+                  "BM_AutoCardFrameP99/iterations:1:p99_wall_us", "BM_AutoCardFrameP99/iterations:1:idle_p99_wall_us",
+                  0, "us");
   bench::ratioRow(r, "config processing 10x / 1x", "BM_ConfigProcessing:10x_ms", "BM_ConfigProcessing:1x_ms", 12, "ms");
   bench::ratioRow(r, "saveUserToDisk 1000 items / atomic write", "BM_SaveUserToDisk:real", "BM_AtomicWrite:real", 2,
                   "us");
   if (engine::sceneManager) engine::sceneManager->endCurrent();
   engine::sceneManager.reset();
+  platform::Display::instance().reset();
+  gameWindow().renderer.reset();
+  gameWindow().window.reset();
+  platform::sdl::fonts::closeAll();
+  xvfb::stop(display);
   std::error_code ignored;
   fs::remove_all(kDocuments, ignored);
   benchmark::Shutdown();

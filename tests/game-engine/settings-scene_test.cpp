@@ -107,6 +107,17 @@ TEST_F(SettingsScene, ShowsTheSocialButtonForTheSessionTheVersionAndTheSupportCo
   EXPECT_TRUE(showsText("Logout"));
 }
 
+TEST_F(SettingsScene, AStillSettingsScreenDrawsNoFrameUntilATouchChangesIt) {
+  open();
+  loop().advance(2000);  // its fade-in
+  const auto drawn = loop().framesToDraw();
+  loop().advance(10000);
+  EXPECT_EQ(loop().framesToDraw(), drawn);
+  tap(cx() - 60, cy() + 175);  // the sound switch
+  loop().runFrame(16);
+  EXPECT_TRUE(loop().drawThisFrame());
+}
+
 TEST_F(SettingsScene, TheSoundSwitchFlipsSoundAndLeavesMusicAlone) {
   open();
   EXPECT_TRUE(checkMarkShown());  // a record without sound_on counts as on

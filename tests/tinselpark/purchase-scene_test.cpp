@@ -125,6 +125,20 @@ TEST_F(ScratchCoinStore, ShowBuildsTheRowsBelowTheScreenAndIsRefusedDuringASlide
   EXPECT_EQ(events("PURCHASE_OPEN"), 1);
 }
 
+TEST_F(ScratchCoinStore, EverySlideFrameIsDrawnAndOnceItEndsNoFrameIs) {
+  open();
+  store->moveIn();
+  for (int i = 0; i < 20; ++i) {
+    loop().runFrame(16);
+    ASSERT_TRUE(loop().drawThisFrame()) << "frame " << i << " of the slide";
+  }
+  loop().advance(400);
+  ASSERT_EQ(store->group.lock()->y(), 0);
+  const auto drawn = loop().framesToDraw();
+  loop().advance(10000);
+  EXPECT_EQ(loop().framesToDraw(), drawn) << "a still store";
+}
+
 TEST_F(ScratchCoinStore, OnlyTheBooleanTrueMakesTheDefaultAndTheLastOneWins) {
   struct Case {
     Value flags;

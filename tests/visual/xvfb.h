@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -56,6 +57,14 @@ inline pid_t start(std::string& error) {
     return -1;
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
+  return pid;
+}
+
+// start(), or -1 once stderr says why (as "who: why").
+inline pid_t startOrSay(const char* who) {
+  std::string error;
+  pid_t pid = start(error);
+  if (pid < 0) std::fprintf(stderr, "%s: %s\n", who, error.c_str());
   return pid;
 }
 

@@ -31,6 +31,10 @@ void Loop::reset() {
   nowMs_ = 0;
   frameMs_ = kDefaultFrameMs;
   frame_ = 0;
+  changed_ = true;
+  drawThisFrame_ = false;
+  redrawEveryFrame_ = false;
+  framesToDraw_ = 0;
   // A callback's captures may call back into the loop as they are destroyed (an object
   // that cancels its own timer): move everything out first, destroy it after.
   auto timers = std::move(timers_);
@@ -237,6 +241,9 @@ void Loop::runFrame(double dtMs) {
   frameListeners_.erase(live, frameListeners_.end());
   runPhase(Phase::Services, dtMs);
   runPhase(Phase::Render, dtMs);
+  drawThisFrame_ = changed_ || redrawEveryFrame_;
+  changed_ = false;
+  if (drawThisFrame_) framesToDraw_++;
 }
 
 void Loop::advance(double ms) {

@@ -88,6 +88,18 @@ class Loop {
   // completion, so a reply is handled on the next frame at once, not frames later.
   void idle(double maxMs);
 
+  // Drawing. A frame is drawn only when what it shows changed since the last frame drawn:
+  // whatever changes what shows (a display object's drawn properties, a mask's pixels, the
+  // overlay, the window's exposure or size) calls markChanged, and a timer that changes
+  // nothing draws nothing. Each frame ends by deciding: drawThisFrame() then says whether it
+  // is to be drawn. With redraw every frame set (benchmarks), every frame is.
+  void markChanged() { changed_ = true; }
+  bool drawThisFrame() const { return drawThisFrame_; }
+  void setRedrawEveryFrame(bool on) { redrawEveryFrame_ = on; }
+  bool redrawEveryFrame() const { return redrawEveryFrame_; }
+  // Frames decided to be drawn since the reset (for tests and diagnostics).
+  std::uint64_t framesToDraw() const { return framesToDraw_; }
+
   // Everything an owner started stops. Other registries hear it through cancel hooks.
   void cancelOwner(OwnerId owner);
   ListenerId addCancelHook(std::function<void(OwnerId)> fn);
@@ -136,6 +148,10 @@ class Loop {
   static constexpr double kDefaultFrameMs = 1000.0 / 60.0;
   double frameMs_ = kDefaultFrameMs;
   std::uint64_t frame_ = 0;
+  bool changed_ = true;  // a fresh start draws its first frame
+  bool drawThisFrame_ = false;
+  bool redrawEveryFrame_ = false;
+  std::uint64_t framesToDraw_ = 0;
   std::uint64_t nextId_ = 1;
   std::map<TimerId, Timer> timers_;
   std::vector<FrameListener> frameListeners_;

@@ -57,6 +57,7 @@ void Display::reset() {
   // What goes is destroyed only once the display is a fresh one: a handler's captures may
   // call back into the display as they die.
   auto oldStage = std::exchange(stage_, std::make_shared<Group>());
+  markDisplayChanged();
   auto listeners = std::exchange(touchListeners_, {});
   auto interceptors = std::exchange(interceptors_, {});
   std::vector<std::shared_ptr<Layer>> oldLayers(layers_.begin() + 1, layers_.end());
@@ -83,6 +84,7 @@ void Display::makeFresh() {
 
 void Display::setScreen(double unitWidth, double unitHeight, double pixelWidth, double pixelHeight) {
   *screen_ = Viewport{pixelWidth, pixelHeight, unitWidth, unitHeight};
+  markDisplayChanged();
 }
 
 // ---- Layers
@@ -103,6 +105,7 @@ LayerRef Display::createLayer(const std::string& name, std::shared_ptr<Viewport>
     if (rel != layers_.end()) at = place.where == LayerPlace::After || rel == layers_.begin() ? rel + 1 : rel;
   }
   layers_.insert(at, l);
+  markDisplayChanged();
   return l;
 }
 

@@ -119,7 +119,7 @@ class Display {
   static constexpr double kPlaceholderSize = 64;
 
   void setTextMeasurer(std::shared_ptr<TextMeasurer> m) {
-    if (m) measurer_ = std::move(m), measurerGeneration_++;
+    if (m) measurer_ = std::move(m), measurerGeneration_++, markDisplayChanged();
   }
   TextMeasurer& textMeasurer() { return *measurer_; }
   // Changes with every setTextMeasurer, so that texts measure again.
@@ -127,7 +127,7 @@ class Display {
 
   // Debug: a backend outlines every text box when set.
   bool outlineTextBoxes() const { return outlineText_; }
-  void setOutlineTextBoxes(bool on) { outlineText_ = on; }
+  void setOutlineTextBoxes(bool on) { outlineText_ != on ? (outlineText_ = on, markDisplayChanged()) : void(); }
 
   // Touch input, in view units. The object on which a touch begins (the first visible
   // object with a touch handler under the point, walking the tree from the front) gets its

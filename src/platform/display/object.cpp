@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/core/log.h"
+#include "platform/core/loop.h"
 #include "platform/display/display.h"
 
 namespace platform {
@@ -12,13 +13,41 @@ namespace {
 std::uint64_t gNextSeq = 1;
 }  // namespace
 
-void DisplayObject::setAnchor(double ax, double ay) {
-  noteWrite("setAnchor");
-  anchorX_ = ax;
-  anchorY_ = ay;
+void markDisplayChanged() { loop().markChanged(); }
+
+bool DisplayObject::onStage() const {
+  const DisplayObject* o = this;
+  for (std::shared_ptr<Group> p; !o->removed_ && o->visible_; o = p.get())
+    if (!(p = o->parent_.lock())) return o == &Display::instance().stage();
+  return false;
 }
 
-void DisplayObject::setAlpha(double a) { noteWrite("setAlpha"), alpha_ = std::clamp(a, 0.0, 1.0); }
+void DisplayObject::changed() const {
+  if (onStage()) markDisplayChanged();
+}
+
+void DisplayObject::setAnchor(double ax, double ay) {
+  write(anchorX_, ax, "setAnchor");
+  write(anchorY_, ay, "setAnchor");
+}
+
+void DisplayObject::setAlpha(double a) { write(alpha_, std::clamp(a, 0.0, 1.0), "setAlpha"); }
+
+void DisplayObject::setVisible(bool v) {
+  noteWrite("setVisible");
+  if (visible_ == v) return;
+  // Hidden, it no longer counts as on the stage: ask before and after.
+  const bool shown = onStage();
+  visible_ = v;
+  if (shown || onStage()) markDisplayChanged();
+}
+
+void DisplayObject::setLayer(const LayerRef& layer) {
+  noteWrite("setLayer");
+  if (!layer_.owner_before(layer.weak()) && !layer.weak().owner_before(layer_)) return;
+  layer_ = layer.weak();
+  changed();
+}
 
 RectF DisplayObject::localBounds() const {
   double w = contentWidth(), h = contentHeight();
@@ -27,8 +56,10 @@ RectF DisplayObject::localBounds() const {
 
 void DisplayObject::setLevel(int level) {
   noteWrite("setLevel");
+  if (level_ == level) return;
   level_ = level;
   if (auto p = parent_.lock()) p->sortChildren();
+  changed();
 }
 
 void DisplayObject::toFront() {
@@ -37,6 +68,7 @@ void DisplayObject::toFront() {
   level_ = std::max(level_, p->highestLevel());
   seq_ = gNextSeq++;
   p->sortChildren();
+  changed();
 }
 
 Handle<Group> DisplayObject::parent() const { return Handle<Group>(parent_.lock()); }
@@ -70,6 +102,7 @@ void DisplayObject::remove() {
   // The widgets kept alive go last, once the tree is consistent: their destructors may
   // remove or make other objects.
   std::vector<std::shared_ptr<void>> gone;
+  if (onStage()) markDisplayChanged();
   markRemovedInto(gone);
   if (auto p = parent_.lock()) p->detach(this);
   parent_.reset();
@@ -128,11 +161,13 @@ void Group::insert(const Handle<DisplayObject>& child) {
   if (!c || removed_) return;
   for (const DisplayObject* a = this; a; a = a->parent_.lock().get())
     if (a == c.get()) return;  // into itself or its own child
+  if (c->onStage()) markDisplayChanged();  // it leaves where it showed
   if (auto old = c->parent_.lock()) old->detach(c.get());
   c->parent_ = std::static_pointer_cast<Group>(shared_from_this());
   c->seq_ = gNextSeq++;
-  children_.push_back(std::move(c));
+  children_.push_back(c);
   sortChildren();
+  c->changed();
 }
 
 void Group::sortChildren() {

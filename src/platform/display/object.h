@@ -26,6 +26,10 @@ class ScratchMask;
 enum class ObjectKind { Group, Image, Rect, Text };
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// What a frame shows changed: the next frame is drawn (see Loop::markChanged). For what
+// changes drawing outside the objects' own setters (layers, clips, masks, the viewports).
+void markDisplayChanged();
+
 struct TouchEvent;
 // Returns true when it swallows the touch (it then goes no further).
 using TouchHandler = std::function<bool(const TouchEvent&)>;
@@ -110,9 +114,9 @@ class ClipRect {
   const RectF& baseRect() const { return rect_; }
   double x() const { return x_; }
   double y() const { return y_; }
-  void setLocation(double x, double y) { x_ = x, y_ = y; }
-  void setX(double x) { x_ = x; }
-  void setY(double y) { y_ = y; }
+  void setLocation(double x, double y) { setX(x), setY(y); }
+  void setX(double x) { x_ != x ? (x_ = x, markDisplayChanged()) : void(); }
+  void setY(double y) { y_ != y ? (y_ = y, markDisplayChanged()) : void(); }
   RectF rect() const { return {rect_.x + x_, rect_.y + y_, rect_.w, rect_.h}; }
 
  private:
@@ -133,10 +137,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Position of the anchor point (the centre by default) in the parent's units.
   double x() const { return x_; }
   double y() const { return y_; }
-  void setX(double x) { noteWrite("setX"), x_ = x; }
-  void setY(double y) { noteWrite("setY"), y_ = y; }
-  void setPosition(double x, double y) { noteWrite("setPosition"), x_ = x, y_ = y; }
-  void translate(double dx, double dy) { noteWrite("translate"), x_ += dx, y_ += dy; }
+  void setX(double x) { write(x_, x, "setX"); }
+  void setY(double y) { write(y_, y, "setY"); }
+  void setPosition(double x, double y) { write(x_, x, "setPosition"), write(y_, y, "setPosition"); }
+  void translate(double dx, double dy) { write(x_, x_ + dx, "translate"), write(y_, y_ + dy, "translate"); }
   // 0..1 across the content: 0,0 the top-left corner, 0.5,0.5 the centre.
   double anchorX() const { return anchorX_; }
   double anchorY() const { return anchorY_; }
@@ -144,20 +148,20 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   double xScale() const { return xScale_; }
   double yScale() const { return yScale_; }
-  void setXScale(double s) { noteWrite("setXScale"), xScale_ = s; }
-  void setYScale(double s) { noteWrite("setYScale"), yScale_ = s; }
-  void setScale(double sx, double sy) { noteWrite("setScale"), xScale_ = sx, yScale_ = sy; }
+  void setXScale(double s) { write(xScale_, s, "setXScale"); }
+  void setYScale(double s) { write(yScale_, s, "setYScale"); }
+  void setScale(double sx, double sy) { write(xScale_, sx, "setScale"), write(yScale_, sy, "setScale"); }
   double rotation() const { return rotation_; }  // degrees, clockwise on screen
-  void setRotation(double deg) { noteWrite("setRotation"), rotation_ = deg; }
-  void rotate(double deg) { noteWrite("rotate"), rotation_ += deg; }
+  void setRotation(double deg) { write(rotation_, deg, "setRotation"); }
+  void rotate(double deg) { write(rotation_, rotation_ + deg, "rotate"); }
   double alpha() const { return alpha_; }  // 0..1
   void setAlpha(double a);
   bool visible() const { return visible_; }
-  void setVisible(bool v) { noteWrite("setVisible"), visible_ = v; }
+  void setVisible(bool v);
   // Fill of a rectangle, tint of an image, colour of a text (0..255).
   const Color& color() const { return color_; }
-  void setColor(const Color& c) { noteWrite("setColor"), color_ = c; }
-  void setColor(double r, double g, double b, double a = 255) { noteWrite("setColor"), color_ = {r, g, b, a}; }
+  void setColor(const Color& c) { write(color_, c, "setColor"); }
+  void setColor(double r, double g, double b, double a = 255) { write(color_, Color{r, g, b, a}, "setColor"); }
 
   // Unscaled size of the content, and the drawn size (scaled).
   virtual double contentWidth() const { return w_; }
@@ -176,9 +180,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Handle<Group> parent() const;
   // The layer it paints on; the main layer when it has none.
   LayerRef layer() const;
-  void setLayer(const LayerRef& layer) { noteWrite("setLayer"), layer_ = layer.weak(); }
+  void setLayer(const LayerRef& layer);
   const std::shared_ptr<ClipRect>& clip() const { return clip_; }
-  void setClip(std::shared_ptr<ClipRect> clip) { noteWrite("setClip"), clip_ = std::move(clip); }
+  void setClip(std::shared_ptr<ClipRect> clip) { write(clip_, std::move(clip), "setClip"); }
 
   // Takes it and its children off the display; their handles go dead, their tweens stop
   // and their touch handlers are dropped. A second call does nothing.
@@ -214,8 +218,21 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   std::uint64_t insertionOrder() const { return seq_; }
 
+  // Shown, or hidden only by its alpha: displayed, visible with every parent, on the stage.
+  bool onStage() const;
+
  protected:
-  void setContentSize(double w, double h) { w_ = w, h_ = h; }
+  void setContentSize(double w, double h) { write(w_, w, "setSize"), write(h_, h, "setSize"); }
+  // A drawn property's write: when the value changes on an object on the stage, the next
+  // frame is drawn (what is hidden or off the stage draws nothing until it shows).
+  template <class T, class V>
+  void write(T& field, V&& value, const char* what) {
+    noteWrite(what);
+    if (field == value) return;
+    field = std::forward<V>(value);
+    changed();
+  }
+  void changed() const;
   friend class Group;
 
   ObjectKind kind_;
@@ -298,11 +315,11 @@ class Image : public DisplayObject {
   // Decoded pixels when the decoder gave them and no renderer has let them go (see
   // Display::releasePixels).
   const std::shared_ptr<const DecodedImage>& pixels() const { return pixels_; }
-  void setSize(double w, double h) { noteWrite("setSize"), setContentSize(w, h); }
+  void setSize(double w, double h) { setContentSize(w, h); }
 
   // A scratch mask multiplies the drawn alpha, stretched over the content.
   const std::shared_ptr<ScratchMask>& mask() const { return mask_; }
-  void setMask(std::shared_ptr<ScratchMask> mask) { mask_ = std::move(mask); }
+  void setMask(std::shared_ptr<ScratchMask> mask) { write(mask_, std::move(mask), "setMask"); }
 
  private:
   friend class Display;
@@ -318,7 +335,7 @@ class Image : public DisplayObject {
 class Rect : public DisplayObject {
  public:
   Rect() : DisplayObject(ObjectKind::Rect) {}
-  void setSize(double w, double h) { noteWrite("setSize"), setContentSize(w, h); }
+  void setSize(double w, double h) { setContentSize(w, h); }
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -342,21 +359,24 @@ class Text : public DisplayObject {
   Text() : DisplayObject(ObjectKind::Text) {}
 
   const std::string& text() const { return text_; }
-  void setText(std::string t) { noteWrite("setText"), text_ = std::move(t); }
+  void setText(std::string t) { write(text_, std::move(t), "setText"); }
   const std::string& font() const { return font_; }
-  void setFont(std::string f) { font_ = std::move(f); }
+  void setFont(std::string f) { write(font_, std::move(f), "setFont"); }
   double size() const { return size_; }
-  void setSize(double s) { size_ = s; }
+  void setSize(double s) { write(size_, s, "setSize"); }
   TextAlign align() const { return align_; }
-  void setAlign(TextAlign a) { align_ = a; }
+  void setAlign(TextAlign a) { write(align_, a, "setAlign"); }
   // The box; 0 means "as wide (or high) as the text".
   double boxWidth() const { return boxW_; }
   double boxHeight() const { return boxH_; }
-  void setBox(double w, double h) { boxW_ = w, boxH_ = h; }
+  void setBox(double w, double h) { write(boxW_, w, "setBox"), write(boxH_, h, "setBox"); }
   const std::string& shader() const { return shader_; }
-  void setShader(std::string s) { shader_ = std::move(s); }
+  void setShader(std::string s) { write(shader_, std::move(s), "setShader"); }
   const std::map<std::string, TextStyle>& styles() const { return styles_; }
-  void setStyle(const std::string& name, const TextStyle& style) { styles_[name] = style; }
+  void setStyle(const std::string& name, const TextStyle& style) {
+    auto [at, added] = styles_.try_emplace(name, style);
+    added ? changed() : write(at->second, style, "setStyle");
+  }
 
   // The text cut at the markup of its known styles; unknown tags stay as text.
   std::vector<TextSpan> spans() const;
@@ -400,14 +420,14 @@ class Layer {
   Layer(std::string name, std::shared_ptr<Viewport> viewport) : name_(std::move(name)), viewport_(std::move(viewport)) {}
   const std::string& name() const { return name_; }
   const std::shared_ptr<Viewport>& viewport() const { return viewport_; }
-  void setViewport(std::shared_ptr<Viewport> v) { viewport_ = std::move(v); }
+  void setViewport(std::shared_ptr<Viewport> v) { viewport_ = std::move(v), markDisplayChanged(); }
 
   PointF pivot() const { return pivot_; }
   PointF location() const { return location_; }
   PointF scale() const { return scale_; }
-  void setPivot(double x, double y) { pivot_ = {x, y}; }
-  void setLocation(double x, double y) { location_ = {x, y}; }
-  void setScale(double sx, double sy) { scale_ = {sx, sy}; }
+  void setPivot(double x, double y) { set(pivot_, {x, y}); }
+  void setLocation(double x, double y) { set(location_, {x, y}); }
+  void setScale(double sx, double sy) { set(scale_, {sx, sy}); }
   Affine transform() const;
   // Layer units to window pixels (transform, then viewport).
   Affine toPixels() const;
@@ -417,6 +437,7 @@ class Layer {
   void setPriority(int p) { priority_ = p; }
 
  private:
+  void set(PointF& field, PointF value) { field == value ? void() : (field = value, markDisplayChanged()); }
   std::string name_;
   std::shared_ptr<Viewport> viewport_;
   PointF pivot_{0, 0}, location_{0, 0}, scale_{1, 1};

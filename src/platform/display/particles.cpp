@@ -219,6 +219,7 @@ std::size_t ParticleSystem::liveCount() {
 void ParticleSystem::start() { running_ = !removed(); }
 
 void ParticleSystem::stop() {
+  if (!particles_.empty()) changed();
   running_ = false;
   emitting_ = false;
   particles_.clear();
@@ -270,6 +271,8 @@ void ParticleSystem::emitOne() {
 
 void ParticleSystem::update(double dt) {
   if (!running_ || removed() || dt < 0) return;
+  // Live particles move or go, and new ones show: either is a change.
+  if (!particles_.empty()) changed();
   const ParticleConfig& c = config_;
   // Age the live ones first, so that a particle born in this step starts at age 0.
   for (auto& p : particles_) {
@@ -308,6 +311,7 @@ void ParticleSystem::update(double dt) {
   }
   for (int b = 0; b < bursts; ++b)
     for (int i = 0; i < emission_; ++i) emitOne();
+  if (bursts > 0 && !particles_.empty()) changed();
   emitterAge_ += dt;
   if (c.duration >= 0 && emitterAge_ >= c.duration) emitting_ = false;
 }

@@ -34,6 +34,7 @@ void changed() {
   auto& s = state();
   s.open.clear();
   for (auto& e : s.entries) s.open.push_back(e.dialog);
+  loop().markChanged();  // the overlay shows the dialogs
   if (s.presenter) s.presenter();
 }
 

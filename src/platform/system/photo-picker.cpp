@@ -70,6 +70,7 @@ void close(bool withImage) {
   s.open = false;
   Dismissed done = std::move(s.dismissed);
   s.dismissed = nullptr;
+  loop().markChanged();  // the overlay shows the picker
   if (s.presenter) s.presenter();
   if (done) loop().post([done, withImage] { done(withImage); }, s.owner);
 }
@@ -93,6 +94,7 @@ bool show(Source, ImageReady imageReady, Dismissed dismissed, OwnerId owner) {
   s.imageReady = std::move(imageReady);
   s.dismissed = std::move(dismissed);
   s.choices = listPictures(picturesFolder());
+  loop().markChanged();
   if (s.presenter) s.presenter();
   return true;
 }

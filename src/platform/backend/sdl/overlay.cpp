@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend/sdl/tree-renderer.h"
+#include "platform/core/loop.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/photo-picker.h"
 
@@ -159,6 +160,7 @@ bool Overlay::touch(ScriptEvent::Phase phase, double x, double y) {
     pressed_.reset();
     return false;
   }
+  loop().markChanged();  // a button shows pressed, or the picker turns a page
   auto under = [&]() -> std::optional<Button> {
     for (const Button& b : buttons())
       if (b.rect.contains(x, y)) return b;

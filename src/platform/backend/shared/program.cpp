@@ -132,6 +132,18 @@ void runHeadless(const ProgramOptions& o) {
   while (!quitRequested) loop().runUntil(quit, 60000, noWallLimit);  // in slices, for ever
 }
 
+// Events after which the window's pixels must be drawn again.
+bool windowShowsAnew(Uint8 event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: return true;
+    default: return false;
+  }
+}
+
 // Returns the last frame's pixels when a screenshot is asked for and a frame was drawn.
 std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overlay,
                                      const Screen& screen) {
@@ -145,8 +157,10 @@ std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& windo
   // Input is read in the loop's input phase, so it comes before the frame's timers.
   ListenerId inputHandler = loop().addPhaseHandler(Phase::Input, [&](double) {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_WINDOWEVENT && windowShowsAnew(e.window.event)) loop().markChanged();
       if (auto in = input.translate(e)) deliverInput(overlay, *in);
+    }
     if (keyboard::visible() != typing) {
       typing = keyboard::visible();
       typing ? SDL_StartTextInput() : SDL_StopTextInput();
@@ -160,11 +174,15 @@ std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& windo
     last = now;
     dt = std::min({dt, kMaxFrameMs, limit - (loop().nowMs() - start)});
     loop().runFrame(dt);
-    renderer.render(Display::instance());
-    overlay.draw(renderer, viewToPixels);
-    // The last frame is read back as drawn, before present leaves the back buffer undefined.
-    if (o.screenshotFile && (o.exitAfterFirstFrame || ending())) shown = sdl::readPixels(window.renderer());
-    window.present();
+    // A still screen presents nothing; the screenshot's frame is always drawn.
+    const bool last = o.exitAfterFirstFrame || ending();
+    if (loop().drawThisFrame() || (o.screenshotFile && last)) {
+      renderer.render(Display::instance());
+      overlay.draw(renderer, viewToPixels);
+      // The last frame is read back as drawn, before present leaves the back buffer undefined.
+      if (o.screenshotFile && last) shown = sdl::readPixels(window.renderer());
+      window.present();
+    }
     if (o.exitAfterFirstFrame) break;
     // Without vsync, keep to about 60 frames a second; a reply that arrives meanwhile
     // starts the next frame at once.

@@ -60,6 +60,18 @@ inline void ratioRow(const RatioReporter& r, const char* name, const std::string
               target <= 0 ? "-" : ratio <= target ? "pass" : "FAIL");
 }
 
+// figure / baseline against a ratio it must reach (throughput).
+inline void atLeastRow(const RatioReporter& r, const char* name, const std::string& figure, const std::string& baseline,
+                       double target, const char* unit) {
+  if (!r.has(figure) || !r.has(baseline) || r.value(baseline) <= 0) {
+    std::printf("ROW\t%s\t-\t-\t-\tat least %.1fx\tnot measured\n", name, target);
+    return;
+  }
+  double a = r.value(figure), b = r.value(baseline), ratio = a / b;
+  std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.2fx\tat least %.1fx\t%s\n", name, a, unit, b, unit, ratio, target,
+              ratio >= target ? "pass" : "FAIL");
+}
+
 // figure - baseline against a target difference (memory).
 inline void differenceRow(const RatioReporter& r, const char* name, const std::string& figure,
                           const std::string& baseline, double target, const char* unit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -209,6 +210,54 @@ TEST_F(DevServer, KeepsEverythingAcrossARestart) {
   Json user = fetch(p);
   EXPECT_EQ(user["game_data"]["premium_currency"], 777);
   EXPECT_EQ(user["game_data"]["coins_won"], 40);
+  server->stop();
+  std::filesystem::remove_all(dir);
+}
+
+// The boards and tallies are kept as scores come; a database written before they were
+// (the development database of an earlier build) has them made from its scores.
+TEST_F(DevServer, ADatabaseFromBeforeTheKeptTotalsReadsTheSame) {
+  auto dir = std::filesystem::temp_directory_path() / ("devserver-totals-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string db = (dir / "dev.db").string();
+  startServer(db);
+  Player a = newPlayer(), b = newPlayer();
+  addScore(a, "VX_COINS", 100);
+  addScore(a, "VX_COINS", 50);
+  addScore(b, "VX_COINS", 120);
+  addScore(a, "VX_CARDS", 3);
+  server->advanceClock(2 * kDay);  // a day and a week apart: the periods differ
+  addScore(b, "VX_COINS", 70);
+  addScore(b, "VX_CARDS", 2);
+  auto read = [&] {
+    std::string query = "?page_size=10&ls=VX_COINS;VX_CARDS&t=" + std::string(LeaderboardPeriod::WEEKLY) + "," +
+                        LeaderboardPeriod::DAILY + "," + LeaderboardPeriod::ALL_TIME;
+    Json boards = json(get(std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS;VX_CARDS/" + SCORES_GLOBAL_PATH + query,
+                           a.token));
+    Json tallies = Json::array();
+    for (const Player& p : {a, b}) {
+      Json g = fetch(p)["game_data"];
+      tallies.push_back({g["cards_scratched"], g["coins_won"], g["wins"], g["biggest_win"], g["losses"]});
+    }
+    return Json{boards, tallies};
+  };
+  Json before = read();
+  ASSERT_EQ(before[1][0], Json({3, 150, 2, 100, 1}));
+  std::int64_t offset = server->now();
+  server->stop();
+
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, "DROP TABLE board_totals; DROP TABLE boards; DROP TABLE tallies;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  startServer(db);
+  server->advanceClock(offset - server->now());
+  EXPECT_EQ(read(), before);
+  // Posts after the rebuild add to what it made.
+  addScore(a, "VX_COINS", 1);
+  EXPECT_EQ(fetch(a)["game_data"]["coins_won"], 151);
   server->stop();
   std::filesystem::remove_all(dir);
 }

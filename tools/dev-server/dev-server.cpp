@@ -140,6 +140,7 @@ void registerAdminRoutes(State& s) {
   });
   addRoute(s, "POST", "/admin/min_version", [](State& st, const httplib::Request&, const Json& body) {
     if (!body.contains("min_version") || !versionNumber(body["min_version"])) return errorReply(400, "bad version");
+    std::lock_guard lock(st.versionMutex);
     st.minAppVersion = body["min_version"].is_string() ? body["min_version"].get<std::string>()
                                                        : body["min_version"].dump();
     return Reply{200, {{"ok", true}}};
@@ -161,8 +162,9 @@ std::int64_t State::now() const {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() + clockOffset.load();
 }
 
-void addRoute(State& s, const char* method, const std::string& pattern, Handler h) {
-  auto fn = [&s, h](const httplib::Request& req, httplib::Response& res) {
+void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access) {
+  bool reads = access == Access::Read && s.db.concurrentReads();
+  auto fn = [&s, h, reads](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();
     if (!req.body.empty()) {
       Json j = parseJsonText(req.body);
@@ -170,8 +172,31 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     }
     Reply r;
     try {
-      std::lock_guard lock(s.dbMutex);
-      r = h(s, req, body);
+      // Tournaments are settled by the first request after a period ends, so that the
+      // reads that follow it write nothing.
+      if (reads) {
+        bool due;
+        {
+          std::shared_lock lock(s.dbMutex);
+          due = settlementDue(s);
+        }
+        if (due) {
+          std::lock_guard lock(s.dbMutex);
+          Transaction t(s.db, Transaction::Write);
+          settleTournaments(s);
+          t.commit();
+        }
+        std::shared_lock lock(s.dbMutex);
+        Transaction t(s.db, Transaction::Read);
+        r = h(s, req, body);
+        t.commit();
+      } else {
+        std::lock_guard lock(s.dbMutex);
+        Transaction t(s.db, Transaction::Write);
+        settleTournaments(s);
+        r = h(s, req, body);
+        t.commit();
+      }
     } catch (const Json::exception&) {
       // A member of the wrong kind in what was sent.
       r = errorReply(400, "bad request");
@@ -219,7 +244,8 @@ std::optional<Fault> faultFromJson(const Json& j) {
 bool prepareState(State& s) {
   if (!s.opt.configPath.empty() && !readConfig(s.opt.configPath, s.config)) return false;
   try {
-    createSchema(s.db);
+    createSchema(s.db.here());
+    loadSettledPeriods(s);
   } catch (const StorageError& e) {
     std::cerr << "dev-server: " << e.what() << "\n";
     return false;
@@ -327,7 +353,7 @@ void DevServer::clearFaults() {
 }
 
 void DevServer::setMinAppVersion(std::string version) {
-  std::lock_guard lock(s_->dbMutex);
+  std::lock_guard lock(s_->versionMutex);
   s_->minAppVersion = std::move(version);
 }
 
@@ -344,6 +370,20 @@ std::string DevServer::addBoardPlayer(const std::string& displayName, const std:
   saveRecord(*s_, id, record);
   postScore(*s_, board, id, score, true);
   return userIdText(id);
+}
+
+std::vector<std::string> DevServer::addBoardPlayers(int players, const std::string& board, int posts,
+                                                    std::int64_t score) {
+  std::lock_guard lock(s_->dbMutex);
+  std::vector<std::string> ids;
+  Transaction t(s_->db, Transaction::Write);
+  for (int i = 0; i < players; ++i) {
+    std::int64_t id = createUserRecord(*s_, Json::object());
+    postScores(*s_, board, id, score, posts);
+    ids.push_back(userIdText(id));
+  }
+  t.commit();
+  return ids;
 }
 
 std::int64_t DevServer::heldTapjoyAward(const std::string& userId) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +89,9 @@ class DevServer {
   double coinsOf(const std::string& userId);
   // Another player of that name who scored on a cumulative board now; their user id.
   std::string addBoardPlayer(const std::string& displayName, const std::string& board, std::int64_t score);
+  // For load tests: `players` new players, each with `posts` posts of score on the
+  // cumulative board now, made in one transaction; their user ids.
+  std::vector<std::string> addBoardPlayers(int players, const std::string& board, int posts, std::int64_t score);
   // A featured puzzle's picture, served at "/api/ID/get_file".
   void addFeaturedPicture(const std::string& id, const std::string& bytes);
 

@@ -212,7 +212,7 @@ Reply authenticatedForm(State& s, const httplib::Request& req,
 void registerFormRoutes(State& s) {
   addRoute(s, "GET", "/ping", [](State&, const httplib::Request&, const Json&) {
     return Reply::bytes("text/plain", "pong");
-  });
+  }, Access::Read);
 
   // Pictures are public: other players are shown them.
   addRoute(s, "GET", "/api/picture/([^/]+)", [](State& st, const httplib::Request& req, const Json&) {
@@ -222,12 +222,12 @@ void registerFormRoutes(State& s) {
     auto q = st.db.prepare("SELECT bytes FROM pictures WHERE picture_id = ?");
     q.bind(n.value_or(-1));
     return pictureReply(q);
-  });
+  }, Access::Read);
   addRoute(s, "GET", "/api/([^/]+)/picture", [](State& st, const httplib::Request& req, const Json&) {
     auto q = st.db.prepare("SELECT bytes FROM pictures WHERE user_id = ? ORDER BY picture_id DESC LIMIT 1");
     q.bind(parseUserId(req.matches[1].str()).value_or(-1));
     return pictureReply(q);
-  });
+  }, Access::Read);
 
   addRoute(s, "GET", std::string("/api/([^/]+)/") + KORVANEL_API_GET_GAMES, [](State& st, const httplib::Request& req,
                                                                             const Json&) {
@@ -238,7 +238,7 @@ void registerFormRoutes(State& s) {
       for (auto& g : listObjects(s2, "game", me)) games.push_back(g);
       return Reply{200, {{"games", games}, {"pending", Json::array()}}};
     });
-  });
+  }, Access::Read);
 
   for (const char* method : {"POST", "GET"}) {
     addRoute(s, method, "/api/([^/]+)", [](State& st, const httplib::Request& req, const Json&) {
@@ -272,7 +272,7 @@ void registerFormRoutes(State& s) {
       std::int64_t pageSize = std::clamp<std::int64_t>(parseUserId(call.fields["page_size"]).value_or(10), 1, 100);
       return Reply{200, readBoards(s2, call.fields["l"], LeaderboardPeriod::ALL_TIME, me, nullptr, pageSize)};
     });
-  });
+  }, Access::Read);
 
   registerTableTournamentRoutes(s);
 }

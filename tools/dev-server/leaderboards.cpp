@@ -1,7 +1,10 @@
 // Leaderboards: cumulative and high-score boards over the periods daily (UTC days),
 // weekly (weeks from Monday 00:00 UTC) and all time.
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "server-state.h"
 
@@ -13,13 +16,56 @@ bool isPeriod(const std::string& p) {
   return p == LeaderboardPeriod::WEEKLY || p == LeaderboardPeriod::DAILY || p == LeaderboardPeriod::ALL_TIME;
 }
 
+constexpr const char* kPeriods[] = {LeaderboardPeriod::DAILY, LeaderboardPeriod::WEEKLY, LeaderboardPeriod::ALL_TIME};
+
+// A board that has had a cumulative post, or none at all, is cumulative.
 bool boardIsCumulative(State& s, const std::string& board) {
-  auto st = s.db.prepare("SELECT MAX(cumulative) FROM scores WHERE board = ?");
+  auto st = s.db.prepare("SELECT cumulative FROM boards WHERE board = ?");
   st.bind(board);
-  return !st.step() || st.isNull(0) || st.getInt(0) == 1;
+  return !st.step() || st.getInt(0) == 1;
 }
 
+// A player's total on a board in a period: the clamped sum of a cumulative board, the
+// best score of a high-score board.
+#define BOARD_TOTAL(cumulative, summed, best) \
+  "CASE WHEN " cumulative " = 1 THEN CAST(MAX(MIN(" summed ", 9.2e18), -9.2e18) AS INTEGER) ELSE " best " END"
+
+// The same starts as periodStart, in SQL, for the scores kept before the totals were.
+constexpr const char* kPeriodStartSql[] = {"ts - ts % 86400", "ts - ts % 86400 - ((ts / 86400 + 3) % 7) * 86400",
+                                           "0 * ts"};
+
 }  // namespace
+
+void createScoreTotals(Database& db) {
+  auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_totals'");
+  bool kept = exists.step();
+  db.execSchema(R"(
+    CREATE TABLE IF NOT EXISTS boards (board TEXT PRIMARY KEY, cumulative INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS board_totals (board TEXT NOT NULL, period TEXT NOT NULL, start INTEGER NOT NULL,
+      user_id INTEGER NOT NULL, summed REAL NOT NULL, best INTEGER NOT NULL, cumulative INTEGER NOT NULL,
+      total INTEGER NOT NULL, PRIMARY KEY (board, period, start, user_id));
+    CREATE INDEX IF NOT EXISTS board_totals_rank ON board_totals(board, period, start, total DESC, user_id);
+    CREATE TABLE IF NOT EXISTS tallies (user_id INTEGER PRIMARY KEY, cards INTEGER NOT NULL,
+      coins_won INTEGER NOT NULL, wins INTEGER NOT NULL, biggest_win INTEGER);
+  )");
+  if (kept) return;
+  db.execSchema("BEGIN");
+  db.execSchema("INSERT INTO boards SELECT board, MAX(cumulative) FROM scores GROUP BY board");
+  for (size_t i = 0; i < std::size(kPeriods); ++i) {
+    std::string start = kPeriodStartSql[i];
+    db.prepare("INSERT INTO board_totals SELECT board, ?, " + start +
+               ", user_id, TOTAL(score), MAX(score), MAX(cumulative), " BOARD_TOTAL("MAX(cumulative)", "TOTAL(score)",
+                                                                                    "MAX(score)") " FROM scores GROUP BY board, " +
+               start + ", user_id")
+        .bind(std::string_view(kPeriods[i]))
+        .run();
+  }
+  db.execSchema(
+      "INSERT INTO tallies SELECT user_id, " SUM_SCORES("CASE WHEN board = 'VX_CARDS' THEN score END") ", " SUM_SCORES(
+          "CASE WHEN board = 'VX_COINS' THEN score END") ", COUNT(CASE WHEN board = 'VX_COINS' THEN 1 END), "
+      "MAX(CASE WHEN board = 'VX_COINS' THEN score END) FROM scores GROUP BY user_id");
+  db.execSchema("COMMIT");
+}
 
 std::int64_t periodStart(const std::string& period, std::int64_t t) {
   std::int64_t day = t - t % kDay;
@@ -42,22 +88,83 @@ std::optional<std::int64_t> scoreValue(const Json& v) {
   return std::llround(d);
 }
 
+namespace {
+
+// What the reads need is kept as the scores come, so that a read costs the same however
+// many scores a period holds: `posts` posts at t summing to `summed`, the best `best`.
+void addToTotals(State& s, const std::string& board, std::int64_t userId, bool cumulative, std::int64_t t,
+                 std::int64_t posts, double summed, std::int64_t best) {
+  std::int64_t isCumulative = cumulative ? 1 : 0;
+  s.db.prepare("INSERT INTO boards (board, cumulative) VALUES (?, ?) "
+               "ON CONFLICT(board) DO UPDATE SET cumulative = MAX(cumulative, excluded.cumulative)")
+      .bind(board)
+      .bind(isCumulative)
+      .run();
+  for (const char* period : kPeriods)
+    s.db.prepare("INSERT INTO board_totals (board, period, start, user_id, summed, best, cumulative, total) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, " BOARD_TOTAL("?7", "?5", "?6") ") "
+                 "ON CONFLICT(board, period, start, user_id) DO UPDATE SET "
+                 "summed = summed + excluded.summed, best = MAX(best, excluded.best), "
+                 "cumulative = MAX(cumulative, excluded.cumulative), "
+                 "total = " BOARD_TOTAL("MAX(cumulative, excluded.cumulative)", "summed + excluded.summed",
+                                        "MAX(best, excluded.best)"))
+        .bind(board)
+        .bind(std::string_view(period))
+        .bind(periodStart(period, t))
+        .bind(userId)
+        .bind(summed)
+        .bind(best)
+        .bind(isCumulative)
+        .run();
+  // The tallies of the user state follow the card scene's posts.
+  bool cards = board == "VX_CARDS", coins = board == "VX_COINS";
+  if (cards || coins)
+    s.db.prepare("INSERT INTO tallies (user_id, cards, coins_won, wins, biggest_win) "
+                 "VALUES (?1, CAST(?2 AS INTEGER), CAST(?3 AS INTEGER), ?4, ?5) ON CONFLICT(user_id) DO UPDATE SET "
+                 "cards = CAST(MAX(MIN(CAST(cards AS REAL) + excluded.cards, 9.2e18), -9.2e18) AS INTEGER), "
+                 "coins_won = CAST(MAX(MIN(CAST(coins_won AS REAL) + excluded.coins_won, 9.2e18), -9.2e18) AS INTEGER), "
+                 "wins = wins + excluded.wins, "
+                 "biggest_win = CASE WHEN excluded.biggest_win IS NULL THEN biggest_win "
+                 "ELSE MAX(COALESCE(biggest_win, excluded.biggest_win), excluded.biggest_win) END")
+        .bind(userId)
+        .bind(cards ? summed : 0.0)
+        .bind(coins ? summed : 0.0)
+        .bind(coins ? posts : 0)
+        .bind(coins ? std::optional<std::int64_t>(best) : std::nullopt)
+        .run();
+  scorePostedAt(s, t);
+}
+
+}  // namespace
+
 void postScore(State& s, const std::string& board, std::int64_t userId, std::int64_t score, bool cumulative) {
+  std::int64_t t = s.now();
   s.db.prepare("INSERT INTO scores (board, user_id, score, cumulative, ts) VALUES (?, ?, ?, ?, ?)")
       .bind(board)
       .bind(userId)
       .bind(score)
       .bind(std::int64_t{cumulative ? 1 : 0})
-      .bind(s.now())
+      .bind(t)
       .run();
+  addToTotals(s, board, userId, cumulative, t, 1, static_cast<double>(score), score);
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board, std::int64_t from,
-                                                           std::int64_t to) {
+void postScores(State& s, const std::string& board, std::int64_t userId, std::int64_t score, std::int64_t posts) {
+  std::int64_t t = s.now();
+  auto insert = s.db.prepare("INSERT INTO scores (board, user_id, score, cumulative, ts) VALUES (?, ?, ?, 1, ?)");
+  for (std::int64_t i = 0; i < posts; ++i) {
+    insert.bind(board).bind(userId).bind(score).bind(t).run();
+    insert.reset();
+  }
+  addToTotals(s, board, userId, true, t, posts, static_cast<double>(score) * static_cast<double>(posts), score);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board,
+                                                           const std::string& period, std::int64_t start) {
   auto st = s.db.prepare(
-      "SELECT user_id, CASE WHEN MAX(cumulative) = 1 THEN " SUM_SCORES("score") " ELSE MAX(score) END AS total "
-      "FROM scores WHERE board = ? AND ts >= ? AND ts < ? GROUP BY user_id ORDER BY total DESC, user_id ASC");
-  st.bind(board).bind(from).bind(to);
+      "SELECT user_id, total FROM board_totals WHERE board = ? AND period = ? AND start = ? "
+      "ORDER BY total DESC, user_id ASC");
+  st.bind(board).bind(period).bind(start);
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
   while (st.step()) out.emplace_back(st.getInt(0), st.getInt(1));
   return out;
@@ -67,28 +174,55 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
                 const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
   std::int64_t t = s.now();
   Json boards = Json::array();
+  std::map<std::int64_t, Json> players;  // the same players lead most periods
   for (const auto& name : split(names, ';')) {
     if (name.empty()) continue;
     for (const auto& period : split(periods, ',')) {
       if (!isPeriod(period)) continue;
-      auto ranks = ranking(s, name, periodStart(period, t), periodEnd(period, t));
-      if (onlyUsers)
-        std::erase_if(ranks, [&](const auto& r) {
-          return std::find(onlyUsers->begin(), onlyUsers->end(), r.first) == onlyUsers->end();
+      std::int64_t start = periodStart(period, t);
+      // The page of best totals, and the reader's own place among all of them.
+      std::vector<std::pair<std::int64_t, std::int64_t>> page;
+      Json userRank;
+      if (onlyUsers) {
+        std::set<std::int64_t> ids(onlyUsers->begin(), onlyUsers->end());
+        for (std::int64_t id : ids) {
+          auto st = s.db.prepare(
+              "SELECT total FROM board_totals WHERE board = ? AND period = ? AND start = ? AND user_id = ?");
+          st.bind(name).bind(period).bind(start).bind(id);
+          if (st.step()) page.emplace_back(id, st.getInt(0));
+        }
+        std::sort(page.begin(), page.end(), [](const auto& a, const auto& b) {
+          return a.second != b.second ? a.second > b.second : a.first < b.first;
         });
+        for (size_t i = 0; i < page.size(); ++i)
+          if (page[i].first == userId)
+            userRank = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", page[i].second}};
+        if (static_cast<std::int64_t>(page.size()) > pageSize) page.resize(static_cast<size_t>(pageSize));
+      } else {
+        auto st = s.db.prepare(
+            "SELECT user_id, total FROM board_totals WHERE board = ? AND period = ? AND start = ? "
+            "ORDER BY total DESC, user_id ASC LIMIT ?");
+        st.bind(name).bind(period).bind(start).bind(pageSize);
+        while (st.step()) page.emplace_back(st.getInt(0), st.getInt(1));
+        auto mine = s.db.prepare(
+            "SELECT total, (SELECT COUNT(*) FROM board_totals o WHERE o.board = m.board AND o.period = m.period "
+            "AND o.start = m.start AND (o.total > m.total OR (o.total = m.total AND o.user_id < m.user_id))) "
+            "FROM board_totals m WHERE board = ? AND period = ? AND start = ? AND user_id = ?");
+        mine.bind(name).bind(period).bind(start).bind(userId);
+        if (mine.step()) userRank = {{"rank", mine.getInt(1) + 1}, {"score", mine.getInt(0)}};
+      }
       Json board = {{"name", name},
                     {"type", boardIsCumulative(s, name) ? "cumulative" : "highscore"},
                     {"timescope", period},
                     {"entries", Json::array()}};
-      for (size_t i = 0; i < ranks.size(); ++i) {
-        if (static_cast<std::int64_t>(i) < pageSize) {
-          Json entry = publicPlayer(s, ranks[i].first);
-          entry["score"] = ranks[i].second;
-          board["entries"].push_back(std::move(entry));
-        }
-        if (ranks[i].first == userId)
-          board["user_rank"] = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", ranks[i].second}};
+      for (const auto& [id, total] : page) {
+        auto known = players.find(id);
+        if (known == players.end()) known = players.emplace(id, publicPlayer(s, id)).first;
+        Json entry = known->second;
+        entry["score"] = total;
+        board["entries"].push_back(std::move(entry));
       }
+      if (!userRank.is_null()) board["user_rank"] = std::move(userRank);
       boards.push_back(std::move(board));
     }
   }

@@ -133,7 +133,17 @@ void createSchema(Database& db) {
       bytes BLOB NOT NULL, created INTEGER NOT NULL);
     CREATE TABLE IF NOT EXISTS objects (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, owner INTEGER,
       body TEXT NOT NULL);
+    CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id);
+    CREATE INDEX IF NOT EXISTS scores_cumulative ON scores(cumulative, ts);
+    CREATE INDEX IF NOT EXISTS tournament_results_user ON tournament_results(user_id, collected);
+    CREATE INDEX IF NOT EXISTS gifts_to_user ON gifts(to_user_id);
+    CREATE INDEX IF NOT EXISTS pictures_user ON pictures(user_id);
+    CREATE INDEX IF NOT EXISTS objects_kind_owner ON objects(kind, owner);
+    CREATE INDEX IF NOT EXISTS users_friend_code ON users(json_extract(record, '$.profile.friend_code'));
+    CREATE INDEX IF NOT EXISTS users_email ON users(lower(json_extract(record, '$.profile.email')));
+    CREATE TABLE IF NOT EXISTS settled_through (period TEXT PRIMARY KEY, start INTEGER NOT NULL);
   )");
+  createScoreTotals(db);
 }
 
 std::string issueSession(State& s, std::int64_t userId) {
@@ -287,7 +297,6 @@ void mergeProfile(Json& record, const Json& profile) {
 }
 
 Json userState(State& s, std::int64_t userId) {
-  settleTournaments(s);
   Json state = loadRecord(s, userId);
   std::int64_t t = s.now();
   state["server_time"] = t;
@@ -297,19 +306,15 @@ Json userState(State& s, std::int64_t userId) {
   gd["daily_bonus"] = bonusOffer(loadBonus(s, userId), t);
   gd["tournament_results"] = unreadResults(s, userId);
 
-  // The tallies follow the cumulative posts of the card scene.
-  auto st = s.db.prepare(
-      "SELECT " SUM_SCORES("CASE WHEN board = 'VX_CARDS' THEN score END") ","
-      " " SUM_SCORES("CASE WHEN board = 'VX_COINS' THEN score END") ","
-      " COUNT(CASE WHEN board = 'VX_COINS' THEN 1 END),"
-      " COALESCE(MAX(CASE WHEN board = 'VX_COINS' THEN score END), 0) FROM scores WHERE user_id = ?");
+  // The tallies follow the posts of the card scene, kept as they come (leaderboards.cpp).
+  auto st = s.db.prepare("SELECT cards, coins_won, wins, COALESCE(biggest_win, 0) FROM tallies WHERE user_id = ?");
   st.bind(userId);
-  st.step();
-  std::int64_t cards = st.getInt(0), wins = st.getInt(2);
+  bool posted = st.step();
+  std::int64_t cards = posted ? st.getInt(0) : 0, wins = posted ? st.getInt(2) : 0;
   gd["cards_scratched"] = cards;
-  gd["coins_won"] = st.getInt(1);
+  gd["coins_won"] = posted ? st.getInt(1) : 0;
   gd["wins"] = wins;
-  gd["biggest_win"] = st.getInt(3);
+  gd["biggest_win"] = posted ? st.getInt(3) : 0;
   gd["losses"] = std::max<std::int64_t>(0, cards - wins);
   return state;
 }
@@ -337,13 +342,46 @@ Reply claimDailyBonus(State& s, std::int64_t userId) {
                      {"daily_bonus", bonusOffer(bonus, t)}}};
 }
 
+void loadSettledPeriods(State& s) {
+  auto st = s.db.prepare("SELECT period, start FROM settled_through");
+  while (st.step()) s.settledThrough[st.getText(0)] = st.getInt(1);
+}
+
+namespace {
+constexpr const char* kSettledPeriods[] = {LeaderboardPeriod::DAILY, LeaderboardPeriod::WEEKLY};
+
+std::int64_t settledThrough(State& s, const std::string& period) {
+  auto it = s.settledThrough.find(period);
+  return it == s.settledThrough.end() ? 0 : it->second;
+}
+}  // namespace
+
+void markSettledThrough(State& s, const std::string& period, std::int64_t start) {
+  s.db.prepare("INSERT INTO settled_through (period, start) VALUES (?, ?) "
+               "ON CONFLICT(period) DO UPDATE SET start = excluded.start")
+      .bind(period)
+      .bind(start)
+      .run();
+  s.settledThrough[period] = start;
+}
+
+bool settlementDue(State& s) {
+  std::int64_t t = s.now();
+  for (const char* period : kSettledPeriods)
+    if (settledThrough(s, period) < periodStart(period, t)) return true;
+  return false;
+}
+
 void settleTournaments(State& s) {
   std::int64_t t = s.now();
-  for (const char* period : {LeaderboardPeriod::DAILY, LeaderboardPeriod::WEEKLY}) {
+  for (const char* period : kSettledPeriods) {
     std::int64_t current = periodStart(period, t);
+    std::int64_t through = settledThrough(s, period);
+    if (through >= current) continue;
+    // Only periods that ended since the last settlement can hold scores left to award.
     std::set<std::int64_t> ended;
-    auto days = s.db.prepare("SELECT DISTINCT ts / 86400 FROM scores WHERE cumulative = 1 AND ts < ?");
-    days.bind(current);
+    auto days = s.db.prepare("SELECT DISTINCT ts / 86400 FROM scores WHERE cumulative = 1 AND ts >= ? AND ts < ?");
+    days.bind(through).bind(current);
     while (days.step()) ended.insert(periodStart(period, days.getInt(0) * kDay));
 
     bool weekly = std::string(period) == LeaderboardPeriod::WEEKLY;
@@ -364,7 +402,7 @@ void settleTournaments(State& s) {
       names.bind(start).bind(periodEnd(period, start));
       while (names.step()) boards.push_back(names.getText(0));
       for (const auto& board : boards) {
-        auto ranks = ranking(s, board, start, periodEnd(period, start));
+        auto ranks = ranking(s, board, period, start);
         for (size_t place = 0; place < ranks.size() && place < prizes.size(); ++place) {
           std::int64_t credits = prizeAmount(prizes[place]);
           if (credits <= 0) continue;
@@ -377,7 +415,14 @@ void settleTournaments(State& s) {
         }
       }
     }
+    markSettledThrough(s, period, current);
   }
+}
+
+void scorePostedAt(State& s, std::int64_t ts) {
+  // A clock moved back can post into a period before the settled ones: settle from there.
+  for (const char* period : kSettledPeriods)
+    if (ts < settledThrough(s, period)) markSettledThrough(s, period, periodStart(period, ts));
 }
 
 Reply collectTournamentResult(State& s, std::int64_t userId, const std::string& resultId) {

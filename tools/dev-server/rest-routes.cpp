@@ -37,8 +37,13 @@ std::string text(const Json& v) { return v.is_string() ? v.get<std::string>() : 
 
 // A creation from an app older than the configured minimum is refused with the store link.
 std::optional<Reply> refuseOldVersion(State& s, const Json& gameData, const Json& device) {
-  if (s.minAppVersion.empty()) return std::nullopt;
-  auto minimum = versionNumber(Json(s.minAppVersion));
+  std::string oldest;
+  {
+    std::lock_guard lock(s.versionMutex);
+    oldest = s.minAppVersion;
+  }
+  if (oldest.empty()) return std::nullopt;
+  auto minimum = versionNumber(Json(oldest));
   auto app = versionNumber(gameData.value("app_version", Json()));
   if (!minimum || (app && *app >= *minimum)) return std::nullopt;
   const char* key = device.value("os_brand", "") == "iOS" ? IOS_UPDATE_URL_CONFIG : GOOGLE_UPDATE_URL_CONFIG;
@@ -60,12 +65,16 @@ void applySave(State& s, std::int64_t id, const Json& profile, const Json& gameD
 // A call on the player's own resource: the path's first piece is the player, whose
 // token the request must carry.
 using OwnHandler = std::function<Reply(State&, const httplib::Request&, const Json& body, std::int64_t id)>;
-void addOwnRoute(State& s, const char* method, const std::string& pattern, OwnHandler h) {
-  addRoute(s, method, pattern, [h](State& st, const httplib::Request& req, const Json& body) {
-    Reply refused;
-    auto id = authorizeUser(st, req, body, capture(req, 1), refused);
-    return id ? h(st, req, body, *id) : refused;
-  });
+void addOwnRoute(State& s, const char* method, const std::string& pattern, OwnHandler h,
+                 Access access = Access::Write) {
+  addRoute(
+      s, method, pattern,
+      [h](State& st, const httplib::Request& req, const Json& body) {
+        Reply refused;
+        auto id = authorizeUser(st, req, body, capture(req, 1), refused);
+        return id ? h(st, req, body, *id) : refused;
+      },
+      access);
 }
 
 Json clanReply(const Json& clan) { return {{"clan", clan}}; }
@@ -74,7 +83,7 @@ void registerPlayers(State& s) {
   addRoute(s, "GET", v1({CONFIG_PATH, kSeg}), [](State& st, const httplib::Request& req, const Json&) {
     if (!knownApp(capture(req, 1))) return errorReply(404, "unknown app");
     return Reply{200, {{"config", st.config}, {"version", CONFIG_VERSION_2}}};
-  });
+  }, Access::Read);
 
   addRoute(s, "POST", v1({USERS_PATH}), [](State& st, const httplib::Request& req, const Json& body) {
     if (!knownApp(req.get_param_value(QUERY_PARAM_APP_ID))) return errorReply(400, "unknown app");
@@ -86,7 +95,7 @@ void registerPlayers(State& s) {
 
   addOwnRoute(s, "GET", user({}), [](State& st, const httplib::Request&, const Json&, std::int64_t id) {
     return Reply{200, {{"user", userState(st, id)}}};
-  });
+  }, Access::Read);
 
   // The full-record update: nothing in this game sends it.
   addOwnRoute(s, "POST", user({}), [](State& st, const httplib::Request&, const Json& body, std::int64_t id) {
@@ -180,7 +189,7 @@ void registerPlayers(State& s) {
     q.bind(*to);
     while (q.step()) gifts.push_back(parseJsonText(q.getText(0)));
     return Reply{200, {{"gifts", gifts}}};
-  });
+  }, Access::Read);
 
   addRoute(s, "POST", user({GAME_DATA_PATH, kSeg, GIFTS_PATH}), [](State& st, const httplib::Request& req,
                                                                   const Json& body) {
@@ -197,7 +206,7 @@ void registerPlayers(State& s) {
     auto q = st.db.prepare("SELECT 1 FROM users WHERE lower(json_extract(record, '$.profile.email')) = ?");
     q.bind(email);
     return Reply{200, {{"exists", q.step()}}};
-  });
+  }, Access::Read);
 }
 
 void registerLeaderboards(State& s) {
@@ -229,8 +238,8 @@ void registerLeaderboards(State& s) {
       return Reply{200, readBoards(st, names, periods, *id, social ? &ids : nullptr, pageSize)};
     };
   };
-  addRoute(s, "GET", v1({LEADERBOARDS_PATH, kSeg, SCORES_GLOBAL_PATH}), read(false));
-  addRoute(s, "GET", v1({LEADERBOARDS_PATH, kSeg, SCORES_SOCIAL_PATH}), read(true));
+  addRoute(s, "GET", v1({LEADERBOARDS_PATH, kSeg, SCORES_GLOBAL_PATH}), read(false), Access::Read);
+  addRoute(s, "GET", v1({LEADERBOARDS_PATH, kSeg, SCORES_SOCIAL_PATH}), read(true), Access::Read);
 
   // The crews' board: crews hold no scores in this game.
   addRoute(s, "GET", v1({kSeg, LEADERBOARDS_PATH, CLANS_PATH}), [](State& st, const httplib::Request& req,
@@ -238,7 +247,7 @@ void registerLeaderboards(State& s) {
     Reply refused;
     if (!authenticate(st, req, body, refused)) return refused;
     return Reply{200, Json::array()};
-  });
+  }, Access::Read);
 }
 
 void registerDormant(State& s) {
@@ -246,7 +255,7 @@ void registerDormant(State& s) {
     Reply refused;
     if (!authenticate(st, req, body, refused)) return refused;
     return Reply{200, clanList(st, req.get_param_value("query"))};
-  });
+  }, Access::Read);
   addRoute(s, "POST", v1({CLANS_PATH, kSeg}), [](State& st, const httplib::Request& req, const Json& body) {
     Reply refused;
     auto id = authenticate(st, req, body, refused);
@@ -259,7 +268,7 @@ void registerDormant(State& s) {
     auto id = parseUserId(capture(req, 2));
     auto clan = id ? getObject(st, "clan", *id) : std::nullopt;
     return clan ? Reply{200, clanReply(*clan)} : errorReply(404, "no such crew");
-  });
+  }, Access::Read);
   for (const char* method : {"POST", "DELETE"}) {
     bool join = std::string(method) == "POST";
     addRoute(s, method, v1({CLANS_PATH, kSeg, kSeg, MEMBERS_PATH}),
@@ -332,7 +341,7 @@ void registerDormant(State& s) {
     Json games = Json::array();
     for (auto& g : listObjects(st, "game", id)) games.push_back(g);
     return Reply{200, {{"games", games}, {"pending", Json::array()}}};
-  });
+  }, Access::Read);
   addOwnRoute(s, "DELETE", v1({GAMES_PATH, kSeg, "game", kSeg}), [](State& st, const httplib::Request& req,
                                                                    const Json&, std::int64_t id) {
     auto game = findGame(st, capture(req, 2));

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,11 +68,17 @@ struct DevServer::State {
   explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}
 
   Options opt;
-  Database db;
+  Connections db;
   Json config = Json::object();
   std::atomic<std::int64_t> clockOffset;
-  std::mutex dbMutex;  // one request at a time touches the database
-  std::string minAppVersion;  // guarded by dbMutex
+  // Held shared by the routes that only read, exclusively by every other (on a memory
+  // database every route holds it exclusively: it has one connection).
+  std::shared_mutex dbMutex;
+  std::mutex versionMutex;
+  std::string minAppVersion;  // guarded by versionMutex
+  // Per leaderboard period: every period that started before this one is settled
+  // (guarded by dbMutex held exclusively; read back from the database at first use).
+  std::map<std::string, std::int64_t> settledThrough;
 
   std::mutex faultMutex;
   std::vector<Fault> faults;
@@ -88,9 +96,11 @@ using State = DevServer::State;
 
 // One handler of a call: the request, its decoded JSON body (an empty object for
 // bodies that are empty or not JSON objects) and the path's captured pieces.
-// Runs with the database lock held.
+// Runs with the database lock held: shared for a route that only reads (it writes
+// nothing, the tournaments settled before it runs), else exclusively.
 using Handler = std::function<Reply(State&, const httplib::Request&, const Json& body)>;
-void addRoute(State& s, const char* method, const std::string& pattern, Handler h);
+enum class Access { Write, Read };
+void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access = Access::Write);
 // Reads the configuration, makes the schema and registers every route; start() binds
 // after it. False when the configuration or the database cannot be set up.
 bool prepareState(State& s);
@@ -100,6 +110,9 @@ void registerFormRoutes(State& s);
 // "/tournament.php", the older tournaments of the table games.
 void registerTableTournamentRoutes(State& s);
 void createSchema(Database& db);
+// The tables kept from each post (a player's tallies, the boards' totals by period),
+// filled from the scores when a database from before them is opened.
+void createScoreTotals(Database& db);
 
 // Sessions: random tokens, stored only as their SHA-256.
 std::string issueSession(State& s, std::int64_t userId);
@@ -161,16 +174,26 @@ bool grantTapjoyAward(State& s, const std::string& userId, std::int64_t amount);
 
 // Daily bonus and tournaments.
 Reply claimDailyBonus(State& s, std::int64_t userId);
+// Awards the ended periods not yet settled; with the lock held exclusively.
 void settleTournaments(State& s);
+// Whether a period has ended since the last settlement; with the lock held either way.
+bool settlementDue(State& s);
+// The settlement's progress as the database holds it; once, before the server serves.
+void loadSettledPeriods(State& s);
+// A score was posted at ts (with the lock held exclusively).
+void scorePostedAt(State& s, std::int64_t ts);
 Reply collectTournamentResult(State& s, std::int64_t userId, const std::string& resultId);
 
 // Leaderboards.
 void postScore(State& s, const std::string& board, std::int64_t userId, std::int64_t score, bool cumulative);
+// As `posts` cumulative posts of score at once (for load tests).
+void postScores(State& s, const std::string& board, std::int64_t userId, std::int64_t score, std::int64_t posts);
 Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
                 const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize);
 // (user, score) best first, ties by the older player first.
-std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board, std::int64_t from,
-                                                           std::int64_t to);
+// The period's start is periodStart(period, t) for some time t.
+std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board,
+                                                           const std::string& period, std::int64_t start);
 std::int64_t periodStart(const std::string& period, std::int64_t t);
 std::int64_t periodEnd(const std::string& period, std::int64_t t);
 

@@ -63,12 +63,20 @@ bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId) {
 }
 
 Json publicPlayer(State& s, std::int64_t userId) {
-  Json record = loadRecord(s, userId);
-  const Json& profile = record.value("profile", Json::object());
+  // Only these three fields are read out of the record, in one pass: a board lists many
+  // players. A field that is absent or null reads as its default.
+  auto st = s.db.prepare(
+      "SELECT json_extract(record, '$.profile.display_name', '$.profile.public_picture', "
+      "'$.game_data.level_number') FROM users WHERE user_id = ? AND json_valid(record)");
+  st.bind(userId);
+  Json fields = st.step() ? parseJsonText(st.getText(0)) : Json();
+  auto field = [&](size_t i, Json fallback) {
+    return fields.is_array() && i < fields.size() && !fields[i].is_null() ? fields[i] : fallback;
+  };
   return {{"user_id", userIdText(userId)},
-          {"display_name", profile.value("display_name", Json(""))},
-          {"public_picture", profile.value("public_picture", Json(""))},
-          {"level_number", record.value("game_data", Json::object()).value("level_number", Json(1))}};
+          {"display_name", field(0, "")},
+          {"public_picture", field(1, "")},
+          {"level_number", field(2, 1)}};
 }
 
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser) {

@@ -15,7 +15,17 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     fail(db_, "prepare");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::Statement(sqlite3* db, sqlite3_stmt* kept, bool* busy) : db_(db), stmt_(kept), busy_(busy) { *busy_ = true; }
+
+Statement::~Statement() {
+  if (!busy_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *busy_ = false;
+}
 
 Statement& Statement::bind(std::int64_t v) {
   if (sqlite3_bind_int64(stmt_, next_++, v) != SQLITE_OK) fail(db_, "bind");
@@ -56,6 +66,12 @@ void Statement::run() {
   }
 }
 
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  next_ = 1;
+}
+
 std::int64_t Statement::getInt(int col) const { return sqlite3_column_int64(stmt_, col); }
 double Statement::getDouble(int col) const { return sqlite3_column_double(stmt_, col); }
 
@@ -81,7 +97,23 @@ Database::Database(const std::string& path) {
   sqlite3_busy_timeout(db_, 2000);
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  for (auto& [sql, k] : kept_) sqlite3_finalize(k.stmt);
+  sqlite3_close(db_);
+}
+
+Statement Database::prepare(std::string_view sql) {
+  auto it = kept_.find(sql);
+  if (it == kept_.end()) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
+      fail(db_, "prepare");
+    it = kept_.emplace(std::string(sql), Kept{stmt, false}).first;
+  }
+  if (it->second.busy) return Statement(db_, sql);
+  return Statement(db_, it->second.stmt, &it->second.busy);
+}
 
 void Database::execSchema(const char* sql) {
   char* err = nullptr;
@@ -90,6 +122,39 @@ void Database::execSchema(const char* sql) {
     sqlite3_free(err);
     throw StorageError("schema: " + msg);
   }
+}
+
+Connections::Connections(std::string path) : path_(std::move(path)), memory_(path_.empty() || path_ == ":memory:") {
+  here();  // a database that cannot be opened fails at once, not on the first request
+}
+
+Database& Connections::here() {
+  std::lock_guard lock(mutex_);
+  auto key = memory_ ? std::thread::id() : std::this_thread::get_id();
+  auto& db = byThread_[key];
+  if (!db) {
+    db = std::make_unique<Database>(path_.empty() ? ":memory:" : path_);
+    if (!memory_) db->execSchema("PRAGMA journal_mode=WAL");
+  }
+  return *db;
+}
+
+Transaction::Transaction(Connections& db, Kind kind) : db_(db.here()) {
+  db_.execSchema(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    db_.execSchema("ROLLBACK");
+  } catch (const StorageError&) {
+    // SQLite has rolled back already when a statement's failure ended the transaction.
+  }
+}
+
+void Transaction::commit() {
+  db_.execSchema("COMMIT");
+  open_ = false;
 }
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }

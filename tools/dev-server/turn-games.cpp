@@ -71,12 +71,12 @@ void registerFileRoutes(State& s) {
     if (!game) return errorReply(404, "no such game");
     if (!mayChangeGame(st, *me, *game)) return errorReply(403, "not a player of this game");
     return bytesReply(pictureOf(st, "game_picture", "game", *game));
-  });
+  }, Access::Read);
   addRoute(s, "GET", "/api/([^/]+)/get_file", [](State& st, const httplib::Request& req, const Json& body) {
     Reply refused;
     if (!authenticate(st, req, body, refused)) return refused;
     return bytesReply(pictureOf(st, "featured_picture", "picture_id", req.matches[1].str()));
-  });
+  }, Access::Read);
 }
 
 void DevServer::addFeaturedPicture(const std::string& id, const std::string& bytes) {

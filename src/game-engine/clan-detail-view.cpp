@@ -66,9 +66,7 @@ ButtonOptions labelled(const std::string& image, const std::string& text, double
           .text = text,
           .font = KORVANEL_PROFILE_TAB_FONT,
           .textSize = static_cast<double>(KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE),
-          .textColor = colourOf(c),
-          // The label's box starts at the button's top: centre it on the 64-unit buttons.
-          .textYOffset = (64 - KORVANEL_PROFILE_TAB_BUTTON_TEXT_SIZE * 1.2) / 2};
+          .textColor = colourOf(c)};
 }
 
 void alert(const std::string& title, const std::string& message) {

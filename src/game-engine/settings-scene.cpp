@@ -75,8 +75,6 @@ std::shared_ptr<Button> button(const std::string& image, double x, double y, std
   o.font = APP_MAIN_FONT;
   o.fontSize = 26;
   o.textColor = color;
-  // The label box starts at the button's top edge: this centres a line in the long buttons.
-  o.textYOffset = 18;
   o.action = [action = std::move(action)](Button&, const platform::TouchEvent&) { action(); };
   return createButtonWithOptions(o);
 }

@@ -62,8 +62,7 @@ void showEmptyView(GiftsInbox& s) {
   s.inviteButton = engine::createButtonWithOptions(
       {.defaultImage = BIG_BUTTON, .x = w / 2, .y = h / 3, .group = s.group,
        .action = [](engine::Button&, const platform::TouchEvent&) { inviteGiftButtonPressed(); },
-       .text = std::string("Give gifts"), .font = engine::APP_SHADOW_FONT, .textSize = 28.0,
-       .textYOffset = engine::centredLabelOffset(BIG_BUTTON, 28)});
+       .text = std::string("Give gifts"), .font = engine::APP_SHADOW_FONT, .textSize = 28.0});
   display::TextOptions t;
   t.text = "Send gifts to get gifts";
   t.font = engine::APP_MAIN_FONT.value_or("");
@@ -113,8 +112,7 @@ GiftsInbox::Row buildRow(const Value& request, std::size_t position, const platf
   auto button = [&](const char* image, double x, const char* text, engine::ButtonAction action) {
     return engine::createButtonWithOptions({.defaultImage = image, .x = x, .y = mid, .group = row,
                                             .action = std::move(action), .inList = true, .text = std::string(text),
-                                            .font = engine::APP_SHADOW_FONT, .textSize = 18.0,
-                                            .textYOffset = engine::centredLabelOffset(image, 18)});
+                                            .font = engine::APP_SHADOW_FONT, .textSize = 18.0});
   };
   if (!view.accepted())
     r.accept = button(SMALL_BUTTON, 585, "Accept", [request, position](engine::Button&, const platform::TouchEvent&) {
@@ -192,8 +190,7 @@ void displayGifts() {
   s.inviteButton = engine::createButtonWithOptions(
       {.defaultImage = SMALL_BUTTON, .x = w - 140, .y = cell / 2 - 10, .group = top,
        .action = [](engine::Button&, const platform::TouchEvent&) { inviteGiftButtonPressed(); }, .inList = true,
-       .text = std::string("Give gifts"), .font = engine::APP_SHADOW_FONT, .textSize = 18.0,
-       .textYOffset = engine::centredLabelOffset(SMALL_BUTTON, 18)});
+       .text = std::string("Give gifts"), .font = engine::APP_SHADOW_FONT, .textSize = 18.0});
   elements.push_back(top);
   // A copy: the buttons keep their own request, whatever later happens to the cached list.
   Value requests = *data;

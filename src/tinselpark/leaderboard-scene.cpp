@@ -258,8 +258,7 @@ void LeaderboardScene::drawTournamentCountdown(const View& view, const Value& bo
                                    },
                                    .text = std::string("Prizes"),
                                    .font = engine::APP_SHADOW_FONT,
-                                   .textSize = 16.0,
-                                   .textYOffset = engine::centredLabelOffset(PRIZES_BUTTON, 16)});
+                                   .textSize = 16.0});
 }
 
 LeaderboardScene::View LeaderboardScene::shownView() const {

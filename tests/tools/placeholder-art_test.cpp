@@ -112,3 +112,64 @@ TEST(PlaceholderArt, TheLobbysHeaderLightsLetTheBarShowAndTheSparkleIsAStar) {
   EXPECT_GT(sparkle.at(20, 2)[3], 0);
   EXPECT_EQ(sparkle.at(3, 3)[3], 0);
 }
+
+namespace {
+// Pixels of the picture's middle (its central half) close to the words' light fill.
+int lettering(const platform::ImageBuffer& img) {
+  int n = 0;
+  for (int y = img.height / 4; y < img.height * 3 / 4; ++y)
+    for (int x = img.width / 4; x < img.width * 3 / 4; ++x) {
+      const std::uint8_t* p = img.at(x, y);
+      if (p[3] == 255 && p[0] > 240 && p[1] > 235 && p[2] > 205 && p[2] < 240) ++n;
+    }
+  return n;
+}
+}  // namespace
+
+// A picture that no code label covers carries its word or sign; one the code labels
+// carries none, so that the two never write over each other.
+TEST(PlaceholderArt, PicturesWithoutALabelCarryTheirWordOrSign) {
+  struct Case {
+    Asset asset;
+    bool words;
+  } cases[] = {
+      {{"assets/quintarels/game_screen/win.png", 360, 140, "button"}, true},
+      {{"assets/quintarels/game_screen/big-win.png", 420, 160, "button"}, true},
+      {{"assets/quintarels/game_screen/super.png", 360, 140, "button"}, true},
+      {{"assets/quintarels/lobby/header/logo.png", 360, 100, "button"}, true},
+      {{"assets/quintarels/buttons/btn_green_medium.png", 220, 70, "button"}, false},
+      {{"assets/quintarels/store/buy.png", 200, 60, "button"}, false},
+  };
+  for (const auto& c : cases) {
+    if (c.words)
+      EXPECT_GT(lettering(draw(c.asset)), 100) << c.asset.path;
+    else
+      EXPECT_EQ(lettering(draw(c.asset)), 0) << c.asset.path;
+  }
+  // The settings scene's back button points back: white in its middle.
+  platform::ImageBuffer back = draw({"engine-images/engine/settings/header_leader_back.png", 90, 50, "button"});
+  const std::uint8_t* mid = back.at(45, 25);
+  EXPECT_EQ(std::vector<int>(mid, mid + 3), (std::vector<int>{255, 255, 255}));
+  // The sound switch: a box whose inside shows what lies beneath, and a mark clear round it.
+  platform::ImageBuffer box = draw({"engine-images/engine/settings/box-empty.png", 44, 44, "icon"});
+  EXPECT_EQ(box.at(22, 5)[3], 255);
+  EXPECT_LT(box.at(22, 22)[3], 200);
+  platform::ImageBuffer mark = draw({"engine-images/engine/settings/check-for-box.png", 44, 44, "symbol"});
+  EXPECT_EQ(mark.at(2, 2)[3], 0);
+  EXPECT_EQ(mark.at(42, 42)[3], 0);
+  EXPECT_GT(mark.at(19, 31)[3], 200);  // the foot of the tick
+}
+
+// The lobby's cards are as wide as the lock band and stand within the stagger's height.
+TEST(PlaceholderArt, TheLobbysCardPicturesFitItsLayout) {
+  auto assets = assetsInConfig(platform::parseJson(R"({"cards": [{"lobbyImageName": "cards/gold/lobby.png"}]})"));
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_GE(assets[0].width, 250);
+  EXPECT_LE(assets[0].height, 186);
+  platform::ImageBuffer card = draw(assets[0]);
+  EXPECT_EQ(card.at(assets[0].width / 2, 3)[3], 255);
+  // A landscape lobby picture is a lobby card (its silver panel), not a card face.
+  const std::uint8_t* panel = card.at(assets[0].width * 3 / 4, assets[0].height / 2);
+  EXPECT_NEAR(panel[0], panel[2], 12);
+  EXPECT_GT(panel[0], 160);
+}

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/backend/sdl/fonts.h"
 
 namespace placeholder {
 
@@ -153,7 +154,8 @@ Asset guessAsset(const std::string& path, const std::string& key) {
   }
   std::string name = lower.substr(lower.find_last_of('/') + 1);
   if (has(k, {"unscratched"}) || has(name, {"cover", "coat"})) return {path, 561, 393, "cover"};
-  if (has(k, {"lobbyimage"})) return {path, 180, 240, "card"};
+  // The lobby staggers its two cards 186 apart under a lock band 250 wide.
+  if (has(k, {"lobbyimage"})) return {path, 250, 170, "card"};
   if (has(k, {"cardimage"}) || has(name, {"face"})) return {path, 880, 520, "card"};
   if (has(lower, {"symbol"})) return {path, 110, 110, "symbol"};
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};
@@ -429,19 +431,23 @@ ImageBuffer cardFace(const Asset& a, Rgb c) {
   return img;
 }
 
-// A card's picture in the lobby: its colour, a golden coin emblem and a scratched corner.
+// A card's picture in the lobby: its colour, a golden coin emblem on the left and a
+// scratched silver panel on the right.
 ImageBuffer lobbyCard(const Asset& a, Rgb c) {
   ImageBuffer img(a.width, a.height);
-  roundedPanel(img, c, a.width / 10.0);
-  double cx = a.width / 2.0, cy = a.height * 0.42, r = a.width * 0.3;
+  roundedPanel(img, c, std::min(a.width, a.height) / 10.0);
+  const bool tall = a.height > a.width;
+  double cx = tall ? a.width / 2.0 : a.width * 0.3, cy = a.height * (tall ? 0.42 : 0.55);
+  double r = std::min(a.width, a.height) * (tall ? 0.3 : 0.28);
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
       double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       if (d < r) blend(img, x, y, d > r * 0.85 ? Rgb{190, 130, 25} : Rgb{240, 190, 50}, std::clamp(r - d, 0.0, 1.0));
       double sd = sdStar((x + 0.5 - cx) / (r * 0.6), (y + 0.5 - cy) / (r * 0.6), 5, 1, 0.45);
       if (sd < 0) blend(img, x, y, {255, 240, 150}, std::clamp(-sd * r, 0.0, 1.0));
-      if (y > a.height * 0.72 && y < a.height * 0.9 && x > a.width * 0.12 && x < a.width * 0.88)
-        blend(img, x, y, ((x + y) / 8) % 2 ? Rgb{200, 200, 210} : Rgb{175, 175, 185}, 1);
+      bool panel = tall ? y > a.height * 0.72 && y < a.height * 0.9 && x > a.width * 0.12 && x < a.width * 0.88
+                        : y > a.height * 0.3 && y < a.height * 0.82 && x > a.width * 0.56 && x < a.width * 0.9;
+      if (panel) blend(img, x, y, ((x + y) / 8) % 2 ? Rgb{200, 200, 210} : Rgb{175, 175, 185}, 1);
     }
   return img;
 }
@@ -461,6 +467,51 @@ void fillDisc(ImageBuffer& img, double cx, double cy, double r, Rgb col, double 
   for (int y = static_cast<int>(cy - r) - 1; y <= cy + r + 1; ++y)
     for (int x = static_cast<int>(cx - r) - 1; x <= cx + r + 1; ++x)
       blend(img, x, y, col, alpha * std::clamp(r - std::hypot(x + 0.5 - cx, y + 0.5 - cy), 0.0, 1.0));
+}
+
+// Words across the middle of a picture, as large as fit in w x h, light on a dark rim;
+// nothing when no font opens (the picture stays without them).
+void words(ImageBuffer& img, const std::string& text, double w, double h, Rgb fill = {255, 250, 225},
+           Rgb rim = {90, 40, 10}) {
+  int size = static_cast<int>(h);
+  TTF_Font* font = nullptr;
+  int tw = 0, th = 0;
+  for (; size >= 6; size = size * 9 / 10) {
+    font = platform::sdl::fonts::open("Helvetica-Bold", size);
+    if (!font || (TTF_SizeUTF8(font, text.c_str(), &tw, &th) == 0 && tw <= w && th <= h * 1.25)) break;
+  }
+  if (!font) return;
+  SDL_Surface* raw = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* glyphs = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (raw) SDL_FreeSurface(raw);
+  if (!glyphs) return;
+  const int x0 = (img.width - glyphs->w) / 2, y0 = (img.height - glyphs->h) / 2;
+  const int t = std::max(1, size / 14);
+  auto coverAt = [&](int gx, int gy) {
+    if (gx < 0 || gy < 0 || gx >= glyphs->w || gy >= glyphs->h) return 0.0;
+    return static_cast<const std::uint8_t*>(glyphs->pixels)[gy * glyphs->pitch + gx * 4 + 3] / 255.0;
+  };
+  for (int gy = -t; gy < glyphs->h + t; ++gy)
+    for (int gx = -t; gx < glyphs->w + t; ++gx) {
+      double around = 0;
+      for (int dy = -t; dy <= t; ++dy)
+        for (int dx = -t; dx <= t; ++dx) around = std::max(around, coverAt(gx + dx, gy + dy));
+      blend(img, x0 + gx, y0 + gy, rim, around);
+    }
+  for (int gy = 0; gy < glyphs->h; ++gy)
+    for (int gx = 0; gx < glyphs->w; ++gx) blend(img, x0 + gx, y0 + gy, fill, coverAt(gx, gy));
+  SDL_FreeSurface(glyphs);
+}
+
+// The word or sign a button's picture carries where the code lays no label over it.
+std::string buttonWords(const std::string& lower) {
+  static const std::pair<const char*, const char*> table[] = {
+      {"game_screen/big-win.png", "BIG WIN!"}, {"game_screen/super.png", "SUPER WIN!"},
+      {"game_screen/win.png", "WIN!"},         {"settings/facebook_like_button.png", "Like"},
+      {"lobby/header/logo.png", "Tinsel Park"}, {"quintarels/gifts/logo.png", "Gifts"}};
+  for (const auto& [path, text] : table)
+    if (endsWith(lower, path)) return text;
+  return "";
 }
 
 // A wooden chest with gold bands and a lock plate; an open one has its lid raised behind
@@ -578,10 +629,12 @@ ImageBuffer button(const Asset& a, const std::string& lower) {
           : is({"add"}) ? Rgb{60, 180, 70}
           : colourOf(a.path);
   bool round = is({"close", "cancel", "add", "more_apps"}) || a.width == a.height;
-  double hw = a.width / 2.0, hh = a.height / 2.0;
+  // The lobby's corner button stands 10 above the top edge: its disc starts below that.
+  const double inset = is({"more_apps"}) ? std::min(10.0, a.height / 4.0) : 0;
+  double hw = a.width / 2.0, hh = (a.height - inset) / 2.0;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
-      double px = x + 0.5 - hw, py = y + 0.5 - hh;
+      double px = x + 0.5 - hw, py = y + 0.5 - inset - hh;
       double d = round ? std::hypot(px, py) - std::min(hw, hh) + 0.5 : sdRoundRect(px, py, hw - 0.5, hh - 0.5, hh * 0.45);
       double cover = std::clamp(0.5 - d, 0.0, 1.0);
       if (cover <= 0) continue;
@@ -589,7 +642,7 @@ ImageBuffer button(const Asset& a, const std::string& lower) {
       Rgb col = d > -3 ? shade(c, 0.55) : shade(c, t < 0.45 ? 1.25 : 1.0 - 0.2 * (t - 0.45));
       blend(img, x, y, col, cover);
       // A back button points back.
-      if (is({"back_button"}) && d < -3) {
+      if (is({"back_button", "back-button", "leader_back"}) && d < -3) {
         double s = std::min(hw, hh), u = px / s, v = py / s;
         if (u >= -0.45 && u <= 0.35 && std::abs(v) <= (u + 0.45) * 0.6) blend(img, x, y, {255, 255, 255}, 1);
       }
@@ -602,6 +655,27 @@ ImageBuffer button(const Asset& a, const std::string& lower) {
         bool cross = is({"close", "cancel"}) && (std::abs(std::abs(u) - std::abs(v)) < 0.16 && std::abs(u) < 0.5);
         bool plus = (is({"add", "more_apps"})) && ((std::abs(u) < 0.12 && std::abs(v) < 0.5) || (std::abs(v) < 0.12 && std::abs(u) < 0.5));
         if (cross || plus) blend(img, x, y, {255, 255, 255}, 1);
+      }
+    }
+  if (auto text = buttonWords(lower); !text.empty()) words(img, text, a.width * 0.8, a.height * 0.5);
+  return img;
+}
+
+// The sound switch: an empty box, and a check mark drawn over it, clear elsewhere.
+ImageBuffer checkBox(const Asset& a, bool mark) {
+  ImageBuffer img(a.width, a.height);
+  const double s = std::min(a.width, a.height), cx = a.width / 2.0, cy = a.height / 2.0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      double px = x + 0.5 - cx, py = y + 0.5 - cy;
+      if (mark) {
+        double d = std::min(sdSegment(px, py, -0.3 * s, 0, -0.08 * s, 0.25 * s),
+                            sdSegment(px, py, -0.08 * s, 0.25 * s, 0.36 * s, -0.32 * s)) - 0.08 * s;
+        blend(img, x, y, {40, 40, 40}, std::clamp(0.5 - d + 2, 0.0, 1.0));
+        blend(img, x, y, {80, 210, 90}, std::clamp(0.5 - d, 0.0, 1.0));
+      } else {
+        double d = sdRoundRect(px, py, 0.42 * s, 0.42 * s, 0.08 * s);
+        blend(img, x, y, d > -0.07 * s ? Rgb{235, 235, 240} : Rgb{60, 50, 80}, std::clamp(0.5 - d, 0.0, 1.0) * (d > -0.07 * s ? 1 : 0.6));
       }
     }
   return img;
@@ -619,7 +693,12 @@ ImageBuffer draw(const Asset& a) {
   if (a.kind == "picture" && has(name, {"chest"})) return chest(a, has(name, {"open"}));
   if (a.kind == "background" && has(name, {"curtain"})) return curtain(a);
   if (a.kind == "background" && has(name, {"header"})) return has(name, {"lights"}) ? bulbs(a) : headerBar(a);
-  if (a.kind == "button" && has(name, {"logo"})) return marquee(a);
+  if (a.kind == "button" && has(name, {"logo"})) {
+    ImageBuffer sign = marquee(a);
+    words(sign, buttonWords(lower), a.width * 0.55, a.height * 0.45);
+    return sign;
+  }
+  if (has(name, {"box-empty", "check-for-box"})) return checkBox(a, has(name, {"check"}));
   if (a.kind == "coin") {
     // The eraser: only the disc's alpha matters, and it must be soft at the rim.
     disc(img, {230, 190, 60}, std::max(2.0, a.width / 8.0));
@@ -650,7 +729,7 @@ ImageBuffer draw(const Asset& a) {
   }
   if (a.kind == "symbol" || a.kind == "icon") return symbol(a, lower);
   if (a.kind == "cover") return coating(a);
-  if (a.kind == "card") return a.height > a.width ? lobbyCard(a, c) : cardFace(a, c);
+  if (a.kind == "card") return a.height > a.width || has(name, {"lobby"}) ? lobbyCard(a, c) : cardFace(a, c);
   if (a.kind == "button") return button(a, lower);
   if (a.kind == "background") {
     for (int y = 0; y < img.height; ++y) {

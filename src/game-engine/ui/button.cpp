@@ -357,9 +357,11 @@ std::shared_ptr<Button> createButtonWithAlpha(const std::string& image, const st
 
 namespace {
 
+// The label's box is the image's box shifted by the offsets. A centred label is as high
+// as its text and stands at the box's middle, so that a new text stays centred too.
 Handle<platform::Text> addLabel(Button& b, const std::string& text, const std::string& font, double size,
                                 double dx, double dy, const Handle<platform::Group>& group,
-                                const platform::LayerRef& layer, double height) {
+                                const platform::LayerRef& layer, double height, bool centred) {
   platform::display::TextOptions t;
   t.text = text;
   t.font = font;
@@ -367,11 +369,13 @@ Handle<platform::Text> addLabel(Button& b, const std::string& text, const std::s
   t.left = b.x - b.originalWidth / 2 + dx;
   t.top = b.y - b.originalHeight / 2 + dy;
   t.width = b.originalWidth;
-  t.height = height;
+  t.height = centred ? 0 : height;
   t.align = platform::TextAlign::Center;
   t.group = group;
   t.layer = layer;
-  return display::newText(t);
+  auto label = display::newText(t);
+  if (auto l = label.lock(); l && centred) l->setY(t.top + height / 2);
+  return label;
 }
 
 }  // namespace
@@ -385,7 +389,7 @@ std::shared_ptr<Button> createButtonWithOptions(const ButtonOptions& o) {
     std::string font = o.fontFace ? *o.fontFace : o.font ? *o.font : DEFAULT_APP_FONT.value_or("");
     double size = o.textSize ? *o.textSize : o.fontSize.value_or(24);
     b->buttonText = addLabel(*b, *o.text, font, size, o.textXOffset, o.textYOffset, o.group,
-                             layer ? layer : display::mainLayer(), b->originalHeight);
+                             layer ? layer : display::mainLayer(), b->originalHeight, true);
     if (auto t = b->buttonText.lock()) {
       if (auto c = o.fontColor ? o.fontColor : o.textColor) t->setColor(*c);
       if (o.textShader) t->setShader(kSpriteShader);
@@ -400,7 +404,7 @@ std::shared_ptr<TextButton> createTextButton(const std::string& text, double siz
                                              const std::string& font) {
   auto tb = std::make_shared<TextButton>();
   createButton(image, selectedImage, x, y, group, std::move(action), inList, nullptr, tb);
-  tb->buttonText = addLabel(*tb, text, font, size, 0, 0, group, display::mainLayer(), 70);
+  tb->buttonText = addLabel(*tb, text, font, size, 0, 0, group, display::mainLayer(), 70, false);
   return tb;
 }
 

@@ -27,10 +27,6 @@ ImageSize imageSize(const std::string& path) {
   return size;
 }
 
-double centredLabelOffset(const std::string& buttonImage, double textSize) {
-  return std::max(0.0, (imageSize(buttonImage).h - textSize * 1.3) / 2);
-}
-
 std::shared_ptr<platform::ListView> newRowList(const std::vector<platform::Handle<platform::Group>>& rows,
                                                double rowHeight, const platform::RectF& area, double rowsX,
                                                const platform::Handle<platform::Group>& group,

@@ -33,9 +33,6 @@ struct ImageSize {
   double w = 0, h = 0;
 };
 ImageSize imageSize(const std::string& path);
-// The drop from a button's top edge that centres a label of that size on the button's
-// picture (a button's label hangs from its top edge).
-double centredLabelOffset(const std::string& buttonImage, double textSize);
 
 // A vertical list of the rows, their left edge at rowsX: it starts at the area's top,
 // takes touches and draws only there, scrolls only as far as its rows need, with the

@@ -216,6 +216,27 @@ TEST_F(ButtonTest, OptionsFloorThePositionAndPickTheLastNamedLabelStyle) {
   EXPECT_EQ(l->level(), 13);
 }
 
+// The label stands in the middle of its box (the image's, shifted by the offsets), not
+// hanging from its top, also once its text changes.
+TEST_F(ButtonTest, ALabelIsCentredUpAndDownInItsBox) {
+  for (double dy : {0.0, 12.0}) {
+    auto b = engine::createButtonWithOptions(
+        {.defaultImage = kImage, .x = 300, .y = 300, .group = scene, .text = "Go", .textYOffset = dy});
+    auto t = b->buttonText.lock();
+    ASSERT_TRUE(t);
+    for (const char* text : {"Go", "Two\nlines"}) {
+      t->setText(text);
+      double h = t->measured().height;
+      ASSERT_GT(h, 0);
+      ASSERT_LT(h, 100);
+      EXPECT_DOUBLE_EQ(t->contentHeight(), h) << text;
+      EXPECT_DOUBLE_EQ(t->y() - h / 2, 250 + dy + (100 - h) / 2) << text;
+      EXPECT_DOUBLE_EQ(t->contentWidth(), 200);
+    }
+    b->remove();
+  }
+}
+
 TEST_F(ButtonTest, AButtonLivesWhileItsHitRectangleIsOnScreen) {
   std::weak_ptr<Button> weak;
   {

@@ -276,6 +276,14 @@ class KillLoop : public ::testing::Test {
     return r;
   }
 
+  // One player throughout, and no card settled on disk lost; `played` the most so far.
+  static void samePlayerNoCardLost(const Saved& s, std::string& id, std::int64_t& played) {
+    if (id.empty()) id = s.userId;
+    EXPECT_EQ(s.userId, id) << "the same player";
+    EXPECT_GE(s.played, played) << "no card settled on disk is lost";
+    played = std::max(played, s.played);
+  }
+
   // Every file the game keeps reads whole.
   void expectStoredFilesReadable(const fs::path& documents) {
     for (const char* name : {"user.dat", "config.dat", "defaults.dat", "local-notifications.json"}) {
@@ -359,10 +367,7 @@ TEST_F(KillLoop, NoSettledCoinIsLostOrPaidTwiceAcrossKills) {
   const double bet = config["bet_progression"][0].get<double>();
   double forfeit = 0;
   auto check = [&](const Saved& s, bool last) {
-    if (id.empty()) id = s.userId;
-    EXPECT_EQ(s.userId, id) << "the same player";
-    EXPECT_GE(s.played, played) << "no card settled on disk is lost";
-    played = std::max(played, s.played);
+    samePlayerNoCardLost(s, id, played);
     double settled = coinsAfter(s.played) - forfeit;
     if (s.coins == settled - bet) {
       if (last) forfeit += bet;
@@ -641,10 +646,7 @@ TEST_F(BonusKillLoop, NoBonusPrizeIsLostOrPaidTwiceAcrossKills) {
   // The coins on disk and the owed game's prize together: each settled bonus card's
   // prize once, less the bets of cards bought and left unsettled (see the card loop).
   auto check = [&](const Saved& s, double owed) {
-    if (id.empty()) id = s.userId;
-    EXPECT_EQ(s.userId, id) << "the same player";
-    EXPECT_GE(s.played, played) << "no card settled on disk is lost";
-    played = std::max(played, s.played);
+    samePlayerNoCardLost(s, id, played);
     EXPECT_TRUE(owed == 0 || owed == prize) << owed;
     double settled = kStartingCoins + static_cast<double>(s.played) * (prize - bet) - forfeit;
     if (s.coins + owed == settled - bet) {

@@ -467,9 +467,8 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   std::filesystem::remove_all(dir);
 }
 
-// The software canvas puts a faded text on from its pixels with the fade put in; the
-// window's renderer modulates the texture. Both show the same pixels, to rounding, in a
-// frame that also draws particles through the same sheet.
+// A faded text shows the same on the window's renderer and on the software canvas, to
+// rounding.
 TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
   auto canvas = Canvas::create(480, 320);
   ASSERT_TRUE(canvas);
@@ -495,122 +494,190 @@ TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
   }
 }
 
-// At a fractional place the software canvas still copies a picture at its own size: the
-// float sum of corner and size must not come out a pixel short (a scaled, blurred copy).
-TEST_F(TreeRendererTest, PictureAtAFractionalPlaceKeepsItsSizeOnTheCanvas) {
+// An opaque, untinted, upright picture painted later hides what it covers whole: that is
+// not drawn (nor the clear under a picture that fills the window). What reaches past it,
+// or lies under a picture that is not wholly opaque, is drawn. Either way the frame is the
+// same as when everything is drawn.
+TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
+  auto cornerClear = [] {
+    ImageBuffer img(8, 8);
+    img.fill(0, 0, 250, 255);
+    img.at(0, 0)[3] = 254;
+    return *encodePng(img);
+  }();
+  struct Case {
+    const char* name;
+    std::function<void(Handle<Image>&, Handle<Rect>&, Handle<Text>&)> change;
+    std::size_t painted;  // of the three: the rectangle, the text, the cover
+  };
+  using I = Handle<Image>&;
+  using R = Handle<Rect>&;
+  using T = Handle<Text>&;
+  const Case cases[] = {
+      {"covered whole", [](I, R, T) {}, 1},
+      {"at fractional places, still inside",
+       [](I c, R u, T) { c->setPosition(240.4, 160.6), u->setPosition(239.3, 161.2); }, 1},
+      {"on another layer, under it", [](I c, R, T) { c->setLayer(display::createLayer("above")); }, 1},
+      {"reaching to its edge", [](I, R u, T) { u->setSize(200, 100); }, 2},
+      {"a text reaching past it", [](I, R, T t) { t->setText("UNBROKENWORDSRUNFARPAST"); }, 2},
+      {"the cover tinted", [](I c, R, T) { c->setColor(255, 250, 250); }, 3},
+      {"the cover faded", [](I c, R, T) { c->setAlpha(0.99); }, 3},
+      {"the cover turned", [](I c, R, T) { c->setRotation(0.5); }, 3},
+      {"the cover cut by its clip", [](I c, R, T) { c->setClip(display::newClipRect(0, 0, 480, 150)); }, 3},
+      {"the cover under them", [](I c, R, T) { c->setLevel(-1); }, 3},
+      {"the cover masked, not scratched", [](I c, R, T) { c->setMask(std::make_shared<ScratchMask>(20, 20)); }, 1},
+      {"the cover scratched at its corner",
+       [](I c, R, T) {
+         auto mask = std::make_shared<ScratchMask>(20, 20);
+         mask->stamp(AlphaBuffer{1, 1, {255}}, 19, 19);
+         c->setMask(mask);
+       },
+       3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Display::instance().reset();
+    auto under = display::newRect(0, 0, 100, 100);
+    under->setPosition(240, 160);
+    under->setColor(250, 0, 0);
+    auto text = display::newText({.text = "HIDDEN", .size = 20, .left = 200, .top = 150, .width = 80});
+    auto cover = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{200, 200});
+    ASSERT_TRUE(cover);
+    cover->setPosition(240, 160);  // 140..340 x 60..260
+    k.change(cover, under, text);
+    frame();  // the cover's texture and the text's layout are made
+    renderer_->setSkipCovered(false);
+    ImageBuffer all = frame();
+    EXPECT_EQ(renderer_->paintedLastFrame(), 3u);
+    renderer_->setSkipCovered(true);
+    ImageBuffer shown = frame();
+    EXPECT_EQ(renderer_->paintedLastFrame(), k.painted);
+    EXPECT_EQ(shown.pixels, all.pixels);
+  }
+
+  // A cover scratched after it hid what lies under it shows that in the very next frame.
+  Display::instance().reset();
+  auto red = display::newRect(200, 120, 80, 80);
+  red->setColor(250, 0, 0);
+  auto masked = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{200, 200});
+  masked->setPosition(240, 160);
+  auto mask = std::make_shared<ScratchMask>(20, 20);
+  masked->setMask(mask);
+  frame();
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+  mask->stamp(AlphaBuffer{3, 3, std::vector<std::uint8_t>(9, 255)}, 10, 10);
+  EXPECT_EQ(rgb(frame(), 240, 160), (A{250, 0, 0}));
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+
+  // Counted: the clear and the cover alone; then a cover with one pixel not quite opaque.
+  Display::instance().reset();
+  auto under = display::newRect(240, 160, 60, 60);
+  auto back = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{480, 320});
+  back->setPosition(240, 160);
+  frame();
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 480.0 * 320);  // no clear under it
+  back->remove();
+  auto leaky = display::newImageFromBytes(cornerClear, {}, TextSize{480, 320});
+  leaky->setPosition(240, 160);
+  frame();
+  frame();
+  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
+  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 2 * 480.0 * 320 + 60 * 60);
+}
+
+// A screen of overlapping pictures, texts and rectangles at fractional places, scaled and
+// clipped, shows the same pixels with the covered objects skipped, on the window and on
+// the software canvas.
+TEST_F(TreeRendererTest, SkippingWhatIsCoveredLeavesTheSamePixels) {
   auto canvas = Canvas::create(480, 320);
   ASSERT_TRUE(canvas);
   TreeRenderer soft(canvas->renderer());
-  ImageBuffer stripes(40, 41);
-  for (int y = 0; y < 41; ++y)
-    for (int x = 0; x < 40; ++x) {
-      const std::uint8_t v = y % 2 ? 0 : 255;
+  ImageBuffer stripes(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
       std::uint8_t* p = stripes.at(x, y);
-      p[0] = p[1] = p[2] = v, p[3] = 255;
-    }
-  auto img = display::newImageFromBytes(*encodePng(stripes), {}, TextSize{40, 41});
-  ASSERT_TRUE(img);
-  for (int k = 0; k < 60; ++k) {
-    const double top = 100 + k / 7.0 + k * 2.3333333;
-    SCOPED_TRACE(top);
-    img->setPosition(60 + k / 3.0, top + 20.5);
-    soft.render(Display::instance());
-    ImageBuffer px = canvas->pixels();
-    const int x = 60 + k / 3, y0 = static_cast<int>(top);
-    int white = 0, mixed = 0;
-    for (int y = y0; y < y0 + 41; ++y) {
-      const int v = px.at(x, y)[0];
-      white += v == 255;
-      mixed += v != 0 && v != 255;
-    }
-    EXPECT_EQ(mixed, 0);
-    EXPECT_EQ(white, 21);
-  }
-}
-
-// A canvas blends scaled pictures and particles onto its surface itself; a software
-// renderer on a surface of its own (no canvas) leaves them to SDL's blits. Both show the
-// same pixels: scaled up and down, at fractional places, cut by the edge, particles
-// turned, white and tinted, over a patterned background.
-TEST_F(TreeRendererTest, CanvasBlendsScaledPicturesAndParticlesAsSdlDoes) {
-  TempFolder assets("renderer-canvas-blend");
-  std::filesystem::create_directories(assets.path / "effects");
-  ImageBuffer back(480, 320), glow(200, 150), spark(16, 16);
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < 480; ++x) {
-      std::uint8_t* p = back.at(x, y);
-      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y * 3), p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[0] = static_cast<std::uint8_t>(x * 8), p[1] = static_cast<std::uint8_t>(y * 12), p[2] = (x + y) % 2 ? 255 : 0;
       p[3] = 255;
     }
-  // Soft alpha from opaque at the centre to clear at the corners, the colours running across.
-  auto soft = [](ImageBuffer& img) {
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x) {
-        const double dx = (x + 0.5) / img.width - 0.5, dy = (y + 0.5) / img.height - 0.5;
-        std::uint8_t* p = img.at(x, y);
-        p[0] = static_cast<std::uint8_t>(255 * x / img.width), p[1] = static_cast<std::uint8_t>(255 * y / img.height);
-        p[2] = 200;
-        p[3] = static_cast<std::uint8_t>(std::clamp(std::lround((0.6 - std::hypot(dx, dy)) * 600), 0L, 255L));
-      }
-  };
-  soft(glow);
-  soft(spark);
-  ASSERT_TRUE(writePng(back, assets / "back.png"));
-  ASSERT_TRUE(writePng(glow, assets / "glow.png"));
-  ASSERT_TRUE(writePng(spark, assets / "effects/spark.png"));
-  Display::instance().setAssetRoot(assets.path.string());
-
-  auto canvas = Canvas::create(480, 320);
-  ASSERT_TRUE(canvas);
-  TreeRenderer mine(canvas->renderer());
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_TRUE(surface);
-  SDL_Renderer* plain = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_TRUE(plain);
-  {
-    TreeRenderer sdls(plain);
-    auto background = display::newImage("back.png");
-    background->setPosition(240, 160);
-    auto picture = display::newImage("glow.png");
-    for (ParticleColor colour : {ParticleColor{1, 1, 1, 1}, ParticleColor{1, 0.6, 0.2, 0.7}}) {
-      ParticleConfig c;
-      c.maxParticles = 12;
-      c.emissionRate = 1000;
-      c.lifespan = 10;
-      c.startSize = c.finishSize = 23;
-      c.startSizeVariance = 14;
-      c.rotationStartVariance = 180;
-      c.sourcePositionVariance = {150, 100};
-      c.startColor = c.finishColor = colour;
-      auto system = ParticleSystem::make(c, "effects/spark.png");
-      display::stage()->insert(Handle<DisplayObject>(system));
-      system->setPosition(colour.g < 1 ? 300 : 180, 160);
-      system->start();
-      system->startEmitter();
-      system->update(0.05);
+  const std::string striped = *encodePng(stripes);
+  auto background = display::newImageFromBytes(striped, {}, TextSize{480, 320});
+  background->setPosition(240, 160);
+  auto list = display::newGroup();
+  list->setClip(display::newClipRect(20.5, 20.5, 300.25, 250.75));
+  std::vector<Handle<Image>> panels;
+  std::vector<Handle<Rect>> marks;
+  for (int i = 0; i < 6; ++i) {
+    auto mark = display::newRect(0, 0, 10, 10, {list, nullptr});
+    mark->setColor(250, 200, 0);
+    marks.push_back(mark);
+    display::newText({.text = "ROW " + std::to_string(i), .size = 14, .left = 30.0 + 40 * i, .top = 40.0 + 35 * i,
+                      .width = 70, .group = list});
+    auto panel = display::newImageFromBytes(striped, {list, nullptr}, TextSize{61.7, 43.3});
+    ASSERT_TRUE(panel);
+    panels.push_back(panel);
+  }
+  // Each mark lies under its panel, a little smaller, moved by up to a pixel and a half:
+  // now wholly under it, now reaching out by a fraction of a pixel.
+  int hiddenSome = 0;
+  for (int k = 0; k < 35; ++k) {
+    SCOPED_TRACE(k);
+    const double dx = -1.5 + (k % 7) * 0.5, dy = -1.5 + (k % 5) * 0.75, sx = 1 + 0.01 * k;
+    for (int i = 0; i < 6; ++i) {
+      const double x = 40 + 45 * i + k / 7.0 + 0.13 * i, y = 50 + 35 * i + k / 3.0 - 0.29 * i;
+      panels[i]->setPosition(x, y);
+      panels[i]->setScale(sx, 1);
+      marks[i]->setSize(61.7 * sx - 2.2, 43.3 - 2.2);
+      marks[i]->setPosition(x + dx, y + dy);
     }
-    struct Case {
-      double scale, x, y;
-    } cases[] = {{0.37, 100.3, 90.6}, {1.53, 240, 160}, {1.9, 240.25, 160.75}, {1.5, 20, 300}, {0.8, 333.5, 201.2}};
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.scale);
-      picture->setScale(k.scale, k.scale);
-      picture->setPosition(k.x, k.y);
-      mine.render(Display::instance());
-      sdls.render(Display::instance());
-      ImageBuffer a = readPixels(canvas->renderer()), b = readPixels(plain);
-      int differing = 0, lit = 0;
-      for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) {
-          differing += std::memcmp(a.at(x, y), b.at(x, y), 4) != 0;
-          lit += std::memcmp(a.at(x, y), back.at(x, y), 3) != 0;
-        }
-      EXPECT_EQ(differing, 0);
-      EXPECT_GT(lit, 2000);  // the picture and the particles are there
+    for (bool window : {true, false}) {
+      TreeRenderer& r = window ? *renderer_ : soft;
+      auto draw = [&] {
+        r.render(Display::instance());
+        return window ? readPixels(window_->renderer()) : canvas->pixels();
+      };
+      draw();
+      r.setSkipCovered(false);
+      ImageBuffer all = draw();
+      const std::size_t painted = r.paintedLastFrame();
+      r.setSkipCovered(true);
+      ImageBuffer shown = draw();
+      hiddenSome += r.paintedLastFrame() < painted;
+      EXPECT_EQ(shown.pixels, all.pixels) << (window ? "window" : "canvas");
     }
   }
-  SDL_DestroyRenderer(plain);
-  SDL_FreeSurface(surface);
-  Display::instance().reset();
-  Display::instance().setAssetRoot(".");
+  EXPECT_GT(hiddenSome, 10);
+}
+
+// A text is laid out again only when what it shows changes: whatever changes, the kept
+// renderer shows what a renderer drawing it for the first time shows.
+TEST_F(TreeRendererTest, TextsShowWhatTheyNowSay) {
+  auto text = display::newText({.text = "PLAY <gold>NOW</>", .size = 20, .left = 20, .top = 20, .width = 300,
+                                .styles = {{"gold", TextStyle{"", 20, 1, 0.8, 0, 1}}}});
+  using T = Handle<Text>&;
+  const std::pair<const char*, std::function<void(T)>> changes[] = {
+      {"its words", [](T t) { t->setText("PLAY <gold>LATER</>"); }},
+      {"its colour", [](T t) { t->setColor(0, 200, 255); }},
+      {"its alpha", [](T t) { t->setColor(0, 200, 255, 120); }},
+      {"its size", [](T t) { t->setSize(28); }},
+      {"its font", [](T t) { t->setFont("ComicSerifShadow"); }},
+      {"its alignment", [](T t) { t->setAlign(TextAlign::Right); }},
+      {"its box", [](T t) { t->setBox(60, 0); }},
+      {"a style", [](T t) { t->setStyle("gold", TextStyle{"", 34, 0.2, 1, 0.2, 1}); }},
+      {"its scale", [](T t) { t->setScale(1.5, 1.5); }},
+  };
+  ImageBuffer before = frame();
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    frame();
+    change(text);
+    ImageBuffer kept = frame();
+    EXPECT_NE(kept.pixels, before.pixels);
+    TreeRenderer fresh(window_->renderer());
+    fresh.render(Display::instance());
+    EXPECT_EQ(readPixels(window_->renderer()).pixels, kept.pixels);
+    before = kept;
+  }
 }

@@ -1,14 +1,10 @@
 #include "platform/backend/sdl/tree-renderer.h"
 
 #include <SDL_ttf.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/display/scratch-mask.h"
@@ -73,59 +69,52 @@ TreeRenderer::Painter& sharedPainter() {
   return p;
 }
 
+bool allOpaque(const std::vector<std::uint8_t>& rgba) {
+  for (std::size_t i = 3; i < rgba.size(); i += 4)
+    if (rgba[i] != 255) return false;
+  return true;
+}
+
 std::string baseName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.empty() ? path : name;
 }
 
-// Pixels blended onto the target as the software renderer's blit blends RGBA32 onto
-// RGBA32: each product shifted down by 8, the source's alpha times 255 in the alpha,
-// nothing of a clear pixel and all of an opaque one; four at a time without branches.
-void blendRow(std::uint8_t* d, const std::uint8_t* s, int n) {
-  int i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-  auto two = [&](__m128i sv, __m128i dv) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
-    const __m128i mixed = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, _mm_or_si128(a, alphaLane)), 8),
-                                        _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_xor_si128(a, full)), 8));
-    const __m128i clear = _mm_cmpeq_epi16(a, zero), opaque = _mm_cmpeq_epi16(a, full);
-    return _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clear, opaque), mixed),
-                        _mm_or_si128(_mm_and_si128(clear, dv), _mm_and_si128(opaque, sv)));
+// The area of a convex polygon inside a rectangle (the polygon cut at each of its edges).
+double areaInside(std::vector<PointF> poly, const RectF& r) {
+  auto cut = [&](auto inside, auto cross) {
+    std::vector<PointF> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const PointF a = poly[i], b = poly[(i + 1) % poly.size()];
+      const bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+    poly = std::move(out);
   };
-  const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; i + 4 <= n; i += 4, s += 16, d += 16) {
-    const __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    // Four clear or four opaque pixels (most of a picture) need no arithmetic.
-    const __m128i sa = _mm_and_si128(sb, alphas);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphas)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sb);
-      continue;
-    }
-    const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i lo = two(_mm_unpacklo_epi8(sb, zero), _mm_unpacklo_epi8(db, zero));
-    const __m128i hi = two(_mm_unpackhi_epi8(sb, zero), _mm_unpackhi_epi8(db, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+  auto atX = [](double x) {
+    return [x](PointF a, PointF b) { return PointF{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+  };
+  auto atY = [](double y) {
+    return [y](PointF a, PointF b) { return PointF{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+  };
+  cut([&](PointF p) { return p.x >= r.x; }, atX(r.x));
+  cut([&](PointF p) { return p.x <= r.right(); }, atX(r.right()));
+  cut([&](PointF p) { return p.y >= r.y; }, atY(r.y));
+  cut([&](PointF p) { return p.y <= r.bottom(); }, atY(r.bottom()));
+  double twice = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const PointF a = poly[i], b = poly[(i + 1) % poly.size()];
+    twice += a.x * b.y - b.x * a.y;
   }
-#endif
-  for (; i < n; ++i, s += 4, d += 4) {
-    const unsigned a = s[3];
-    if (a == 0) continue;
-    if (a == 255) {
-      std::memcpy(d, s, 4);
-      continue;
-    }
-    const unsigned na = 255 - a;
-    d[0] = static_cast<std::uint8_t>((s[0] * a >> 8) + (d[0] * na >> 8));
-    d[1] = static_cast<std::uint8_t>((s[1] * a >> 8) + (d[1] * na >> 8));
-    d[2] = static_cast<std::uint8_t>((s[2] * a >> 8) + (d[2] * na >> 8));
-    d[3] = static_cast<std::uint8_t>((a * 255 >> 8) + (d[3] * na >> 8));
-  }
+  return std::abs(twice) / 2;
 }
 
 }  // namespace
+
+void TreeRenderer::count(const PointF p[4]) {
+  if (auto area = targetArea()) pixels_ += areaInside({p[0], p[1], p[2], p[3]}, *area);
+}
 
 double pixelScale(const Affine& m) { return std::max(0.01, std::sqrt(std::abs(m.a * m.d - m.b * m.c))); }
 
@@ -189,52 +178,156 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   return out;
 }
 
-TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {
-  SDL_RendererInfo info{};
-  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-}
-
-SDL_Surface* TreeRenderer::directTarget() const {
-  SDL_Surface* s = canvasSurface(r_);
-  if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_GetRenderTarget(r_) || SDL_MUSTLOCK(s)) return nullptr;
-  // Written in the renderer's own pixels only: no scale, the viewport the whole surface.
-  float sx = 0, sy = 0;
-  SDL_RenderGetScale(r_, &sx, &sy);
-  SDL_Rect view{};
-  SDL_RenderGetViewport(r_, &view);
-  if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0 || view.w != s->w || view.h != s->h) return nullptr;
-  return s;
-}
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 
 void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
 
 TreeRenderer::~TreeRenderer() {
-  if (sheet_) SDL_DestroyTexture(sheet_);
-  for (auto* m : {&assets_, &texts_})
-    for (auto& [k, c] : *m)
-      if (c.texture) SDL_DestroyTexture(c.texture);
+  for (auto& [k, c] : assets_)
+    if (c.texture) SDL_DestroyTexture(c.texture);
+  for (auto& [k, t] : blocks_)
+    if (t.text.texture) SDL_DestroyTexture(t.text.texture);
+  for (auto& [k, t] : objectTexts_)
+    if (t.laidOut.texture) SDL_DestroyTexture(t.laidOut.texture);
   for (auto* m : {&pictures_, &masks_})
     for (auto& [k, o] : *m)
       if (o.texture) SDL_DestroyTexture(o.texture);
 }
 
 std::size_t TreeRenderer::cachedTextures() const {
-  return assets_.size() + texts_.size() + pictures_.size() + masks_.size();
+  return assets_.size() + blocks_.size() + objectTexts_.size() + pictures_.size() + masks_.size();
 }
 
 void TreeRenderer::render(const Display& display) {
   ++frame_;
   painted_ = 0;
-  target_ = software_ ? directTarget() : nullptr;
+  pixels_ = 0;
   SDL_RenderSetClipRect(r_, nullptr);
+  clip_.reset();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-  for (const PaintItem& item : display.paintList()) paintItem(display, item);
-  target_ = nullptr;
+  const std::vector<PaintItem> items = display.paintList();
+  bool clearHidden = false;
+  const std::vector<bool> hidden = hiddenItems(display, items, clearHidden);
+  if (!clearHidden) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    if (auto area = targetArea()) pixels_ += area->w * area->h;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!hidden[i]) paintItem(display, items[i]);
   SDL_RenderSetClipRect(r_, nullptr);
   clip_.reset();
   evict();
+}
+
+TreeRenderer::PixelBox TreeRenderer::PixelBox::cut(const PixelBox& o) const {
+  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+namespace {
+int whole(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); }
+}  // namespace
+
+std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::vector<PaintItem>& items,
+                                            bool& clearHidden) {
+  std::vector<bool> hidden(items.size(), false);
+  clearHidden = false;
+  int tw = 0, th = 0;
+  // A hook may paint anything anywhere.
+  if (!skipCovered_ || extra_ || sharedPainter() || SDL_GetRendererOutputSize(r_, &tw, &th) != 0) return hidden;
+  const PixelBox target{0, 0, tw, th};
+  // In window pixels, so that a picture hides what lies under it in any layer.
+  std::vector<PixelBox> above;
+  constexpr std::size_t kMostCovers = 32;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    const PaintItem& item = items[i];
+    if (item.alpha <= 0) continue;
+    PixelBox clip = target;
+    if (item.clip) {
+      // As setClip cuts it.
+      clip = clip.cut({whole(std::floor(item.clip->x)), whole(std::floor(item.clip->y)),
+                       whole(std::ceil(item.clip->right())), whole(std::ceil(item.clip->bottom()))});
+    }
+    if (clip.empty()) continue;
+    if (auto reach = reachOf(display, item)) {
+      const PixelBox r = reach->cut(clip);
+      if (r.empty()) continue;
+      if (std::any_of(above.begin(), above.end(), [&](const PixelBox& b) { return b.contains(r); })) {
+        hidden[i] = true;
+        continue;
+      }
+    }
+    if (above.size() < kMostCovers)
+      if (auto cover = opaqueBox(item); cover && !cover->cut(clip).empty()) above.push_back(cover->cut(clip));
+  }
+  clearHidden = std::any_of(above.begin(), above.end(), [&](const PixelBox& b) { return b.contains(target); });
+  return hidden;
+}
+
+std::optional<TreeRenderer::PixelBox> TreeRenderer::reachOf(const Display& display, const PaintItem& item) {
+  const DisplayObject& o = *item.object;
+  if (dynamic_cast<const ParticleSystem*>(&o)) return std::nullopt;  // its particles stray from its box
+  RectF box = item.pixelBounds();
+  if (o.kind() == ObjectKind::Text) {
+    // A text reaches as far as its laid-out texture, known while it is unchanged.
+    if (display.outlineTextBoxes()) return std::nullopt;
+    const double scale = pixelScale(item.toPixels);
+    const Cached* tex = objectText(static_cast<const Text&>(o), scale, false);
+    if (!tex) return std::nullopt;
+    box = item.toPixels.bounds(textPart(*tex, o.localBounds(), scale));
+  }
+  // A pixel more on every side: the rasteriser's rounding, an outline on the edge.
+  return PixelBox{whole(std::floor(box.x)) - 1, whole(std::floor(box.y)) - 1, whole(std::ceil(box.right())) + 1,
+                  whole(std::ceil(box.bottom())) + 1};
+}
+
+std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& item) {
+  const DisplayObject& o = *item.object;
+  const Affine& m = item.toPixels;
+  if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return std::nullopt;
+  const SDL_Color c = toSdl(o.color(), item.alpha);
+  if (c.a != 255) return std::nullopt;
+  if (o.kind() == ObjectKind::Image) {
+    // Untinted, and every pixel of its texture opaque (a masked one's with the mask on).
+    const auto& img = static_cast<const Image&>(o);
+    if (c.r != 255 || c.g != 255 || c.b != 255) return std::nullopt;
+    SDL_Texture* tex = nullptr;
+    if (const auto& mask = img.mask()) {
+      // A cover not scratched yet; one scratched since its texture was made may not be.
+      auto it = masks_.find(mask.get());
+      if (it == masks_.end() || !it->second.opaque || it->second.owner.expired() || mask->dirty())
+        return std::nullopt;
+      tex = it->second.texture;
+    } else if (img.source() == ImageSource::Asset) {
+      auto it = assets_.find(img.path());
+      if (it == assets_.end() || !it->second.opaque) return std::nullopt;
+      tex = it->second.texture;
+    } else {
+      const auto& px = img.pixels();
+      auto it = px ? pictures_.find(px.get()) : pictures_.end();
+      if (it == pictures_.end() || !it->second.opaque || it->second.owner.expired()) return std::nullopt;
+      tex = it->second.texture;
+    }
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (!tex || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return std::nullopt;
+  } else if (o.kind() != ObjectKind::Rect) {
+    return std::nullopt;
+  }
+  // The pixels inside the quad as the renderer is given it (in floats): a pixel whose
+  // centre is inside is painted by a rasteriser; a software copy paints from the corner
+  // cut to a whole pixel for the size cut so.
+  PointF p[4];
+  corners(m, o.localBounds(), p);
+  auto span = [](double a, double b, int& lo, int& hi) {
+    const float f0 = static_cast<float>(std::min(a, b)), f1 = static_cast<float>(std::max(a, b));
+    if (std::abs(f0) > 1e6f || std::abs(f1) > 1e6f) return false;
+    lo = static_cast<int>(std::ceil(f0));
+    hi = std::min(static_cast<int>(std::floor(f1)), static_cast<int>(f0) + static_cast<int>(f1 - f0));
+    return true;
+  };
+  PixelBox b;
+  if (!span(p[0].x, p[2].x, b.x0, b.x1) || !span(p[0].y, p[2].y, b.y0, b.y1) || b.empty()) return std::nullopt;
+  return b;
 }
 
 void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
@@ -304,23 +397,6 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
 void TreeRenderer::corners(const Affine& m, const RectF& r, PointF p[4]) const {
   p[0] = m.apply(r.x, r.y), p[1] = m.apply(r.right(), r.y), p[2] = m.apply(r.right(), r.bottom());
   p[3] = m.apply(r.x, r.bottom());
-  if (software_ && m.b == 0 && m.c == 0) {
-    // The software renderer takes an upright quad as a copy of size (right - left) in
-    // floats, cut to whole pixels: at a fractional place that can come out a pixel short
-    // of the texture's size, which sends the copy through its scaled path (off the edge,
-    // scaling the whole picture first). A whole size stays whole: the corner is moved
-    // toward zero onto a grid where corner plus size is exact, which keeps its pixel.
-    auto exact = [](double& lo, double& hi) {
-      const double size = std::round(hi - lo);
-      if (size == 0 || std::abs(hi - lo - size) > 1e-3 || std::abs(lo) >= 4096 || std::abs(hi) >= 4096) return;
-      lo = std::trunc(lo * 1024) / 1024;
-      hi = lo + size;
-    };
-    exact(p[0].x, p[2].x);
-    exact(p[0].y, p[2].y);
-    p[1] = {p[2].x, p[0].y};
-    p[3] = {p[0].x, p[2].y};
-  }
 }
 
 void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
@@ -334,6 +410,7 @@ void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, S
     v[i] = SDL_Vertex{{static_cast<float>(p[i].x), static_cast<float>(p[i].y)}, c, {uv[i][0], uv[i][1]}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(r_, texture, v, 4, idx, 6);
+  count(p);
 }
 
 void TreeRenderer::fillRect(const Affine& m, const RectF& local, SDL_Color color) {
@@ -376,10 +453,10 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
       auto px = pixelsOf(img);
       if (!px) return nullptr;
       Cached c;
-      // The software renderer's stay readable, for drawScaled.
-      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), software_);
+      c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
       c.width = px->width;
       c.height = px->height;
+      c.opaque = allOpaque(px->rgba);
       it = assets_.emplace(img.path(), std::move(c)).first;
     }
     it->second.used = frame_;
@@ -400,6 +477,7 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
   if (!o.texture) {
     o.owner = px;
     o.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
+    o.opaque = allOpaque(px->rgba);
   }
   return o.texture;
 }
@@ -446,6 +524,7 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
     }
     std::vector<std::uint8_t> all(o.base.size());
     maskedRows(0, 0, mw, mh, all.data());
+    o.opaque = allOpaque(all);
     // A fresh texture takes everything and leaves the dirty rectangle to the renderers
     // that already hold one.
     o.texture = textureFromRgba(r_, mw, mh, all.data(), true);
@@ -454,6 +533,13 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
   if (auto d = mask->takeDirty(); d && d->w > 0 && d->h > 0) {
     std::vector<std::uint8_t> rect(static_cast<std::size_t>(d->w) * d->h * 4);
     maskedRows(d->x, d->y, d->w, d->h, rect.data());
+    // Opaque as long as nothing is scratched (a mask filled again is whole again).
+    if (!allOpaque(rect)) {
+      o.opaque = false;
+    } else if (!o.opaque) {
+      o.opaque = allOpaque(o.base) && std::all_of(mask->data().begin(), mask->data().end(),
+                                                  [](std::uint8_t a) { return a == 255; });
+    }
     SDL_Rect r{d->x, d->y, d->w, d->h};
     SDL_UpdateTexture(o.texture, &r, rect.data(), d->w * 4);
   }
@@ -491,142 +577,7 @@ void TreeRenderer::paintImage(const PaintItem& item, const Image& img) {
     paintPlaceholder(item, img);
     return;
   }
-  const SDL_Color c = toSdl(img.color(), item.alpha);
-  const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
-  if (plain && target_ && drawScaled(tex, item.toPixels, img.localBounds())) return;
-  quad(tex, item.toPixels, img.localBounds(), c);
-}
-
-namespace {
-
-// Where the software renderer's linear scaling samples along one side: the first step's
-// place and the step in 16.16 fixed point, and how many pixels at each end take the edge.
-struct ScaleSteps {
-  std::int64_t start = 0;
-  int step = 0, lowPad = 0, highPad = 0;
-};
-
-ScaleSteps scaleSteps(int from, int to) {
-  ScaleSteps s;
-  s.step = static_cast<int>((static_cast<std::int64_t>(from) << 16) / to);
-  // The first pixel's centre, rounded as the renderer rounds it, back at the pixel's origin.
-  const std::int64_t half = 1 << 15;
-  s.start = static_cast<int>(((static_cast<std::int64_t>(s.step) * half + 0x8000) >> 16)) - half;
-  std::int64_t at = s.start;
-  for (int i = 0; i < to; ++i, at += s.step) {
-    if (at < 0) {
-      ++s.lowPad;
-    } else if (static_cast<int>(static_cast<std::uint32_t>(at) >> 16) > from - 2) {
-      ++s.highPad;
-    }
-  }
-  return s;
-}
-
-// Two rows of texels mixed by weights of 0..128 that add up to 128, kept in 16 bits.
-void mixRows(const std::uint8_t* top, const std::uint8_t* bottom, unsigned high, unsigned low, int n,
-             std::uint16_t* out) {
-  int k = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i h = _mm_set1_epi16(static_cast<short>(high)), l = _mm_set1_epi16(static_cast<short>(low));
-  for (; k + 16 <= n; k += 16) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
-    auto mix = [&](__m128i tt, __m128i bb) { return _mm_add_epi16(_mm_mullo_epi16(tt, h), _mm_mullo_epi16(bb, l)); };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mix(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), mix(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero)));
-  }
-#endif
-  for (; k < n; ++k) out[k] = static_cast<std::uint16_t>(top[k] * high + bottom[k] * low);
-}
-
-// A texel pair's columns in 16-bit products of two rows, mixed by a column weight of
-// 0..128 as the software renderer's linear scaling mixes them.
-inline void mixColumns(const std::uint16_t* v, int weight, std::uint8_t* out) {
-#ifdef __SSE2__
-  const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-  const __m128i w = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(weight) << 16) | (128u - weight)));
-  const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8)), w);
-  const __m128i px = _mm_srli_epi32(sum, 14);
-  const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(px, px), px));
-  std::memcpy(out, &packed, 4);
-#else
-  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((v[c] * (128 - weight) + v[c + 4] * weight) >> 14);
-#endif
-}
-
-// From about this many pixels on, a scaled picture blended here is quicker than the
-// renderer's own scaled blend.
-constexpr int kScaledOnCanvasPixels = 128 * 128;
-
-}  // namespace
-
-bool TreeRenderer::drawScaled(SDL_Texture* tex, const Affine& m, const RectF& r) {
-  if (m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
-  int tw = 0, th = 0, access = 0;
-  Uint32 format = 0;
-  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-  if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || format != SDL_PIXELFORMAT_RGBA32 ||
-      access != SDL_TEXTUREACCESS_STREAMING || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND)
-    return false;
-  // The rectangle the renderer makes of the quad: its corner and size in floats, cut.
-  PointF p[4];
-  corners(m, r, p);
-  const auto x0 = static_cast<float>(p[0].x), y0 = static_cast<float>(p[0].y);
-  const SDL_Rect d{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(static_cast<float>(p[2].x) - x0),
-                   static_cast<int>(static_cast<float>(p[2].y) - y0)};
-  if ((d.w == tw && d.h == th) || d.w <= 0 || d.h <= 0 || tw < 2 || th < 2 || d.w > 0xFFFF || d.h > 0xFFFF) return false;
-  // A small one is as quick the renderer's way.
-  if (d.w * d.h < kScaledOnCanvasPixels) return false;
-  // Wholly inside the target and its clip: the renderer's own clipping then changes nothing.
-  auto area = targetArea();
-  if (!area || d.x < area->x || d.y < area->y || d.x + d.w > area->right() || d.y + d.h > area->bottom()) return false;
-  void* texels = nullptr;
-  int texPitch = 0;
-  if (SDL_LockTexture(tex, nullptr, &texels, &texPitch) != 0) return false;
-  SDL_RenderFlush(r_);  // what is queued goes on first
-
-  // Scaled as the renderer scales (linear, in 7-bit weights: rows first into 16-bit
-  // products, then columns), and blended on a row at a time.
-  const ScaleSteps across = scaleSteps(tw, d.w), down = scaleSteps(th, d.h);
-  std::vector<int> column(d.w), weight(d.w);
-  std::int64_t at = across.start + static_cast<std::int64_t>(across.lowPad) * across.step;
-  for (int j = 0; j < d.w; ++j) {
-    if (j < across.lowPad) {
-      column[j] = 0, weight[j] = 0;
-    } else if (j >= d.w - across.highPad) {
-      column[j] = tw - 2, weight[j] = 128;
-    } else {
-      column[j] = static_cast<int>(static_cast<std::uint32_t>(at) >> 16);
-      weight[j] = static_cast<int>((at >> 9) & 127);
-      at += across.step;
-    }
-  }
-  std::vector<std::uint16_t> rows(static_cast<std::size_t>(tw) * 4 + 8);
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(d.w) * 4);
-  std::int64_t down0 = down.start;
-  for (int i = 0; i < d.h; ++i, down0 += down.step) {
-    const bool edge = i < down.lowPad || i > d.h - 1 - down.highPad;
-    const int index = edge ? (i < down.lowPad ? 0 : th - 1) : static_cast<int>(static_cast<std::uint32_t>(down0) >> 16);
-    const unsigned low = edge ? 0 : static_cast<unsigned>((down0 >> 9) & 127), high = 128 - low;
-    const auto* top = static_cast<const std::uint8_t*>(texels) + static_cast<std::size_t>(index) * texPitch;
-    const std::uint8_t* bottom = edge ? top : top + texPitch;
-    mixRows(top, bottom, high, low, tw * 4, rows.data());
-    // Where both rows are clear the pixels come out clear, and blend to nothing.
-    int first = 0, last = tw - 1;
-    while (first < tw && rows[static_cast<std::size_t>(first) * 4 + 3] == 0) ++first;
-    if (first == tw) continue;
-    while (rows[static_cast<std::size_t>(last) * 4 + 3] == 0) --last;
-    const int from = static_cast<int>(std::lower_bound(column.begin(), column.end(), first - 1) - column.begin());
-    const int to = static_cast<int>(std::upper_bound(column.begin(), column.end(), last) - column.begin());
-    for (int j = from; j < to; ++j) mixColumns(&rows[static_cast<std::size_t>(column[j]) * 4], weight[j], &line[j * 4]);
-    blendRow(static_cast<std::uint8_t*>(target_->pixels) + static_cast<std::size_t>(d.y + i) * target_->pitch +
-                 (d.x + from) * 4,
-             &line[static_cast<std::size_t>(from) * 4], to - from);
-  }
-  SDL_UnlockTexture(tex);
-  return true;
+  quad(tex, item.toPixels, img.localBounds(), toSdl(img.color(), item.alpha));
 }
 
 void TreeRenderer::paintPlaceholder(const PaintItem& item, const Image& img) {
@@ -677,10 +628,6 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   if (particles.empty()) return;
   // The renderers all have plain blending and adding; a file's additive blend adds.
   const bool additive = system.config().blendDestination == kBlendOne;
-  if (software_) {
-    if (paintParticlesInSheet(item, system, additive)) ++painted_;
-    return;
-  }
   SDL_Texture* tex = assetTexture(system.texturePath());
   if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   std::vector<SDL_Vertex> v;
@@ -694,6 +641,7 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
                Affine::scale(p.size, p.size);
     PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
     if (!onTarget(m.bounds({-0.5, -0.5, 1, 1}))) continue;
+    count(c);
     auto ch = [](double x) { return static_cast<Uint8>(std::clamp(std::lround(x * 255), 0L, 255L)); };
     SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
     int base = static_cast<int>(v.size());
@@ -706,181 +654,56 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
-const ImageBuffer* TreeRenderer::particleImage(const std::string& path) {
-  auto it = particleImages_.find(path);
-  if (it == particleImages_.end()) {
-    auto file = Display::instance().assetFile(path);
-    std::optional<ImageBuffer> img = file ? loadImageFile(*file) : std::nullopt;
-    it = particleImages_.emplace(path, img ? std::move(*img) : ImageBuffer()).first;
-  }
-  return it->second.empty() ? nullptr : &it->second;
-}
+// ---- Text
 
 namespace {
-
-// The steps k in [0, n) where f0 + df * k lies in [-0.5, 0.5).
-void narrowToUnit(double f0, double df, int n, int& lo, int& hi) {
-  if (std::abs(df) < 1e-12) {
-    if (f0 < -0.5 || f0 >= 0.5) hi = lo;
-    return;
+std::uint64_t textHash(const TextBlock& block, double scale, int width, int height, bool shadow) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::size_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(std::hash<double>{}(scale)), mix(static_cast<std::size_t>(width)), mix(static_cast<std::size_t>(height));
+  mix(std::hash<double>{}(block.wrapWidth)), mix(static_cast<std::size_t>(block.align)), mix(shadow);
+  for (const auto& p : block.pieces) {
+    mix(std::hash<std::string>{}(p.text)), mix(std::hash<std::string>{}(p.font)), mix(std::hash<double>{}(p.size));
+    mix((std::size_t{p.color.r} << 24) | (p.color.g << 16) | (p.color.b << 8) | p.color.a);
   }
-  double a = (-0.5 - f0) / df, b = (0.5 - f0) / df;
-  if (a > b) std::swap(a, b);
-  lo = std::max(lo, static_cast<int>(std::ceil(a - 1e-9)));
-  hi = std::min(hi, std::min(n, static_cast<int>(std::ceil(b - 1e-9))));
+  return h;
 }
-
+bool sameBlock(const TextBlock& a, const TextBlock& b) {
+  if (a.wrapWidth != b.wrapWidth || a.align != b.align || a.pieces.size() != b.pieces.size()) return false;
+  for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+    const TextPiece &x = a.pieces[i], &y = b.pieces[i];
+    if (x.text != y.text || x.font != y.font || x.size != y.size || x.color.r != y.color.r || x.color.g != y.color.g ||
+        x.color.b != y.color.b || x.color.a != y.color.a)
+      return false;
+  }
+  return true;
+}
 }  // namespace
-
-bool TreeRenderer::makeSheet() {
-  if (!sheet_) {
-    sheet_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kSheetSize, kSheetSize);
-    if (sheet_) SDL_SetTextureScaleMode(sheet_, SDL_ScaleModeLinear);
-  }
-  return sheet_ != nullptr;
-}
-
-bool TreeRenderer::paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive) {
-  int tw = 0, th = 0;
-  if (SDL_GetRendererOutputSize(r_, &tw, &th) != 0 || tw <= 0 || th <= 0) return false;
-  RectF area = clip_ ? clip_->intersect({0, 0, double(tw), double(th)}) : RectF{0, 0, double(tw), double(th)};
-  struct Placed {
-    Affine toLocal;  // pixels to the particle's unit square around its centre
-    SDL_Rect at;     // window pixels
-    SDL_Rect cell;   // in the sheet
-    std::uint8_t r, g, b, a;
-  };
-  std::vector<Placed> placed;
-  auto ch = [](double x) { return static_cast<std::uint8_t>(std::clamp(std::lround(x * 255), 0L, 255L)); };
-  // Cells go on shelves of the sheet; what does not fit waits for the next round.
-  int shelfX = 0, shelfY = 0, shelfH = 0;
-  // Each particle's pixels, row by row, go into its cell of the sheet or, on a canvas,
-  // straight onto the target blended as the sheet's copy would blend them.
-  const bool direct = target_ && !additive;
-  // n pixels of a row from step `from` on: the texel under each (nearest), tinted.
-  auto sampleRow = [](const ImageBuffer& img, const Placed& q, PointF u, int from, int n, std::uint8_t* out) {
-    // White particles (coins) keep the texel's colour: only its alpha is scaled.
-    const bool white = q.r == 255 && q.g == 255 && q.b == 255;
-    const int w = img.width, h = img.height;
-    const std::uint8_t* texels = img.pixels.data();
-    // Stepped along the row in 32.32 fixed point.
-    const double toFixed = 4294967296.0;
-    auto fx = static_cast<std::int64_t>(std::floor((u.x + q.toLocal.a * from + 0.5) * w * toFixed));
-    auto fy = static_cast<std::int64_t>(std::floor((u.y + q.toLocal.b * from + 0.5) * h * toFixed));
-    const auto dx = static_cast<std::int64_t>(q.toLocal.a * w * toFixed);
-    const auto dy = static_cast<std::int64_t>(q.toLocal.b * h * toFixed);
-    for (int k = 0; k < n; ++k, fx += dx, fy += dy, out += 4) {
-      const int sx = std::clamp(static_cast<int>(fx >> 32), 0, w - 1);
-      const int sy = std::clamp(static_cast<int>(fy >> 32), 0, h - 1);
-      const std::uint8_t* t = texels + (static_cast<std::size_t>(sy) * w + sx) * 4;
-      if (white && q.a == 255) {
-        std::memcpy(out, t, 4);  // the texel as it is
-        continue;
-      }
-      if (white) {
-        out[0] = t[0], out[1] = t[1], out[2] = t[2];
-      } else {
-        out[0] = static_cast<std::uint8_t>(t[0] * q.r / 255);
-        out[1] = static_cast<std::uint8_t>(t[1] * q.g / 255);
-        out[2] = static_cast<std::uint8_t>(t[2] * q.b / 255);
-      }
-      out[3] = static_cast<std::uint8_t>(t[3] * q.a / 255);
-    }
-  };
-  auto flush = [&] {
-    if (placed.empty()) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (direct) {
-      SDL_RenderFlush(r_);  // what is queued goes on first
-      pixels = target_->pixels;
-      pitch = target_->pitch;
-    } else if (SDL_LockTexture(sheet_, nullptr, &pixels, &pitch) != 0) {
-      return;
-    }
-    const ImageBuffer* img = particleImage(system.texturePath());
-    std::vector<std::uint8_t> line;
-    for (const Placed& q : placed) {
-      const SDL_Rect& to = direct ? q.at : q.cell;
-      for (int y = 0; y < q.at.h; ++y) {
-        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(to.y + y) * pitch + to.x * 4;
-        if (!direct) std::memset(row, 0, static_cast<std::size_t>(q.at.w) * 4);
-        PointF u = q.toLocal.apply(q.at.x + 0.5, q.at.y + y + 0.5);
-        int lo = 0, hi = q.at.w;
-        narrowToUnit(u.x, q.toLocal.a, q.at.w, lo, hi);
-        narrowToUnit(u.y, q.toLocal.b, q.at.w, lo, hi);
-        if (hi <= lo) continue;
-        // On a canvas the row's pixels are made apart, then blended on.
-        std::uint8_t* out = row + lo * 4;
-        if (direct) {
-          line.resize(static_cast<std::size_t>(hi - lo) * 4);
-          out = line.data();
-        }
-        if (img) {
-          sampleRow(*img, q, u, lo, hi - lo, out);
-        } else {
-          const std::uint8_t plain[4] = {q.r, q.g, q.b, q.a};
-          for (int k = 0; k < hi - lo; ++k) std::memcpy(out + k * 4, plain, 4);
-        }
-        if (direct) blendRow(row + lo * 4, out, hi - lo);
-      }
-    }
-    if (!direct) {
-      SDL_UnlockTexture(sheet_);
-      for (const Placed& q : placed) SDL_RenderCopy(r_, sheet_, &q.cell, &q.at);
-    }
-    placed.clear();
-    shelfX = shelfY = shelfH = 0;
-  };
-
-  if (!direct && !makeSheet()) return false;
-  if (!direct) SDL_SetTextureBlendMode(sheet_, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  bool drew = false;
-  for (const Particle& p : system.particles()) {
-    if (p.size <= 0 || p.color.a <= 0) continue;
-    Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
-               Affine::scale(p.size, p.size);
-    std::uint8_t a = ch(p.color.a * item.alpha);
-    if (a == 0 || !m.invertible()) continue;
-    RectF b = m.bounds({-0.5, -0.5, 1, 1}).intersect(area);
-    if (b.empty()) continue;
-    int x0 = static_cast<int>(std::floor(b.x)), y0 = static_cast<int>(std::floor(b.y));
-    int w = static_cast<int>(std::ceil(b.right())) - x0, h = static_cast<int>(std::ceil(b.bottom())) - y0;
-    if (w > kSheetSize || h > kSheetSize) continue;  // larger than the whole screen's worth: not a particle
-    if (shelfX + w > kSheetSize) shelfX = 0, shelfY += shelfH, shelfH = 0;
-    if (shelfY + h > kSheetSize) {
-      flush();
-    }
-    placed.push_back({m.inverse(), {x0, y0, w, h}, {shelfX, shelfY, w, h}, ch(p.color.r), ch(p.color.g),
-                      ch(p.color.b), a});
-    shelfX += w;
-    shelfH = std::max(shelfH, h);
-    drew = true;
-  }
-  flush();
-  return drew;
-}
-
-// ---- Text
 
 const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, double scale, int width, int height,
                                                       bool shadow) {
-  std::ostringstream key;
-  key << scale << '|' << width << 'x' << height << '|' << block.wrapWidth << '|' << static_cast<int>(block.align)
-      << '|' << shadow;
-  for (const auto& p : block.pieces)
-    key << '|' << p.font << '/' << p.size << '/' << int(p.color.r) << ',' << int(p.color.g) << ',' << int(p.color.b)
-        << ',' << int(p.color.a) << '/' << p.text.size() << ':' << p.text;
-  auto& c = texts_[key.str()];
+  const std::uint64_t key = textHash(block, scale, width, height, shadow);
+  auto [from, to] = blocks_.equal_range(key);
+  for (auto it = from; it != to; ++it) {
+    BlockText& t = it->second;
+    if (t.scale == scale && t.width == width && t.height == height && t.shadow == shadow && sameBlock(t.block, block)) {
+      t.text.used = frame_;
+      return t.text.texture ? &t.text : nullptr;
+    }
+  }
+  auto it = blocks_.emplace(key, BlockText{block, scale, width, height, shadow, {}});
+  Cached& c = it->second.text;
   c.used = frame_;
-  if (c.texture) return &c;
+  return makeText(c, block, scale, width, height, shadow) ? &c : nullptr;
+}
 
+bool TreeRenderer::makeText(Cached& c, const TextBlock& block, double scale, int width, int height, bool shadow) {
   LaidOutText layout = layoutText(block, scale);
   const int boxWidth = width;
   width = std::clamp(std::max(width, static_cast<int>(std::ceil(layout.width))), 1, kMaxTextPixels);
   height = std::clamp(std::max(height, static_cast<int>(std::ceil(layout.height))), 1, kMaxTextPixels);
   SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!canvas) return nullptr;
+  if (!canvas) return false;
   SDL_FillRect(canvas, nullptr, 0);
   SDL_Rect ink{0, 0, 0, 0};  // what the runs drew on
   const double shadowOffset = shadow ? std::max(1.0, scale * 1.5) : 0;
@@ -921,78 +744,61 @@ const TreeRenderer::Cached* TreeRenderer::textTexture(const TextBlock& block, do
     SDL_Rect grown{ink.x - kBorder, ink.y - kBorder, ink.w + 2 * kBorder, ink.h + 2 * kBorder};
     if (!SDL_IntersectRect(&grown, &whole, &part)) part = {0, 0, 1, 1};
   }
-  // The software renderer's texts stay readable (streaming): a faded one is put on from
-  // its pixels (see drawFaded).
-  c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32,
-                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, part.w, part.h);
+  c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, part.w, part.h);
   if (c.texture)
     SDL_UpdateTexture(c.texture, nullptr,
                       static_cast<const Uint8*>(canvas->pixels) + part.y * canvas->pitch + part.x * 4, canvas->pitch);
   SDL_FreeSurface(canvas);
-  if (!c.texture) return nullptr;
+  if (!c.texture) return false;
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
   c.width = width;
   c.height = height;
   c.part = part;
-  return &c;
+  return true;
 }
 
-bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+bool TreeRenderer::textOffTarget(const Affine& m, const RectF& box) const {
   // A laid-out text only grows right and down from its box's corner: unturned, a corner
   // past the target's right or bottom edge (a panel waiting below the screen) stays off
   // it, and the text is not laid out.
   if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0)
     if (auto area = targetArea()) {
       PointF corner = m.apply(box.x, box.y);
-      if (corner.x >= area->right() || corner.y >= area->bottom()) return false;
+      if (corner.x >= area->right() || corner.y >= area->bottom()) return true;
     }
-  double scale = pixelScale(m);
-  int w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
-  int h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
-  const Cached* tex = textTexture(block, scale, w, h, shadow);
-  if (!tex) return false;
-  RectF drawn{box.x, box.y, tex->width / scale, tex->height / scale};
+  return false;
+}
+
+void TreeRenderer::textPixels(const RectF& box, double scale, int& w, int& h) {
+  w = std::clamp(static_cast<int>(std::ceil(box.w * scale)), 1, kMaxTextPixels);
+  h = std::clamp(static_cast<int>(std::ceil(box.h * scale)), 1, kMaxTextPixels);
+}
+
+RectF TreeRenderer::textPart(const Cached& tex, const RectF& box, double scale) {
+  return {box.x + tex.part.x / scale, box.y + tex.part.y / scale, tex.part.w / scale, tex.part.h / scale};
+}
+
+bool TreeRenderer::drawText(const Affine& m, const RectF& box, const TextBlock& block, double alpha, bool shadow) {
+  if (textOffTarget(m, box)) return false;
+  int w = 0, h = 0;
+  textPixels(box, pixelScale(m), w, h);
+  const Cached* tex = textTexture(block, pixelScale(m), w, h, shadow);
+  return tex && drawLaidOut(*tex, m, box, alpha);
+}
+
+bool TreeRenderer::drawLaidOut(const Cached& tex, const Affine& m, const RectF& box, double alpha) {
+  const double scale = pixelScale(m);
+  RectF drawn{box.x, box.y, tex.width / scale, tex.height / scale};
   if (!onTarget(m.bounds(drawn))) return false;
-  RectF part{box.x + tex->part.x / scale, box.y + tex->part.y / scale, tex->part.w / scale, tex->part.h / scale};
+  const RectF part = textPart(tex, box, scale);
   const auto a = static_cast<Uint8>(std::clamp(alpha, 0.0, 1.0) * 255);
-  if (a == 255 || !software_ || !drawFaded(*tex, a, m, part))
-    quad(tex->texture, m, part, SDL_Color{255, 255, 255, a});
+  quad(tex.texture, m, part, SDL_Color{255, 255, 255, a});
   return true;
 }
 
-bool TreeRenderer::drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn) {
-  const int w = text.part.w, h = text.part.h;
-  if (w > kSheetSize || h > kSheetSize || !makeSheet()) return false;
-  // A software texture's lock hands out its own pixels, so they can be read.
-  void* from = nullptr;
-  int fromPitch = 0;
-  if (SDL_LockTexture(text.texture, nullptr, &from, &fromPitch) != 0) return false;
-  void* to = nullptr;
-  int toPitch = 0;
-  SDL_Rect cell{0, 0, w, h};
-  if (SDL_LockTexture(sheet_, &cell, &to, &toPitch) != 0) {
-    SDL_UnlockTexture(text.texture);
-    return false;
-  }
-  // The box's alpha as the software renderer's modulation takes it (truncated).
-  for (int y = 0; y < h; ++y) {
-    const auto* s = static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(y) * fromPitch;
-    auto* d = static_cast<std::uint8_t*>(to) + static_cast<std::size_t>(y) * toPitch;
-    for (int x = 0; x < w * 4; x += 4) {
-      d[x] = s[x], d[x + 1] = s[x + 1], d[x + 2] = s[x + 2];
-      d[x + 3] = static_cast<std::uint8_t>(s[x + 3] * alpha / 255);
-    }
-  }
-  SDL_UnlockTexture(sheet_);
-  SDL_UnlockTexture(text.texture);
-  SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_BLEND);
-  const double k = 1.0 / kSheetSize;
-  quad(sheet_, m, drawn, {255, 255, 255, 255}, {0, 0, w * k, h * k});
-  return true;
-}
-
-void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
+namespace {
+TextBlock blockOf(const Text& text) {
   TextBlock block;
   block.wrapWidth = text.boxWidth();
   block.align = text.align();
@@ -1008,11 +814,46 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
     }
     block.pieces.push_back(std::move(piece));
   }
+  return block;
+}
+}  // namespace
+
+bool TreeRenderer::ObjectText::madeFrom(const Text& t, double s) const {
+  // The colour's alpha goes on when drawn: a fade does not lay the text out again.
+  const Color c = t.color(), mine = color;
+  return scale == s && t.text() == text && t.font() == font && t.size() == size && t.align() == align &&
+         t.boxWidth() == boxWidth && t.boxHeight() == boxHeight && c.r == mine.r && c.g == mine.g && c.b == mine.b &&
+         t.styles() == styles;
+}
+
+const TreeRenderer::Cached* TreeRenderer::objectText(const Text& text, double scale, bool make) {
+  auto it = objectTexts_.find(&text);
+  if (it != objectTexts_.end() && !it->second.owner.expired() && it->second.madeFrom(text, scale)) {
+    it->second.laidOut.used = frame_;
+    return it->second.laidOut.texture ? &it->second.laidOut : nullptr;
+  }
+  if (!make) return nullptr;
+  ObjectText& o = objectTexts_[&text];
+  if (o.laidOut.texture) SDL_DestroyTexture(o.laidOut.texture);
+  o = ObjectText{text.weak_from_this(), text.text(), text.font(), text.size(), text.align(), text.boxWidth(),
+                 text.boxHeight(), text.color(), text.styles(), scale, {}};
+  o.laidOut.used = frame_;
+  const TextBlock block = blockOf(text);
+  if (block.pieces.empty()) return nullptr;
+  int w = 0, h = 0;
+  textPixels(text.localBounds(), scale, w, h);
+  return makeText(o.laidOut, block, scale, w, h, fonts::shadowed(text.font())) ? &o.laidOut : nullptr;
+}
+
+void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
   const RectF box = text.localBounds();
-  const bool shadow = fonts::shadowed(text.font());
   const double alpha = item.alpha * text.color().a / 255.0;
-  if (!block.pieces.empty() && drawText(item.toPixels, box, block, alpha, shadow)) ++painted_;
+  if (!textOffTarget(item.toPixels, box))
+    if (const Cached* tex = objectText(text, pixelScale(item.toPixels), true);
+        tex && drawLaidOut(*tex, item.toPixels, box, alpha))
+      ++painted_;
   if (!display.outlineTextBoxes()) return;
+  const TextBlock block = blockOf(text);
   // Debug outlines: the box white, the laid-out text blue, each baseline red.
   outlineRect(item.toPixels, box, {255, 255, 255, 255});
   if (block.pieces.empty()) return;
@@ -1030,14 +871,18 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
 }
 
 void TreeRenderer::evict() {
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (frame_ - it->second.used > kTextKeepFrames) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  auto stale = [&](const Cached& c) {
+    if (frame_ - c.used <= kTextKeepFrames) return false;
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    return true;
+  };
+  std::erase_if(blocks_, [&](auto& entry) { return stale(entry.second.text); });
+  // A text's own goes with it, or when it has not shown for as long.
+  std::erase_if(objectTexts_, [&](auto& entry) {
+    if (!entry.second.owner.expired() && frame_ - entry.second.laidOut.used <= kTextKeepFrames) return false;
+    if (entry.second.laidOut.texture) SDL_DestroyTexture(entry.second.laidOut.texture);
+    return true;
+  });
   std::vector<std::map<std::string, Cached>::iterator> unshown;
   for (auto it = assets_.begin(); it != assets_.end(); ++it) {
     if (it->second.used == frame_) continue;

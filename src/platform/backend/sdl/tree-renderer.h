@@ -4,14 +4,9 @@
 // alpha, tint and clip. Images become textures (bundled assets cached by path, other
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
 // masks are streaming textures that take only the mask's changed rectangle; particle
-// systems draw every live particle as its texture on a square of its size. A software
-// renderer blends a tinted, turned square through a slow general path, so there each
-// particle is tinted and turned here (nearest texel, as that path samples) and put on in
-// a plain copy, which takes the fast one: the same pixels, to rounding. On a canvas, whose
-// surface it reaches, scaled pictures and particles are blended onto the surface here, as
-// the renderer's blits blend them (its scaled blend makes a scaled copy first, then blends
-// a pixel at a time): the same pixels. What lies wholly off the target (or outside its
-// clip) is not drawn.
+// systems draw every live particle as its texture on a square of its size. What lies
+// wholly off the target (or outside its clip) is not drawn, nor what an opaque picture
+// painted later covers whole. The window and the off-screen canvas draw the same way.
 #include <SDL.h>
 
 #include <functional>
@@ -20,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -97,6 +93,11 @@ class TreeRenderer {
   std::size_t cachedTextures() const;
   // The paint items the last frame drew (not culled, not hidden, not fully transparent).
   std::size_t paintedLastFrame() const { return painted_; }
+  // The pixels the last frame covered, each draw counted (the clear, every quad, cut to the
+  // target and its clip): what overdraw costs.
+  double pixelsDrawnLastFrame() const { return pixels_; }
+  // Off, what an opaque picture covers is drawn all the same (to compare frames).
+  void setSkipCovered(bool skip) { skipCovered_ = skip; }
 
  private:
   struct Cached {
@@ -104,66 +105,97 @@ class TreeRenderer {
     std::uint64_t used = 0;
     int width = 0, height = 0;
     SDL_Rect part{0, 0, 0, 0};  // a text's: where in its width x height the texture lies
+    bool opaque = false;        // every pixel's alpha full (pictures only)
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
   };
   struct Owned {
     std::weak_ptr<const void> owner;
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every pixel's alpha full
     std::vector<std::uint8_t> base;  // the cover's RGBA at the mask's size (masks only)
   };
 
   void paintItem(const Display& display, const PaintItem& item);
+  // Whole pixels, from x0, y0 up to (not including) x1, y1.
+  struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool contains(const PixelBox& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
+    PixelBox cut(const PixelBox& o) const;
+  };
+  // The items an opaque picture painted later covers whole, which need not be drawn; and
+  // whether the clear is covered so.
+  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
+  // Every pixel the item can touch (nullopt when not known), and every pixel it surely
+  // paints opaque (nullopt when not such a picture).
+  std::optional<PixelBox> reachOf(const Display& display, const PaintItem& item);
+  std::optional<PixelBox> opaqueBox(const PaintItem& item);
   void paintImage(const PaintItem& item, const Image& img);
   void paintText(const Display& display, const PaintItem& item, const Text& text);
   void paintPlaceholder(const PaintItem& item, const Image& img);
   void paintParticles(const PaintItem& item, const ParticleSystem& system);
-  bool paintParticlesInSheet(const PaintItem& item, const ParticleSystem& system, bool additive);
-  const ImageBuffer* particleImage(const std::string& path);
   SDL_Texture* assetTexture(const std::string& path);
   SDL_Texture* imageTexture(const Image& img);
   SDL_Texture* maskTexture(const Image& img);
   // The texture of a text laid out in a box of width x height pixels; it grows to the
   // right and down when the text needs more room than the box.
   const Cached* textTexture(const TextBlock& block, double scale, int width, int height, bool shadow);
+  // A text object's texture, laid out again only when what it shows changed (or, with
+  // `make` false, none then).
+  const Cached* objectText(const Text& text, double scale, bool make);
+  bool makeText(Cached& c, const TextBlock& block, double scale, int width, int height, bool shadow);
+  bool textOffTarget(const Affine& m, const RectF& box) const;
+  static void textPixels(const RectF& box, double scale, int& w, int& h);
+  // Where in the box the texture's drawn part lies, in the box's units.
+  static RectF textPart(const Cached& tex, const RectF& box, double scale);
+  bool drawLaidOut(const Cached& tex, const Affine& m, const RectF& box, double alpha);
   // The transformed rectangle's corners as the quad gives them to the renderer.
   void corners(const Affine& m, const RectF& r, PointF p[4]) const;
-  // A picture scaled onto a canvas, blended on here: the software renderer's scaled
-  // blend scales into a new surface first, then blends it on, a pixel at a time. The
-  // same pixels; false when the renderer's own path must draw it.
-  bool drawScaled(SDL_Texture* texture, const Affine& m, const RectF& r);
   // The part `from` of the texture (in its own 0..1 units) on the transformed rectangle.
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from = {0, 0, 1, 1});
-  bool makeSheet();
-  // A faded text drawn from its pixels with the fade put in, through the sheet: the
-  // software renderer's modulated blend is its slow general path.
-  bool drawFaded(const Cached& text, Uint8 alpha, const Affine& m, const RectF& drawn);
   void setClip(const std::optional<RectF>& clip, bool& skip);
   // The target and its current clip, in pixels.
   std::optional<RectF> targetArea() const;
   // Does a box in pixels reach into the target and its current clip?
   bool onTarget(const RectF& pixels) const;
+  // Counts a drawn quad's pixels (its corners in order), as far as it reaches the target.
+  void count(const PointF p[4]);
   void evict();
-  // The surface under a canvas's renderer, when it draws unscaled on the whole of it.
-  SDL_Surface* directTarget() const;
 
   SDL_Renderer* r_;
   std::uint64_t frame_ = 0;
   std::size_t painted_ = 0;
+  double pixels_ = 0;
+  bool skipCovered_ = true;
   std::optional<RectF> clip_;  // the clip set for the item being painted
   Painter extra_;
   std::map<std::string, Cached> assets_;
-  std::map<std::string, Cached> texts_;
+  // Texts drawn from a block (the overlay's, a placeholder's label), by a hash of the block.
+  struct BlockText {
+    TextBlock block;
+    double scale = 0;
+    int width = 0, height = 0;
+    bool shadow = false;
+    Cached text;
+  };
+  std::unordered_multimap<std::uint64_t, BlockText> blocks_;
+  // A text object's texture and what it was made from.
+  struct ObjectText {
+    std::weak_ptr<const DisplayObject> owner;
+    std::string text, font;
+    double size = 0;
+    TextAlign align = TextAlign::Left;
+    double boxWidth = 0, boxHeight = 0;
+    Color color;
+    std::map<std::string, TextStyle> styles;
+    double scale = 0;
+    Cached laidOut;
+    bool madeFrom(const Text& t, double scale) const;
+  };
+  std::map<const void*, ObjectText> objectTexts_;
   std::map<const void*, Owned> pictures_;
   std::map<const void*, Owned> masks_;
-  bool software_ = false;
-  std::map<std::string, ImageBuffer> particleImages_;  // the particle pictures, for the layer
-  // Particles drawn by the software renderer: each tinted and turned into a cell of this
-  // sheet, then put on in a plain copy (on a canvas, blended straight onto it).
-  static constexpr int kSheetSize = 1024;
-  SDL_Texture* sheet_ = nullptr;
-  // A canvas's surface, while this frame may write its pixels itself (see directTarget).
-  SDL_Surface* target_ = nullptr;
 };
 
 // The scale of a transform's unit square in pixels (its area's square root).

@@ -1,7 +1,6 @@
 #include "platform/backend/sdl/video.h"
 
 #include <algorithm>
-#include <map>
 
 #include "platform/core/log.h"
 
@@ -57,19 +56,6 @@ void Window::clear() {
 
 void Window::present() { SDL_RenderPresent(renderer_); }
 
-namespace {
-// The live canvases by renderer; each comes and goes with its canvas.
-std::map<SDL_Renderer*, SDL_Surface*>& canvases() {
-  static std::map<SDL_Renderer*, SDL_Surface*> all;
-  return all;
-}
-}  // namespace
-
-SDL_Surface* canvasSurface(SDL_Renderer* renderer) {
-  auto it = canvases().find(renderer);
-  return it == canvases().end() ? nullptr : it->second;
-}
-
 std::unique_ptr<Canvas> Canvas::create(int width, int height) {
   std::unique_ptr<Canvas> c(new Canvas);
   c->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width > 0 ? width : 1, height > 0 ? height : 1, 32,
@@ -81,12 +67,10 @@ std::unique_ptr<Canvas> Canvas::create(int width, int height) {
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(c->renderer_, SDL_BLENDMODE_BLEND);
-  canvases()[c->renderer_] = c->surface_;
   return c;
 }
 
 Canvas::~Canvas() {
-  if (renderer_) canvases().erase(renderer_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
 }

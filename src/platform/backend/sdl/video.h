@@ -65,10 +65,6 @@ class Canvas {
   SDL_Renderer* renderer_ = nullptr;
 };
 
-// The surface a canvas's renderer draws on (null for any other renderer): the tree
-// renderer blends some things onto it itself, where the software blits are slow.
-SDL_Surface* canvasSurface(SDL_Renderer* renderer);
-
 // What the renderer's current target shows, as RGBA.
 ImageBuffer readPixels(SDL_Renderer* renderer);
 

@@ -190,18 +190,40 @@ bool writeFrame(ImageBuffer frame, const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// The off-screen canvas of a run's screenshots, kept from one shot to the next with its
+// renderer, so that what a picture became (a texture) is not decoded and made again.
+struct ShotCanvas {
+  std::unique_ptr<sdl::Canvas> canvas;
+  std::unique_ptr<sdl::TreeRenderer> renderer;
+  int width = 0, height = 0;
+};
+ShotCanvas& shotCanvas() {
+  static ShotCanvas shots;
+  return shots;
+}
+void dropShotCanvas() {
+  shotCanvas().renderer.reset();
+  shotCanvas().canvas.reset();
+}
+}  // namespace
+
 bool writeScreenshot(const std::string& path) {
   Display& d = Display::instance();
   const auto& vp = *d.screenViewport();
-  auto canvas = sdl::Canvas::create(static_cast<int>(vp.pixelWidth), static_cast<int>(vp.pixelHeight));
-  if (!canvas) return false;
-  {
-    sdl::TreeRenderer renderer(canvas->renderer());
-    renderer.render(d);
-    sdl::Overlay overlay(d.viewWidth(), d.viewHeight());
-    overlay.draw(renderer, vp.toPixels());
+  const int w = static_cast<int>(vp.pixelWidth), h = static_cast<int>(vp.pixelHeight);
+  ShotCanvas& shots = shotCanvas();
+  if (!shots.canvas || shots.width != w || shots.height != h) {
+    dropShotCanvas();
+    shots.canvas = sdl::Canvas::create(w, h);
+    if (!shots.canvas) return false;
+    shots.renderer = std::make_unique<sdl::TreeRenderer>(shots.canvas->renderer());
+    shots.width = w, shots.height = h;
   }
-  return writeFrame(canvas->pixels(), path);
+  shots.renderer->render(d);
+  sdl::Overlay overlay(d.viewWidth(), d.viewHeight());
+  overlay.draw(*shots.renderer, vp.toPixels());
+  return writeFrame(shots.canvas->pixels(), path);
 }
 
 int runProgram(const std::vector<std::string>& args, const StartFunction& start, const EndFunction& end) {
@@ -274,6 +296,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
     std::cerr << "tinselpark: cannot write the screenshot " << *o.screenshotFile << "\n";
     rc = 1;
   }
+  dropShotCanvas();
   if (end) end();
   resetAll();
   window.reset();

@@ -33,7 +33,8 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
 void requestQuit();
 
 // Draws the display (and any open dialog or picker) off screen at the screen's pixel
-// size and writes it as PNG. Needs no window.
+// size and writes it as PNG. Needs no window. The shots of one run share one canvas and
+// its textures.
 bool writeScreenshot(const std::string& path);
 
 }  // namespace platform

@@ -508,7 +508,8 @@ std::string buttonWords(const std::string& lower) {
   static const std::pair<const char*, const char*> table[] = {
       {"game_screen/big-win.png", "BIG WIN!"}, {"game_screen/super.png", "SUPER WIN!"},
       {"game_screen/win.png", "WIN!"},         {"settings/facebook_like_button.png", "Like"},
-      {"lobby/header/logo.png", "Tinsel Park"}, {"quintarels/gifts/logo.png", "Gifts"}};
+      {"lobby/header/logo.png", "Tinsel Park"}, {"quintarels/gifts/logo.png", "Gifts"},
+      {"bonus/spot.png", "?"}};
   for (const auto& [path, text] : table)
     if (endsWith(lower, path)) return text;
   return "";

@@ -357,8 +357,7 @@ std::shared_ptr<Button> createButtonWithAlpha(const std::string& image, const st
 
 namespace {
 
-// The label's box is the image's box shifted by the offsets. A centred label is as high
-// as its text and stands at the box's middle, so that a new text stays centred too.
+// The label's box is the image's box shifted by the offsets.
 Handle<platform::Text> addLabel(Button& b, const std::string& text, const std::string& font, double size,
                                 double dx, double dy, const Handle<platform::Group>& group,
                                 const platform::LayerRef& layer, double height, bool centred) {
@@ -369,16 +368,23 @@ Handle<platform::Text> addLabel(Button& b, const std::string& text, const std::s
   t.left = b.x - b.originalWidth / 2 + dx;
   t.top = b.y - b.originalHeight / 2 + dy;
   t.width = b.originalWidth;
-  t.height = centred ? 0 : height;
+  t.height = height;
   t.align = platform::TextAlign::Center;
   t.group = group;
   t.layer = layer;
   auto label = display::newText(t);
-  if (auto l = label.lock(); l && centred) l->setY(t.top + height / 2);
+  if (centred) centreLabel(label, t.top, height);
   return label;
 }
 
 }  // namespace
+
+void centreLabel(const Handle<platform::Text>& label, double top, double height) {
+  if (auto l = label.lock()) {
+    l->setBox(l->boxWidth(), 0);
+    l->setY(top + height / 2);
+  }
+}
 
 std::shared_ptr<Button> createButtonWithOptions(const ButtonOptions& o) {
   platform::LayerRef layer = resolveLayer(o.layer, o.layerName);

@@ -124,6 +124,10 @@ std::shared_ptr<TextButton> createTextButton(const std::string& text, double siz
                                              const platform::Handle<platform::Group>& group, ButtonAction action = {},
                                              bool inList = false, const std::string& font = "Helvetica");
 
+// A button's label as high as its text, standing in the middle of its box (from `top`,
+// `height` high), so that a new text stays centred too.
+void centreLabel(const platform::Handle<platform::Text>& label, double top, double height);
+
 // The shader of plain 2D sprites, for labels drawn with it.
 inline constexpr char kSpriteShader[] = "sprite2d";
 

@@ -102,6 +102,7 @@ void Popup::display(const Handle<platform::Group>& into) {
   label.group = g, label.layer = layer;
   if (o.primaryButtonTextColor) label.color = *o.primaryButtonTextColor;
   buttonText = display::newText(label);
+  centreLabel(buttonText, label.top, primaryButton->originalHeight);
   primaryButton->buttonText = buttonText;
   if (o.closeButtonImage) {
     closeButton = createButtonWithOptions({.defaultImage = *o.closeButtonImage,

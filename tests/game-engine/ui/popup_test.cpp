@@ -68,7 +68,11 @@ TEST_F(PopupTest, MessagePopupPlacesItsButtonsAndFadesOutAfterOnePress) {
   auto msg = p->messageText.lock();
   EXPECT_EQ(msg->boxWidth(), 550);
   EXPECT_EQ(msg->color(), (platform::Color{255, 255, 255, 255}));
-  EXPECT_EQ(p->buttonText.lock()->text(), "OK");
+  auto label = p->buttonText.lock();
+  EXPECT_EQ(label->text(), "OK");
+  // The label stands in the middle of the button, as high as its text.
+  EXPECT_DOUBLE_EQ(label->y(), p->primaryButton->y);
+  EXPECT_DOUBLE_EQ(label->contentHeight(), label->measured().height);
 
   tap(512, 517);
   tap(822, 224);  // the fade has begun: the buttons take no second press

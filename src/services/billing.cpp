@@ -63,6 +63,8 @@ std::string SimulatedStore::newId(const char* prefix, int digits) {
   // Random, not counted: a counter kept in the file would start again when the file is
   // lost, and hand out an id the game already holds as credited.
   static std::random_device entropy;
+  // A tally of what was handed out, as a store's order history shows it; no id is made from it.
+  state_["issued"] = platform::getInt(state_, "issued", 0) + 1;
   std::string id = prefix;
   for (int i = 0; i < digits; ++i) id += static_cast<char>('0' + entropy() % 10);
   return id;

@@ -517,7 +517,7 @@ StoreState storeState(const fs::path& documents) {
   Value v = platform::parseJson(readAll(documents / "googleplay-sandbox.dat"));
   if (!v.is_object()) return {};
   const Value& pending = platform::member(v, "pending");
-  return {platform::getInt(v, "next", 1) - 1, pending.is_array() ? static_cast<std::int64_t>(pending.size()) : 0};
+  return {platform::getInt(v, "issued", 0), pending.is_array() ? static_cast<std::int64_t>(pending.size()) : 0};
 }
 
 TEST_F(KillLoop, NoPurchaseIsLostOrPaidTwiceAcrossKills) {

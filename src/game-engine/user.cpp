@@ -1,6 +1,7 @@
 #include "game-engine/user.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 #include "game-engine/api-manager.h"
@@ -132,7 +133,11 @@ void User::erase(Section s, std::string_view key) {
 const Value& User::read(Section s, std::string_view key) { return platform::member(section(s), key); }
 
 double User::addToNumber(Section s, std::string_view key, double amount) {
-  double v = numberOf(read(s, key)) + amount;
+  double held = numberOf(read(s, key)), v = held + amount;
+  // A sum past the largest number would be stored as null and lose the balance: hold it
+  // at the largest, and let a sum that is no number change nothing.
+  if (std::isnan(v)) v = held;
+  else if (std::isinf(v)) v = std::copysign(std::numeric_limits<double>::max(), v);
   write(s, key, numberValue(v));
   return v;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game-engine/api-manager.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -79,6 +81,15 @@ TEST_F(User, CurrenciesHaveNoFloorAndCountMissingAsZero) {
   gd().erase("game_currency");
   EXPECT_EQ(u().addGameCurrency(5), 5);
   EXPECT_EQ(u().subtractGameCurrency(8), -3);
+  // A sum past the largest number stays a number, so the stored record keeps a balance.
+  u().addPremiumCurrency(1e308);
+  u().addPremiumCurrency(1e308);
+  EXPECT_EQ(u().getPremiumCurrency(), std::numeric_limits<double>::max());
+  EXPECT_TRUE(gd()["premium_currency"].is_number());
+  u().addPremiumCurrency(-std::numeric_limits<double>::infinity());
+  EXPECT_EQ(u().getPremiumCurrency(), -std::numeric_limits<double>::max());
+  u().addPremiumCurrency(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(u().getPremiumCurrency(), -std::numeric_limits<double>::max());
 }
 
 TEST_F(User, StatisticsCountWinsAndKeepTheBiggest) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the drawings change, so that every picture is drawn again.
-constexpr int kDrawingVersion = 11;
+constexpr int kDrawingVersion = 12;
 
 std::string manifestLine(const placeholder::Asset& a) {
   return a.path + " " + std::to_string(a.width) + " " + std::to_string(a.height) + " " + a.kind + " v" +

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the drawings change, so that every picture is drawn again.
-constexpr int kDrawingVersion = 11;
+constexpr int kDrawingVersion = 12;
 // The same for the sounds.
 constexpr int kSoundVersion = 1;
 

@@ -161,6 +161,8 @@ Asset guessAsset(const std::string& path, const std::string& key) {
   if (has(name, {"background", "loading"})) return {path, 960, 640, "background"};
   if (has(name, {"header", "footer", "banner"})) return {path, 960, 100, "background"};
   if (has(name, {"button", "btn"})) return {path, 200, 64, "button"};
+  // A bonus game's spots are buttons the player picks.
+  if (has(k, {"startimage"})) return {path, 128, 128, "button"};
   if (has(name, {"coin"})) return {path, 96, 96, "coin"};
   if (has(k, {"texture", "icon"}) || has(name, {"icon", "item"})) return {path, 80, 80, "symbol"};
   if (has(name, {"back", "pop", "panel"})) return {path, 600, 400, "background"};
@@ -509,7 +511,7 @@ std::string buttonWords(const std::string& lower) {
       {"game_screen/big-win.png", "BIG WIN!"}, {"game_screen/super.png", "SUPER WIN!"},
       {"game_screen/win.png", "WIN!"},         {"settings/facebook_like_button.png", "Like"},
       {"lobby/header/logo.png", "Tinsel Park"}, {"quintarels/gifts/logo.png", "Gifts"},
-      {"bonus/spot.png", "?"}};
+      {"/spot.png", "?"}};
   for (const auto& [path, text] : table)
     if (endsWith(lower, path)) return text;
   return "";

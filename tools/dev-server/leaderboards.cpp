@@ -204,10 +204,13 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
             "ORDER BY total DESC, user_id ASC LIMIT ?");
         st.bind(name).bind(period).bind(start).bind(pageSize);
         while (st.step()) page.emplace_back(st.getInt(0), st.getInt(1));
+        // The places above the reader: two ranges of the ranking index (an OR of them
+        // would visit every total of the period).
         auto mine = s.db.prepare(
-            "SELECT total, (SELECT COUNT(*) FROM board_totals o WHERE o.board = m.board AND o.period = m.period "
-            "AND o.start = m.start AND (o.total > m.total OR (o.total = m.total AND o.user_id < m.user_id))) "
-            "FROM board_totals m WHERE board = ? AND period = ? AND start = ? AND user_id = ?");
+            "SELECT m.total, (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 AND o.period = ?2 "
+            "AND o.start = ?3 AND o.total > m.total) + (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 "
+            "AND o.period = ?2 AND o.start = ?3 AND o.total = m.total AND o.user_id < m.user_id) "
+            "FROM board_totals m WHERE m.board = ?1 AND m.period = ?2 AND m.start = ?3 AND m.user_id = ?4");
         mine.bind(name).bind(period).bind(start).bind(userId);
         if (mine.step()) userRank = {{"rank", mine.getInt(1) + 1}, {"score", mine.getInt(0)}};
       }

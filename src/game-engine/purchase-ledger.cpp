@@ -48,9 +48,10 @@ Value PurchaseLedger::toJson() const {
 PurchaseLedger PurchaseLedger::fromJson(const Value& v) {
   PurchaseLedger ledger;
   if (!v.is_object()) return ledger;
-  for (const auto& [id, e] : v.items()) {
+  for (const auto& [id, stored] : v.items()) {
     // An entry that does not read whole still names a delivery the game has handled:
     // dropping it would credit the store's next redelivery again.
+    const Value& e = stored;  // a plain reference: clang 14 cannot capture a binding
     bool whole = e.is_object();
     auto field = [&](const char* key, bool (Value::*is)() const noexcept) -> const Value* {
       const Value& f = platform::member(e, key);

@@ -58,6 +58,7 @@
 #include "platform/system/image-decoder.h"
 #include "tinselpark/card-scene.h"
 #include "ratio-table.h"
+#include "window-frames.h"
 #include "tinselpark/quintarels-application.h"
 #include "tinselpark/scratch-card-user.h"
 
@@ -201,11 +202,7 @@ FrameCost timedFrame() {
   platform::loop().runFrame(1000.0 / 60);
   if (platform::loop().drawThisFrame()) {
     w.renderer->render(platform::Display::instance());
-    SDL_RenderFlush(w.window->renderer());
-    SDL_Rect one{0, 0, 1, 1};
-    std::uint32_t pixel = 0;
-    SDL_RenderReadPixels(w.window->renderer(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    benchmark::DoNotOptimize(pixel);
+    bench::drawQueued(w.window->renderer());
     w.window->present();
   }
   return now() - t0;
@@ -254,15 +251,6 @@ double percentile(std::vector<double> frames, double p) {
   return frames[std::min(frames.size() - 1, static_cast<std::size_t>(frames.size() * p))];
 }
 
-// No tween runs and no particle is out: what a card shows after it has been won or lost
-// has ended.
-bool atRest() {
-  if (platform::Tweens::instance().count() != 0) return false;
-  for (const auto& item : platform::Display::instance().paintList())
-    if (auto* p = dynamic_cast<const platform::ParticleSystem*>(item.object.get()); p && !p->particles().empty())
-      return false;
-  return true;
-}
 
 // Whole automatic cards, each from the frame it can be played until it is at rest again:
 // Instascratch, the frames until the card is done and Next shows, then Next, and the
@@ -282,7 +270,7 @@ AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
   };
   for (int c = 0; c < cards; ++c) {
     runUntil([&] { return !s.cardLoading && s.scratchLabelText != tinselpark::NEXT_BUTTON_TEXT; });
-    runUntil(atRest);
+    runUntil(bench::atRest);
     for (int i = 0; i < idlePerCard; ++i) frames.idle.push_back(timedFrame());
     s.scratchButtonTouchUp();
     runUntil([&] { return s.scratchLabelText == tinselpark::NEXT_BUTTON_TEXT; });

@@ -26,6 +26,7 @@
 #include "../tests/process-state.h"
 #include "../tests/visual/xvfb.h"
 #include "dev-server.h"
+#include "window-frames.h"
 #include "entry.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
@@ -68,22 +69,10 @@ SDL_Window* programWindow() {
   return nullptr;
 }
 
-// A frame ends as a player's does: everything queued is drawn (one pixel read back), then shown.
+// A frame ends as a player's does: everything queued is drawn, then shown.
 void endFrame(SDL_Renderer* r) {
-  SDL_RenderFlush(r);
-  std::uint8_t px[4];
-  SDL_Rect one{0, 0, 1, 1};
-  SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGBA32, px, 4);
+  bench::drawQueued(r);
   SDL_RenderPresent(r);
-}
-
-// No tween runs and no particle is out: the screen is at rest.
-bool atRest() {
-  if (platform::Tweens::instance().count() != 0) return false;
-  for (const auto& item : platform::Display::instance().paintList())
-    if (auto* p = dynamic_cast<const platform::ParticleSystem*>(item.object.get()); p && !p->particles().empty())
-      return false;
-  return true;
 }
 
 // Runs the game in its window for `seconds` against `server`; `started` runs after the
@@ -240,7 +229,7 @@ void BM_Screens(benchmark::State& state) {
         server, "9", [] { tapPictureWhen([] { return inScene("tinselpark/lobby-scene"); }, "lucky_fruit/lobby.png"); },
         [&] {
           if (!inScene("tinselpark/card-scene")) return;
-          for (int i = 0; i < 600 && !atRest(); ++i) platform::loop().runFrame(1000.0 / 60);
+          for (int i = 0; i < 600 && !bench::atRest(); ++i) platform::loop().runFrame(1000.0 / 60);
           measureScreen(card, frames, true, shots);
         });
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/core/log.h"
 #include "platform/display/scratch-mask.h"
@@ -62,11 +63,6 @@ SDL_Texture* textureFromRgba(SDL_Renderer* r, int w, int h, const std::uint8_t* 
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
-}
-
-TreeRenderer::Painter& sharedPainter() {
-  static TreeRenderer::Painter p;
-  return p;
 }
 
 bool allOpaque(const std::vector<std::uint8_t>& rgba) {
@@ -180,8 +176,6 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 
-void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
-
 TreeRenderer::~TreeRenderer() {
   for (auto& [k, c] : assets_)
     if (c.texture) SDL_DestroyTexture(c.texture);
@@ -233,8 +227,7 @@ std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::v
   std::vector<bool> hidden(items.size(), false);
   clearHidden = false;
   int tw = 0, th = 0;
-  // A hook may paint anything anywhere.
-  if (!skipCovered_ || extra_ || sharedPainter() || SDL_GetRendererOutputSize(r_, &tw, &th) != 0) return hidden;
+  if (!skipCovered_ || SDL_GetRendererOutputSize(r_, &tw, &th) != 0) return hidden;
   const PixelBox target{0, 0, tw, th};
   // In window pixels, so that a picture hides what lies under it in any layer.
   std::vector<PixelBox> above;
@@ -367,7 +360,6 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
   bool skip = false;
   setClip(item.clip, skip);
   if (skip || item.alpha <= 0) return;
-  if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
   const DisplayObject& o = *item.object;
   if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
     paintParticles(item, *system);  // its particles stray from its own box: each is culled

@@ -9,7 +9,6 @@
 // painted later covers whole. The window and the off-screen canvas draw the same way.
 #include <SDL.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,14 +71,7 @@ class TreeRenderer {
   // Clears to black and paints the whole tree; the caller presents.
   void render(const Display& display);
 
-  // Things the renderer does not know (particle systems) paint through this hook: it is
-  // asked first for every item and returns true when it painted the item.
-  // The hook of every renderer comes from setPainterForAll unless one sets its own.
-  using Painter = std::function<bool(SDL_Renderer*, const PaintItem&)>;
-  void setExtraPainter(Painter painter) { extra_ = std::move(painter); }
-  static void setPainterForAll(Painter painter);
-
-  // Primitives in pixels through a transform, for the overlay and the hook.
+  // Primitives in pixels through a transform, for the overlay.
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void outlineRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
@@ -169,7 +161,6 @@ class TreeRenderer {
   double pixels_ = 0;
   bool skipCovered_ = true;
   std::optional<RectF> clip_;  // the clip set for the item being painted
-  Painter extra_;
   std::map<std::string, Cached> assets_;
   // Texts drawn from a block (the overlay's, a placeholder's label), by a hash of the block.
   struct BlockText {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "platform/backend/sdl/video.h"
@@ -58,6 +59,26 @@ class TreeRendererTest : public ::testing::Test {
     ImageBuffer img(w, h);
     img.fill(r, g, b, 255);
     return *encodePng(img);
+  }
+  // A frame drawn by `r` (read back by `read`) with everything drawn, then the same with
+  // what is covered skipped: the last frame is the skipping one.
+  struct AllAndShown {
+    ImageBuffer all, shown;
+    std::size_t paintedAll = 0;
+  };
+  static AllAndShown allAndShown(TreeRenderer& r, const std::function<ImageBuffer()>& read) {
+    auto draw = [&] {
+      r.render(Display::instance());
+      return read();
+    };
+    draw();
+    AllAndShown out;
+    r.setSkipCovered(false);
+    out.all = draw();
+    out.paintedAll = r.paintedLastFrame();
+    r.setSkipCovered(true);
+    out.shown = draw();
+    return out;
   }
   std::unique_ptr<Window> window_;
   std::unique_ptr<TreeRenderer> renderer_;
@@ -647,16 +668,9 @@ TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
     for (bool window : {true, false}) {
       SCOPED_TRACE(window ? "window" : "canvas");
       TreeRenderer& r = window ? *renderer_ : soft;
-      auto draw = [&] {
-        r.render(Display::instance());
-        return window ? readPixels(window_->renderer()) : canvas->pixels();
-      };
-      draw();
-      r.setSkipCovered(false);
-      ImageBuffer all = draw();
-      r.setSkipCovered(true);
-      ImageBuffer shown = draw();
-      EXPECT_EQ(shown.pixels, all.pixels);
+      const AllAndShown f =
+          allAndShown(r, [&] { return window ? readPixels(window_->renderer()) : canvas->pixels(); });
+      EXPECT_EQ(f.shown.pixels, f.all.pixels);
       EXPECT_DOUBLE_EQ(r.pixelsDrawnLastFrame(), window ? k.windowPixels : k.canvasPixels);
     }
   }
@@ -708,18 +722,10 @@ TEST_F(TreeRendererTest, SkippingWhatIsCoveredLeavesTheSamePixels) {
     }
     for (bool window : {true, false}) {
       TreeRenderer& r = window ? *renderer_ : soft;
-      auto draw = [&] {
-        r.render(Display::instance());
-        return window ? readPixels(window_->renderer()) : canvas->pixels();
-      };
-      draw();
-      r.setSkipCovered(false);
-      ImageBuffer all = draw();
-      const std::size_t painted = r.paintedLastFrame();
-      r.setSkipCovered(true);
-      ImageBuffer shown = draw();
-      hiddenSome += r.paintedLastFrame() < painted;
-      EXPECT_EQ(shown.pixels, all.pixels) << (window ? "window" : "canvas");
+      const AllAndShown f =
+          allAndShown(r, [&] { return window ? readPixels(window_->renderer()) : canvas->pixels(); });
+      hiddenSome += r.paintedLastFrame() < f.paintedAll;
+      EXPECT_EQ(f.shown.pixels, f.all.pixels) << (window ? "window" : "canvas");
     }
   }
   EXPECT_GT(hiddenSome, 10);

@@ -71,7 +71,6 @@ bool allOpaque(const std::vector<std::uint8_t>& rgba) {
   return true;
 }
 
-
 std::string baseName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.empty() ? path : name;
@@ -282,7 +281,6 @@ TreeRenderer::PixelBox TreeRenderer::PixelBox::cut(const PixelBox& o) const {
 
 namespace {
 int whole(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); }
-
 }  // namespace
 
 long TreeRenderer::PixelBox::area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }

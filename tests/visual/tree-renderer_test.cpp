@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "platform/backend/sdl/fonts.h"
@@ -59,6 +60,26 @@ class TreeRendererTest : public ::testing::Test {
     ImageBuffer img(w, h);
     img.fill(r, g, b, 255);
     return *encodePng(img);
+  }
+  // A frame drawn by `r` (read back by `read`) with everything drawn, then the same with
+  // what is covered skipped: the last frame is the skipping one.
+  struct AllAndShown {
+    ImageBuffer all, shown;
+    std::size_t paintedAll = 0;
+  };
+  static AllAndShown allAndShown(TreeRenderer& r, const std::function<ImageBuffer()>& read) {
+    auto draw = [&] {
+      r.render(Display::instance());
+      return read();
+    };
+    draw();
+    AllAndShown out;
+    r.setSkipCovered(false);
+    out.all = draw();
+    out.paintedAll = r.paintedLastFrame();
+    r.setSkipCovered(true);
+    out.shown = draw();
+    return out;
   }
   std::unique_ptr<Window> window_;
   std::unique_ptr<TreeRenderer> renderer_;
@@ -538,7 +559,7 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
       {"at fractional places, still inside",
        [](I c, R u, T) { c->setPosition(240.4, 160.6), u->setPosition(239.3, 161.2); }, 1},
       {"on another layer, under it", [](I c, R, T) { c->setLayer(display::createLayer("above")); }, 1},
-      {"reaching to its edge", [](I, R u, T) { u->setSize(200, 100); }, 2},
+      {"reaching past its edge", [](I, R u, T) { u->setSize(204, 100); }, 2},
       {"a text reaching past it", [](I, R, T t) { t->setText("UNBROKENWORDSRUNFARPAST"); }, 2},
       {"the cover tinted", [](I c, R, T) { c->setColor(255, 250, 250); }, 3},
       {"the cover faded", [](I c, R, T) { c->setAlpha(0.99); }, 3},
@@ -590,7 +611,9 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
   EXPECT_EQ(rgb(frame(), 240, 160), (A{250, 0, 0}));
   EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
 
-  // Counted: the clear and the cover alone; then a cover with one pixel not quite opaque.
+  // Counted: the clear and the cover alone; then a cover with one pixel not quite opaque,
+  // whose column (and the texel and a half that filtering reads, and a pixel) the clear
+  // shows through, and which still hides the rectangle under the rest.
   Display::instance().reset();
   auto under = display::newRect(240, 160, 60, 60);
   auto back = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{480, 320});
@@ -604,8 +627,73 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
   leaky->setPosition(240, 160);
   frame();
   frame();
-  EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
-  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 2 * 480.0 * 320 + 60 * 60);
+  EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
+  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 480.0 * 320 + (2.5 * 60 + 1) * 320);
+}
+
+// What opaque pictures cover in part, and a picture's clear margins, are not drawn: each
+// case counts the pixels drawn, and shows what drawing everything shows, on the window and
+// on the software canvas (which cuts only plain copies: a scaled one it draws whole).
+TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
+  auto canvas = Canvas::create(480, 320);
+  ASSERT_TRUE(canvas);
+  TreeRenderer soft(canvas->renderer());
+  auto picture = [](const std::string& png, double x, double y, double w, double h) {
+    auto p = display::newImageFromBytes(png, {}, TextSize{w, h});
+    p->setPosition(x, y);
+    return p;
+  };
+  auto withClear = [](int w, int h, int margin, bool corners) {
+    ImageBuffer img(w, h);
+    img.fill(0, 0, 0, 0);
+    for (int y = margin; y < h - margin; ++y)
+      for (int x = margin; x < w - margin; ++x) {
+        std::uint8_t* p = img.at(x, y);
+        p[0] = static_cast<std::uint8_t>(x * 2), p[1] = 200, p[2] = static_cast<std::uint8_t>(y * 2), p[3] = 255;
+      }
+    if (corners)
+      for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) img.at(x, y)[3] = 0;
+    return *encodePng(img);
+  };
+  const std::string back = solidPng(480, 320, 0, 90, 0), card = solidPng(200, 200, 0, 0, 250);
+  const double screen = 480.0 * 320;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    double windowPixels, canvasPixels;
+  };
+  const Case cases[] = {
+      {"a background under a picture", [&] { picture(back, 240, 160, 480, 320), picture(card, 200, 150, 200, 200); },
+       screen, screen},
+      {"a picture scaled, under a picture",
+       [&] { picture(solidPng(48, 32, 0, 90, 0), 240, 160, 480, 320), picture(card, 200, 150, 200, 200); }, screen,
+       screen + 200 * 200},
+      // Its ink grown by a texel and a half and a pixel (46 x 46), over the clear beside
+      // its solid part shrunk so (34 x 34).
+      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, false), 150, 150, 100, 100); },
+       screen - 34 * 34 + 46 * 46, screen - 34 * 34 + 46 * 46},
+      {"a rectangle under a picture with clear corners",
+       [&] {
+         display::newRect(160, 110, 80, 80)->setColor(250, 0, 0);
+         picture(withClear(100, 100, 0, true), 200, 150, 100, 100);
+       },
+       // The clear beside its solid part (the rows between the corners, shrunk as above:
+       // 100 x 92), and the picture.
+       screen - 100 * 92 + 100 * 100, screen - 100 * 92 + 100 * 100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Display::instance().reset();
+    k.make();
+    for (bool window : {true, false}) {
+      SCOPED_TRACE(window ? "window" : "canvas");
+      TreeRenderer& r = window ? *renderer_ : soft;
+      const AllAndShown f =
+          allAndShown(r, [&] { return window ? readPixels(window_->renderer()) : canvas->pixels(); });
+      EXPECT_EQ(f.shown.pixels, f.all.pixels);
+      EXPECT_DOUBLE_EQ(r.pixelsDrawnLastFrame(), window ? k.windowPixels : k.canvasPixels);
+    }
+  }
 }
 
 // A screen of overlapping pictures, texts and rectangles at fractional places, scaled and
@@ -654,18 +742,10 @@ TEST_F(TreeRendererTest, SkippingWhatIsCoveredLeavesTheSamePixels) {
     }
     for (bool window : {true, false}) {
       TreeRenderer& r = window ? *renderer_ : soft;
-      auto draw = [&] {
-        r.render(Display::instance());
-        return window ? readPixels(window_->renderer()) : canvas->pixels();
-      };
-      draw();
-      r.setSkipCovered(false);
-      ImageBuffer all = draw();
-      const std::size_t painted = r.paintedLastFrame();
-      r.setSkipCovered(true);
-      ImageBuffer shown = draw();
-      hiddenSome += r.paintedLastFrame() < painted;
-      EXPECT_EQ(shown.pixels, all.pixels) << (window ? "window" : "canvas");
+      const AllAndShown f =
+          allAndShown(r, [&] { return window ? readPixels(window_->renderer()) : canvas->pixels(); });
+      hiddenSome += r.paintedLastFrame() < f.paintedAll;
+      EXPECT_EQ(f.shown.pixels, f.all.pixels) << (window ? "window" : "canvas");
     }
   }
   EXPECT_GT(hiddenSome, 10);

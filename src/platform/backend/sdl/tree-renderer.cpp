@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/core/log.h"
 #include "platform/display/scratch-mask.h"
@@ -62,11 +63,6 @@ SDL_Texture* textureFromRgba(SDL_Renderer* r, int w, int h, const std::uint8_t* 
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
-}
-
-TreeRenderer::Painter& sharedPainter() {
-  static TreeRenderer::Painter p;
-  return p;
 }
 
 bool allOpaque(const std::vector<std::uint8_t>& rgba) {
@@ -178,9 +174,41 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   return out;
 }
 
-TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {}
+// The texels with any alpha, bounded; and the largest rectangle of opaque ones, from each
+// row's histogram of opaque texels above it (a stack of rising columns).
+TreeRenderer::Shape TreeRenderer::shapeOf(const std::vector<std::uint8_t>& rgba, int w, int h) {
+  Shape s;
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  std::vector<int> up(static_cast<std::size_t>(w) + 1, 0);  // a column of none closes every row
+  std::vector<int> rising;
+  long best = 0;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * w * 4];
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t a = row[x * 4 + 3];
+      if (a != 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
+      up[x] = a == 255 ? up[x] + 1 : 0;
+    }
+    rising.clear();
+    for (int x = 0; x <= w; ++x) {
+      while (!rising.empty() && up[rising.back()] >= up[x]) {
+        const int height = up[rising.back()];
+        rising.pop_back();
+        const int left = rising.empty() ? 0 : rising.back() + 1;
+        if (static_cast<long>(height) * (x - left) > best)
+          best = static_cast<long>(height) * (x - left), s.solid = {left, y - height + 1, x - left, height};
+      }
+      rising.push_back(x);
+    }
+  }
+  if (x1 > x0) s.ink = {x0, y0, x1 - x0, y1 - y0};
+  return s;
+}
 
-void TreeRenderer::setPainterForAll(Painter painter) { sharedPainter() = std::move(painter); }
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer) : r_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 TreeRenderer::~TreeRenderer() {
   for (auto& [k, c] : assets_)
@@ -206,18 +234,45 @@ void TreeRenderer::render(const Display& display) {
   clip_.reset();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   const std::vector<PaintItem> items = display.paintList();
-  bool clearHidden = false;
-  const std::vector<bool> hidden = hiddenItems(display, items, clearHidden);
-  if (!clearHidden) {
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    if (auto area = targetArea()) pixels_ += area->w * area->h;
+  Parts clear;
+  const std::vector<Parts> parts = visibleParts(display, items, clear);
+  clearTarget(clear);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PaintItem& item = items[i];
+    if (item.alpha <= 0) continue;
+    bool drew = false;
+    if (parts[i].whole) {
+      bool skip = false;
+      setClip(item.clip, skip);
+      drew = !skip && drawItem(display, item);
+    } else {
+      for (const PixelBox& box : parts[i].boxes) {
+        setClip(box);
+        drew = drawItem(display, item) || drew;
+      }
+    }
+    painted_ += drew;
   }
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!hidden[i]) paintItem(display, items[i]);
   SDL_RenderSetClipRect(r_, nullptr);
   clip_.reset();
   evict();
+}
+
+void TreeRenderer::clearTarget(const Parts& clear) {
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  if (clear.whole) {
+    SDL_RenderClear(r_);
+    if (auto area = targetArea()) pixels_ += area->w * area->h;
+    return;
+  }
+  // Black put in place, as the clear puts it.
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  for (const PixelBox& b : clear.boxes) {
+    const SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+    SDL_RenderFillRect(r_, &r);
+    pixels_ += static_cast<double>(r.w) * r.h;
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 TreeRenderer::PixelBox TreeRenderer::PixelBox::cut(const PixelBox& o) const {
@@ -228,17 +283,46 @@ namespace {
 int whole(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); }
 }  // namespace
 
-std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::vector<PaintItem>& items,
-                                            bool& clearHidden) {
-  std::vector<bool> hidden(items.size(), false);
-  clearHidden = false;
+long TreeRenderer::PixelBox::area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+
+std::vector<TreeRenderer::PixelBox> TreeRenderer::uncovered(const PixelBox& box, const std::vector<PixelBox>& covers) {
+  using Box = PixelBox;
+  constexpr std::size_t kMostBoxes = 16;
+  if (box.empty()) return {};
+  std::vector<Box> over;
+  for (const Box& c : covers)
+    if (!box.cut(c).empty()) over.push_back(box.cut(c));
+  std::stable_sort(over.begin(), over.end(), [](const Box& a, const Box& b) { return a.area() > b.area(); });
+  std::vector<Box> left{box};
+  for (const Box& c : over) {
+    std::vector<Box> next;
+    for (const Box& b : left) {
+      const Box in = b.cut(c);
+      if (in.empty()) {
+        next.push_back(b);
+        continue;
+      }
+      if (b.y0 < in.y0) next.push_back({b.x0, b.y0, b.x1, in.y0});
+      if (in.y1 < b.y1) next.push_back({b.x0, in.y1, b.x1, b.y1});
+      if (b.x0 < in.x0) next.push_back({b.x0, in.y0, in.x0, in.y1});
+      if (in.x1 < b.x1) next.push_back({in.x1, in.y0, b.x1, in.y1});
+    }
+    if (next.size() <= kMostBoxes) left = std::move(next);
+    if (left.empty()) break;
+  }
+  return left;
+}
+
+std::vector<TreeRenderer::Parts> TreeRenderer::visibleParts(const Display& display, const std::vector<PaintItem>& items,
+                                                            Parts& clear) {
+  std::vector<Parts> parts(items.size());
+  clear = {};
   int tw = 0, th = 0;
-  // A hook may paint anything anywhere.
-  if (!skipCovered_ || extra_ || sharedPainter() || SDL_GetRendererOutputSize(r_, &tw, &th) != 0) return hidden;
+  if (!skipCovered_ || SDL_GetRendererOutputSize(r_, &tw, &th) != 0) return parts;
   const PixelBox target{0, 0, tw, th};
   // In window pixels, so that a picture hides what lies under it in any layer.
   std::vector<PixelBox> above;
-  constexpr std::size_t kMostCovers = 32;
+  constexpr std::size_t kMostCovers = 64;
   for (std::size_t i = items.size(); i-- > 0;) {
     const PaintItem& item = items[i];
     if (item.alpha <= 0) continue;
@@ -249,20 +333,69 @@ std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::v
                        whole(std::ceil(item.clip->right())), whole(std::ceil(item.clip->bottom()))});
     }
     if (clip.empty()) continue;
-    if (auto reach = reachOf(display, item)) {
-      const PixelBox r = reach->cut(clip);
-      if (r.empty()) continue;
-      if (std::any_of(above.begin(), above.end(), [&](const PixelBox& b) { return b.contains(r); })) {
-        hidden[i] = true;
-        continue;
-      }
+    // What it can change; an item whose reach is not known, anywhere in its clip.
+    const std::optional<PixelBox> reach = reachOf(display, item);
+    const PixelBox r = reach ? reach->cut(clip) : clip;
+    if (r.empty()) continue;
+    const std::optional<PixelBox> ink = inkOf(item);
+    std::vector<PixelBox> shows = uncovered(ink ? ink->cut(r) : r, above);
+    if (shows.empty()) {
+      parts[i] = {false, {}};
+      continue;
     }
+    // Cut to what shows, unless that is all it draws anyway.
+    if ((shows.size() > 1 || shows[0].area() < r.area()) && cutsExactly(display, item)) parts[i] = {false, std::move(shows)};
     if (above.size() < kMostCovers)
       if (auto cover = opaqueBox(item); cover && !cover->cut(clip).empty()) above.push_back(cover->cut(clip));
   }
-  clearHidden = std::any_of(above.begin(), above.end(), [&](const PixelBox& b) { return b.contains(target); });
-  return hidden;
+  std::vector<PixelBox> shows = uncovered(target, above);
+  if (shows.size() != 1 || shows[0].area() != target.area()) clear = {false, std::move(shows)};
+  return parts;
 }
+
+std::optional<TreeRenderer::Drawn> TreeRenderer::drawnWith(const Image& img) const {
+  if (const auto& mask = img.mask()) {
+    auto it = masks_.find(mask.get());
+    if (it == masks_.end() || it->second.owner.expired()) return std::nullopt;
+    const Owned& o = it->second;
+    Drawn d{o.texture, mask->width(), mask->height(), {}};
+    d.shape.ink = {0, 0, d.width, d.height};
+    // A cover scratched since its texture was made may not be whole.
+    if (o.opaque && !mask->dirty()) d.shape.solid = d.shape.ink;
+    return d;
+  }
+  if (img.source() == ImageSource::Asset) {
+    auto it = assets_.find(img.path());
+    if (it == assets_.end()) return std::nullopt;
+    return Drawn{it->second.texture, it->second.width, it->second.height, it->second.shape};
+  }
+  const auto& px = img.pixels();
+  auto it = px ? pictures_.find(px.get()) : pictures_.end();
+  if (it == pictures_.end() || it->second.owner.expired()) return std::nullopt;
+  return Drawn{it->second.texture, it->second.width, it->second.height, it->second.shape};
+}
+
+TreeRenderer::PixelBox TreeRenderer::paddedBox(const RectF& box) {
+  return {whole(std::floor(box.x)) - 1, whole(std::floor(box.y)) - 1, whole(std::ceil(box.right())) + 1,
+          whole(std::ceil(box.bottom())) + 1};
+}
+
+namespace {
+// The part of a rectangle showing texels `t` of a texture of w x h, grown by `grow` texels
+// on the sides inside the texture (negative: shrunk), and kept within the rectangle.
+RectF texelsIn(const RectF& r, const SDL_Rect& t, int w, int h, double grow) {
+  auto side = [](double from, double size, int texels, int at, double by) {
+    if (at <= 0 || at >= texels) return from + size * std::clamp(at, 0, texels) / texels;
+    return from + size * std::clamp(at + by, 0.0, static_cast<double>(texels)) / texels;
+  };
+  const double x0 = side(r.x, r.w, w, t.x, -grow), x1 = side(r.x, r.w, w, t.x + t.w, grow);
+  const double y0 = side(r.y, r.h, h, t.y, -grow), y1 = side(r.y, r.h, h, t.y + t.h, grow);
+  return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+// Linear filtering reads half a texel each side; another texel is the slack for the
+// software renderer's own sampling.
+constexpr double kTexelSlack = 1.5;
+}  // namespace
 
 std::optional<TreeRenderer::PixelBox> TreeRenderer::reachOf(const Display& display, const PaintItem& item) {
   const DisplayObject& o = *item.object;
@@ -276,9 +409,18 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::reachOf(const Display& displ
     if (!tex) return std::nullopt;
     box = item.toPixels.bounds(textPart(*tex, o.localBounds(), scale));
   }
-  // A pixel more on every side: the rasteriser's rounding, an outline on the edge.
-  return PixelBox{whole(std::floor(box.x)) - 1, whole(std::floor(box.y)) - 1, whole(std::ceil(box.right())) + 1,
-                  whole(std::ceil(box.bottom())) + 1};
+  return paddedBox(box);
+}
+
+std::optional<TreeRenderer::PixelBox> TreeRenderer::inkOf(const PaintItem& item) {
+  // A picture's clear texels change nothing.
+  const DisplayObject& o = *item.object;
+  if (o.kind() != ObjectKind::Image) return std::nullopt;
+  const auto drawn = drawnWith(static_cast<const Image&>(o));
+  if (!drawn || !drawn->texture || drawn->width <= 0 || drawn->height <= 0 || drawn->shape.ink.w <= 0) return std::nullopt;
+  const SDL_Rect& ink = drawn->shape.ink;
+  if (ink.x == 0 && ink.y == 0 && ink.w == drawn->width && ink.h == drawn->height) return std::nullopt;
+  return paddedBox(item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, kTexelSlack)));
 }
 
 std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& item) {
@@ -287,29 +429,26 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& i
   if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return std::nullopt;
   const SDL_Color c = toSdl(o.color(), item.alpha);
   if (c.a != 255) return std::nullopt;
+  RectF solid = o.localBounds();
   if (o.kind() == ObjectKind::Image) {
-    // Untinted, and every pixel of its texture opaque (a masked one's with the mask on).
+    // Untinted, and the pixels of its texture's solid part (a masked one's with the mask on).
     const auto& img = static_cast<const Image&>(o);
     if (c.r != 255 || c.g != 255 || c.b != 255) return std::nullopt;
-    SDL_Texture* tex = nullptr;
-    if (const auto& mask = img.mask()) {
-      // A cover not scratched yet; one scratched since its texture was made may not be.
-      auto it = masks_.find(mask.get());
-      if (it == masks_.end() || !it->second.opaque || it->second.owner.expired() || mask->dirty())
-        return std::nullopt;
-      tex = it->second.texture;
-    } else if (img.source() == ImageSource::Asset) {
-      auto it = assets_.find(img.path());
-      if (it == assets_.end() || !it->second.opaque) return std::nullopt;
-      tex = it->second.texture;
-    } else {
-      const auto& px = img.pixels();
-      auto it = px ? pictures_.find(px.get()) : pictures_.end();
-      if (it == pictures_.end() || !it->second.opaque || it->second.owner.expired()) return std::nullopt;
-      tex = it->second.texture;
-    }
+    const auto drawn = drawnWith(img);
+    if (!drawn || !drawn->texture || drawn->shape.solid.w <= 0 || drawn->shape.solid.h <= 0) return std::nullopt;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (!tex || SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return std::nullopt;
+    if (SDL_GetTextureBlendMode(drawn->texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return std::nullopt;
+    const SDL_Rect& s = drawn->shape.solid;
+    if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
+      // Where it ends inside the texture, filtering reads the texels beyond; and a pixel
+      // less, for a software copy may lie a pixel aside.
+      solid = texelsIn(solid, s, drawn->width, drawn->height, -kTexelSlack);
+      const double px = 1 / std::abs(m.a), py = 1 / std::abs(m.d);
+      const double x0 = solid.x + (s.x > 0 ? px : 0), x1 = solid.right() - (s.x + s.w < drawn->width ? px : 0);
+      const double y0 = solid.y + (s.y > 0 ? py : 0), y1 = solid.bottom() - (s.y + s.h < drawn->height ? py : 0);
+      if (x1 <= x0 || y1 <= y0) return std::nullopt;
+      solid = {x0, y0, x1 - x0, y1 - y0};
+    }
   } else if (o.kind() != ObjectKind::Rect) {
     return std::nullopt;
   }
@@ -317,7 +456,7 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& i
   // centre is inside is painted by a rasteriser; a software copy paints from the corner
   // cut to a whole pixel for the size cut so.
   PointF p[4];
-  corners(m, o.localBounds(), p);
+  corners(m, solid, p);
   auto span = [](double a, double b, int& lo, int& hi) {
     const float f0 = static_cast<float>(std::min(a, b)), f1 = static_cast<float>(std::max(a, b));
     if (std::abs(f0) > 1e6f || std::abs(f1) > 1e6f) return false;
@@ -328,6 +467,43 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& i
   PixelBox b;
   if (!span(p[0].x, p[2].x, b.x0, b.x1) || !span(p[0].y, p[2].y, b.y0, b.y1) || b.empty()) return std::nullopt;
   return b;
+}
+
+bool TreeRenderer::plainCopy(const Affine& m, const RectF& r, int width, int height) const {
+  if (m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
+  PointF p[4];
+  corners(m, r, p);
+  const float x0 = static_cast<float>(p[0].x), y0 = static_cast<float>(p[0].y);
+  const float x1 = static_cast<float>(p[2].x), y1 = static_cast<float>(p[2].y);
+  return x0 == std::floor(x0) && y0 == std::floor(y0) && x1 - x0 == static_cast<float>(width) &&
+         y1 - y0 == static_cast<float>(height);
+}
+
+bool TreeRenderer::cutsExactly(const Display& display, const PaintItem& item) {
+  // A rasteriser's clip only drops pixels; so does a software renderer's, for fills and
+  // plain copies, but a scaled copy it samples again from where the clip cuts it.
+  const DisplayObject& o = *item.object;
+  if (dynamic_cast<const ParticleSystem*>(&o)) return !software_;
+  switch (o.kind()) {
+    case ObjectKind::Rect:
+      return true;
+    case ObjectKind::Image: {
+      // A placeholder's outline is drawn as lines, which a clip may move.
+      const auto drawn = drawnWith(static_cast<const Image&>(o));
+      if (!drawn || !drawn->texture) return false;
+      return !software_ || plainCopy(item.toPixels, o.localBounds(), drawn->width, drawn->height);
+    }
+    case ObjectKind::Text: {
+      if (display.outlineTextBoxes()) return false;
+      if (!software_) return true;
+      const double scale = pixelScale(item.toPixels);
+      const Cached* tex = objectText(static_cast<const Text&>(o), scale, false);
+      return tex && plainCopy(item.toPixels, textPart(*tex, o.localBounds(), scale), tex->part.w, tex->part.h);
+    }
+    case ObjectKind::Group:
+      return true;
+  }
+  return false;
 }
 
 void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
@@ -363,22 +539,20 @@ bool TreeRenderer::onTarget(const RectF& pixels) const {
          pixels.y < area->bottom();
 }
 
-void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
-  bool skip = false;
-  setClip(item.clip, skip);
-  if (skip || item.alpha <= 0) return;
-  if (const Painter& hook = extra_ ? extra_ : sharedPainter(); hook && hook(r_, item)) return;
+void TreeRenderer::setClip(const PixelBox& box) {
+  const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+  SDL_RenderSetClipRect(r_, &r);
+  clip_ = RectF{static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.w),
+                static_cast<double>(r.h)};
+}
+
+bool TreeRenderer::drawItem(const Display& display, const PaintItem& item) {
   const DisplayObject& o = *item.object;
-  if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
-    paintParticles(item, *system);  // its particles stray from its own box: each is culled
-    return;
-  }
+  if (auto* system = dynamic_cast<const ParticleSystem*>(&o))
+    return paintParticles(item, *system);  // its particles stray from its own box: each is culled
   // Wholly off the target (a card waiting above the screen): not drawn, and its pictures
   // are not made into textures until it shows. Texts are culled by their laid-out size.
-  if (o.kind() != ObjectKind::Text) {
-    if (!onTarget(item.pixelBounds())) return;
-    ++painted_;
-  }
+  if (o.kind() != ObjectKind::Text && !onTarget(item.pixelBounds())) return false;
   switch (o.kind()) {
     case ObjectKind::Rect:
       fillRect(item.toPixels, o.localBounds(), toSdl(o.color(), item.alpha));
@@ -387,11 +561,11 @@ void TreeRenderer::paintItem(const Display& display, const PaintItem& item) {
       paintImage(item, static_cast<const Image&>(o));
       break;
     case ObjectKind::Text:
-      paintText(display, item, static_cast<const Text&>(o));
-      break;
+      return paintText(display, item, static_cast<const Text&>(o));
     case ObjectKind::Group:
       break;
   }
+  return true;
 }
 
 void TreeRenderer::corners(const Affine& m, const RectF& r, PointF p[4]) const {
@@ -456,7 +630,7 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
       c.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
       c.width = px->width;
       c.height = px->height;
-      c.opaque = allOpaque(px->rgba);
+      c.shape = shapeOf(px->rgba, px->width, px->height);
       it = assets_.emplace(img.path(), std::move(c)).first;
     }
     it->second.used = frame_;
@@ -477,7 +651,9 @@ SDL_Texture* TreeRenderer::imageTexture(const Image& img) {
   if (!o.texture) {
     o.owner = px;
     o.texture = textureFromRgba(r_, px->width, px->height, px->rgba.data(), false);
-    o.opaque = allOpaque(px->rgba);
+    o.width = px->width;
+    o.height = px->height;
+    o.shape = shapeOf(px->rgba, px->width, px->height);
   }
   return o.texture;
 }
@@ -505,6 +681,8 @@ SDL_Texture* TreeRenderer::maskTexture(const Image& img) {
   if (!o.texture || o.owner.expired()) {
     if (o.texture) SDL_DestroyTexture(o.texture);
     o.owner = mask;
+    o.width = mw;
+    o.height = mh;
     // The cover's pixels sampled at the mask's size (white when there are none: the
     // tint then gives the colour).
     o.base.assign(static_cast<std::size_t>(mw) * mh * 4, 255);
@@ -623,9 +801,9 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
   return it->second.texture;
 }
 
-void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
+bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
   const auto& particles = system.particles();
-  if (particles.empty()) return;
+  if (particles.empty()) return false;
   // The renderers all have plain blending and adding; a file's additive blend adds.
   const bool additive = system.config().blendDestination == kBlendOne;
   SDL_Texture* tex = assetTexture(system.texturePath());
@@ -649,9 +827,9 @@ void TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
       v.push_back({{static_cast<float>(c[i].x), static_cast<float>(c[i].y)}, colour, {uv[i][0], uv[i][1]}});
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
-  if (v.empty()) return;
-  ++painted_;
+  if (v.empty()) return false;
   SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  return true;
 }
 
 // ---- Text
@@ -845,18 +1023,18 @@ const TreeRenderer::Cached* TreeRenderer::objectText(const Text& text, double sc
   return makeText(o.laidOut, block, scale, w, h, fonts::shadowed(text.font())) ? &o.laidOut : nullptr;
 }
 
-void TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
+bool TreeRenderer::paintText(const Display& display, const PaintItem& item, const Text& text) {
   const RectF box = text.localBounds();
   const double alpha = item.alpha * text.color().a / 255.0;
+  bool drawn = false;
   if (!textOffTarget(item.toPixels, box))
-    if (const Cached* tex = objectText(text, pixelScale(item.toPixels), true);
-        tex && drawLaidOut(*tex, item.toPixels, box, alpha))
-      ++painted_;
-  if (!display.outlineTextBoxes()) return;
+    if (const Cached* tex = objectText(text, pixelScale(item.toPixels), true))
+      drawn = drawLaidOut(*tex, item.toPixels, box, alpha);
+  if (!display.outlineTextBoxes()) return drawn;
   const TextBlock block = blockOf(text);
   // Debug outlines: the box white, the laid-out text blue, each baseline red.
   outlineRect(item.toPixels, box, {255, 255, 255, 255});
-  if (block.pieces.empty()) return;
+  if (block.pieces.empty()) return drawn;
   const double scale = pixelScale(item.toPixels);
   LaidOutText layout = layoutText(block, scale);
   for (const auto& l : layout.lines) {
@@ -868,6 +1046,7 @@ void TreeRenderer::paintText(const Display& display, const PaintItem& item, cons
     double by = box.y + (l.top + l.ascent) / scale;
     line(item.toPixels, {lr.x, by}, {lr.right(), by}, {255, 40, 40, 255});
   }
+  return drawn;
 }
 
 void TreeRenderer::evict() {

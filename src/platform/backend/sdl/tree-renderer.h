@@ -5,11 +5,13 @@
 // pictures while their pixels live), text is laid out and drawn with SDL_ttf, scratch
 // masks are streaming textures that take only the mask's changed rectangle; particle
 // systems draw every live particle as its texture on a square of its size. What lies
-// wholly off the target (or outside its clip) is not drawn, nor what an opaque picture
-// painted later covers whole. The window and the off-screen canvas draw the same way.
+// wholly off the target (or outside its clip) is not drawn, nor what opaque pictures
+// painted later cover whole; what they cover in part, and a picture's clear margins, are
+// cut off by clip rectangles where that leaves every pixel as it was (always on a GL
+// renderer; on a software one for plain copies and fills). The window and the off-screen
+// canvas draw the same way.
 #include <SDL.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,14 +74,7 @@ class TreeRenderer {
   // Clears to black and paints the whole tree; the caller presents.
   void render(const Display& display);
 
-  // Things the renderer does not know (particle systems) paint through this hook: it is
-  // asked first for every item and returns true when it painted the item.
-  // The hook of every renderer comes from setPainterForAll unless one sets its own.
-  using Painter = std::function<bool(SDL_Renderer*, const PaintItem&)>;
-  void setExtraPainter(Painter painter) { extra_ = std::move(painter); }
-  static void setPainterForAll(Painter painter);
-
-  // Primitives in pixels through a transform, for the overlay and the hook.
+  // Primitives in pixels through a transform, for the overlay.
   void fillRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void outlineRect(const Affine& toPixels, const RectF& local, SDL_Color color);
   void line(const Affine& toPixels, PointF a, PointF b, SDL_Color color);
@@ -96,45 +91,81 @@ class TreeRenderer {
   // The pixels the last frame covered, each draw counted (the clear, every quad, cut to the
   // target and its clip): what overdraw costs.
   double pixelsDrawnLastFrame() const { return pixels_; }
-  // Off, what an opaque picture covers is drawn all the same (to compare frames).
+  // Off, what opaque pictures cover is drawn all the same (to compare frames).
   void setSkipCovered(bool skip) { skipCovered_ = skip; }
 
  private:
+  // Where a picture's texels show, in texels: every texel with any alpha lies in `ink`,
+  // and every texel of `solid` (the largest such rectangle) is opaque.
+  struct Shape {
+    SDL_Rect ink{0, 0, 0, 0};
+    SDL_Rect solid{0, 0, 0, 0};
+  };
   struct Cached {
     SDL_Texture* texture = nullptr;
     std::uint64_t used = 0;
     int width = 0, height = 0;
     SDL_Rect part{0, 0, 0, 0};  // a text's: where in its width x height the texture lies
-    bool opaque = false;        // every pixel's alpha full (pictures only)
+    Shape shape;                // pictures only
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
   };
+  // The texels with any alpha, bounded; and the largest rectangle of opaque ones.
+  static Shape shapeOf(const std::vector<std::uint8_t>& rgba, int width, int height);
   struct Owned {
     std::weak_ptr<const void> owner;
     SDL_Texture* texture = nullptr;
-    bool opaque = false;  // every pixel's alpha full
+    int width = 0, height = 0;
+    Shape shape;                     // pictures only
+    bool opaque = false;             // every pixel's alpha full (masks only)
     std::vector<std::uint8_t> base;  // the cover's RGBA at the mask's size (masks only)
   };
-
-  void paintItem(const Display& display, const PaintItem& item);
+  // The texture an image drew with in the last frame, its size and shape (a masked one's
+  // solid only while whole and not scratched since).
+  struct Drawn {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    Shape shape;
+  };
+  std::optional<Drawn> drawnWith(const Image& img) const;
   // Whole pixels, from x0, y0 up to (not including) x1, y1.
   struct PixelBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
-    bool contains(const PixelBox& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
     PixelBox cut(const PixelBox& o) const;
+    long area() const;
   };
-  // The items an opaque picture painted later covers whole, which need not be drawn; and
-  // whether the clear is covered so.
-  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
-  // Every pixel the item can touch (nullopt when not known), and every pixel it surely
+  // What of `box` the covers leave, in disjoint boxes: the largest covers first, and a
+  // cover that would cut it into too many boxes is left out (what it hides is then drawn
+  // and painted over).
+  static std::vector<PixelBox> uncovered(const PixelBox& box, const std::vector<PixelBox>& covers);
+  static PixelBox paddedBox(const RectF& box);
+  // Where an item (or the clear) is drawn: whole, within its own clip; or inside these
+  // boxes alone (none: not at all).
+  struct Parts {
+    bool whole = true;
+    std::vector<PixelBox> boxes;
+  };
+  // Of every item, and of the clear, the parts that opaque pictures painted later leave
+  // showing.
+  std::vector<Parts> visibleParts(const Display& display, const std::vector<PaintItem>& items, Parts& clear);
+  // Every pixel the item can change (nullopt when not known), and every pixel it surely
   // paints opaque (nullopt when not such a picture).
   std::optional<PixelBox> reachOf(const Display& display, const PaintItem& item);
   std::optional<PixelBox> opaqueBox(const PaintItem& item);
+  // The pixels a picture's texels with any alpha can change, when less than its box.
+  std::optional<PixelBox> inkOf(const PaintItem& item);
+  // Does a clip rectangle cut the item's drawing without changing a pixel inside it?
+  bool cutsExactly(const Display& display, const PaintItem& item);
+  // Is the rectangle a plain copy of a texture of that size, unscaled on whole pixels?
+  bool plainCopy(const Affine& m, const RectF& r, int width, int height) const;
+  // Draws the item within the clip set; false when nothing of it was drawn.
+  bool drawItem(const Display& display, const PaintItem& item);
+  void clearTarget(const Parts& clear);
   void paintImage(const PaintItem& item, const Image& img);
-  void paintText(const Display& display, const PaintItem& item, const Text& text);
+  bool paintText(const Display& display, const PaintItem& item, const Text& text);
   void paintPlaceholder(const PaintItem& item, const Image& img);
-  void paintParticles(const PaintItem& item, const ParticleSystem& system);
+  bool paintParticles(const PaintItem& item, const ParticleSystem& system);
   SDL_Texture* assetTexture(const std::string& path);
   SDL_Texture* imageTexture(const Image& img);
   SDL_Texture* maskTexture(const Image& img);
@@ -155,6 +186,7 @@ class TreeRenderer {
   // The part `from` of the texture (in its own 0..1 units) on the transformed rectangle.
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from = {0, 0, 1, 1});
   void setClip(const std::optional<RectF>& clip, bool& skip);
+  void setClip(const PixelBox& box);
   // The target and its current clip, in pixels.
   std::optional<RectF> targetArea() const;
   // Does a box in pixels reach into the target and its current clip?
@@ -168,8 +200,8 @@ class TreeRenderer {
   std::size_t painted_ = 0;
   double pixels_ = 0;
   bool skipCovered_ = true;
+  bool software_ = false;  // a software renderer: a clip moves the pixels of a scaled copy
   std::optional<RectF> clip_;  // the clip set for the item being painted
-  Painter extra_;
   std::map<std::string, Cached> assets_;
   // Texts drawn from a block (the overlay's, a placeholder's label), by a hash of the block.
   struct BlockText {

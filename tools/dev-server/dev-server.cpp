@@ -163,8 +163,8 @@ std::int64_t State::now() const {
 }
 
 void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access) {
-  bool reads = access == Access::Read && s.db.concurrentReads();
-  auto fn = [&s, h, reads](const httplib::Request& req, httplib::Response& res) {
+  bool reads = access == Access::Read && s.db.concurrentReads(), none = access == Access::None;
+  auto fn = [&s, h, reads, none](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();
     if (!req.body.empty()) {
       Json j = parseJsonText(req.body);
@@ -174,7 +174,9 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     try {
       // Tournaments are settled by the first request after a period ends, so that the
       // reads that follow it write nothing.
-      if (reads) {
+      if (none) {
+        r = h(s, req, body);
+      } else if (reads) {
         bool due;
         {
           std::shared_lock lock(s.dbMutex);

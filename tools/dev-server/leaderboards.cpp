@@ -45,6 +45,22 @@ void createScoreTotals(Database& db) {
       user_id INTEGER NOT NULL, summed REAL NOT NULL, best INTEGER NOT NULL, cumulative INTEGER NOT NULL,
       total INTEGER NOT NULL, PRIMARY KEY (board, period, start, user_id));
     CREATE INDEX IF NOT EXISTS board_totals_rank ON board_totals(board, period, start, total DESC, user_id);
+    CREATE TABLE IF NOT EXISTS board_versions (board TEXT NOT NULL, period TEXT NOT NULL, start INTEGER NOT NULL,
+      version INTEGER NOT NULL, PRIMARY KEY (board, period, start));
+    CREATE TRIGGER IF NOT EXISTS board_totals_added AFTER INSERT ON board_totals BEGIN
+      INSERT INTO board_versions VALUES (NEW.board, NEW.period, NEW.start, 1)
+        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
+    END;
+    CREATE TRIGGER IF NOT EXISTS board_totals_changed AFTER UPDATE ON board_totals BEGIN
+      INSERT INTO board_versions VALUES (OLD.board, OLD.period, OLD.start, 1)
+        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
+      INSERT INTO board_versions VALUES (NEW.board, NEW.period, NEW.start, 1)
+        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
+    END;
+    CREATE TRIGGER IF NOT EXISTS board_totals_removed AFTER DELETE ON board_totals BEGIN
+      INSERT INTO board_versions VALUES (OLD.board, OLD.period, OLD.start, 1)
+        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
+    END;
     CREATE TABLE IF NOT EXISTS tallies (user_id INTEGER PRIMARY KEY, cards INTEGER NOT NULL,
       coins_won INTEGER NOT NULL, wins INTEGER NOT NULL, biggest_win INTEGER);
   )");
@@ -170,6 +186,44 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
   return out;
 }
 
+namespace {
+
+// A period's ranking as kept between reads. The triggers on board_totals count every
+// change of a period's totals, by any connection (another server or a tool on the same
+// file included): a kept ranking serves a read whose snapshot holds the same count.
+std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& board, const std::string& period,
+                                               std::int64_t start) {
+  auto counted = s.db.prepare("SELECT version FROM board_versions WHERE board = ? AND period = ? AND start = ?");
+  counted.bind(board).bind(period).bind(start);
+  std::int64_t version = counted.step() ? counted.getInt(0) : 0;
+  auto key = std::make_tuple(board, period, start);
+  {
+    std::lock_guard lock(s.rankings.mutex);
+    auto it = s.rankings.kept.find(key);
+    if (it != s.rankings.kept.end() && it->second->version == version) return it->second;
+  }
+  auto fresh = std::make_shared<KeptRanking>();
+  fresh->version = version;
+  fresh->order = ranking(s, board, period, start);
+  fresh->place.reserve(fresh->order.size());
+  for (size_t i = 0; i < fresh->order.size(); ++i) fresh->place.emplace(fresh->order[i].first, i);
+  // What this transaction wrote may yet be rolled back: only committed totals are kept.
+  if (s.db.here().writing()) return fresh;
+  std::lock_guard lock(s.rankings.mutex);
+  auto& kept = s.rankings.kept;
+  auto it = kept.find(key);
+  if (it == kept.end()) {
+    // The periods that ended are read no more: drop them all now and then.
+    if (kept.size() >= RankingCache::kMaxKept) kept.clear();
+    kept.emplace(std::move(key), fresh);
+  } else if (it->second->version < version) {  // a reader of an older snapshot keeps the newer one
+    it->second = fresh;
+  }
+  return fresh;
+}
+
+}  // namespace
+
 Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
                 const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
   std::int64_t t = s.now();
@@ -199,20 +253,13 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
             userRank = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", page[i].second}};
         if (static_cast<std::int64_t>(page.size()) > pageSize) page.resize(static_cast<size_t>(pageSize));
       } else {
-        auto st = s.db.prepare(
-            "SELECT user_id, total FROM board_totals WHERE board = ? AND period = ? AND start = ? "
-            "ORDER BY total DESC, user_id ASC LIMIT ?");
-        st.bind(name).bind(period).bind(start).bind(pageSize);
-        while (st.step()) page.emplace_back(st.getInt(0), st.getInt(1));
-        // The places above the reader: two ranges of the ranking index (an OR of them
-        // would visit every total of the period).
-        auto mine = s.db.prepare(
-            "SELECT m.total, (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 AND o.period = ?2 "
-            "AND o.start = ?3 AND o.total > m.total) + (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 "
-            "AND o.period = ?2 AND o.start = ?3 AND o.total = m.total AND o.user_id < m.user_id) "
-            "FROM board_totals m WHERE m.board = ?1 AND m.period = ?2 AND m.start = ?3 AND m.user_id = ?4");
-        mine.bind(name).bind(period).bind(start).bind(userId);
-        if (mine.step()) userRank = {{"rank", mine.getInt(1) + 1}, {"score", mine.getInt(0)}};
+        // Counting the places above the reader costs as many steps as its rank: the
+        // ranking is kept between reads instead.
+        auto ranked = keptRanking(s, name, period, start);
+        const auto& order = ranked->order;
+        page.assign(order.begin(), order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order)));
+        if (auto mine = ranked->place.find(userId); mine != ranked->place.end())
+          userRank = {{"rank", static_cast<std::int64_t>(mine->second + 1)}, {"score", order[mine->second].second}};
       }
       Json board = {{"name", name},
                     {"type", boardIsCumulative(s, name) ? "cumulative" : "highscore"},

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <httplib.h>
@@ -64,6 +67,22 @@ inline Json parseJsonText(const std::string& text) {
   return Json::parse(text, nullptr, false);
 }
 
+// A board period's totals in ranking order, as of the period's `version` (the count of
+// changes board_versions keeps).
+struct KeptRanking {
+  std::int64_t version = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> order;  // (user, total), as ranking() gives them
+  std::unordered_map<std::int64_t, std::size_t> place;       // user -> index in order
+};
+
+// The rankings kept between reads, shared by every connection; reads run side by side
+// under the shared database lock, so it has a lock of its own.
+struct RankingCache {
+  static constexpr std::size_t kMaxKept = 256;
+  std::mutex mutex;
+  std::map<std::tuple<std::string, std::string, std::int64_t>, std::shared_ptr<const KeptRanking>> kept;
+};
+
 struct DevServer::State {
   explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}
 
@@ -79,6 +98,7 @@ struct DevServer::State {
   // Per leaderboard period: every period that started before this one is settled
   // (guarded by dbMutex held exclusively; read back from the database at first use).
   std::map<std::string, std::int64_t> settledThrough;
+  RankingCache rankings;
 
   std::mutex faultMutex;
   std::vector<Fault> faults;
@@ -97,9 +117,10 @@ using State = DevServer::State;
 // One handler of a call: the request, its decoded JSON body (an empty object for
 // bodies that are empty or not JSON objects) and the path's captured pieces.
 // Runs with the database lock held: shared for a route that only reads (it writes
-// nothing, the tournaments settled before it runs), else exclusively.
+// nothing, the tournaments settled before it runs), else exclusively; a route that
+// touches no database runs with neither lock nor transaction.
 using Handler = std::function<Reply(State&, const httplib::Request&, const Json& body)>;
-enum class Access { Write, Read };
+enum class Access { Write, Read, None };
 void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access = Access::Write);
 // Reads the configuration, makes the schema and registers every route; start() binds
 // after it. False when the configuration or the database cannot be set up.

@@ -282,6 +282,9 @@ bool DevServer::start() {
   // A reply's headers and body are two writes: with Nagle's algorithm the body waits for
   // the client's delayed acknowledgement of the headers (about 40 ms on loopback).
   http.set_tcp_nodelay(true);
+  // A kept-alive connection holds its worker until it closes: the default pool (a worker
+  // a core, less one) left some of the clients of a busy test or benchmark queued.
+  http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
     answeredByFault = false;
     if (!isLoopback(req.remote_addr)) {

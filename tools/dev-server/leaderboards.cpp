@@ -45,6 +45,8 @@ void createScoreTotals(Database& db) {
       user_id INTEGER NOT NULL, summed REAL NOT NULL, best INTEGER NOT NULL, cumulative INTEGER NOT NULL,
       total INTEGER NOT NULL, PRIMARY KEY (board, period, start, user_id));
     CREATE INDEX IF NOT EXISTS board_totals_rank ON board_totals(board, period, start, total DESC, user_id);
+    -- Every change of a period's totals is counted, by whichever connection makes it: the
+    -- rankings kept between reads are checked against the count.
     CREATE TABLE IF NOT EXISTS board_versions (board TEXT NOT NULL, period TEXT NOT NULL, start INTEGER NOT NULL,
       version INTEGER NOT NULL, PRIMARY KEY (board, period, start));
     CREATE TRIGGER IF NOT EXISTS board_totals_added AFTER INSERT ON board_totals BEGIN
@@ -188,38 +190,18 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
 
 namespace {
 
-// A period's ranking as kept between reads. The triggers on board_totals count every
-// change of a period's totals, by any connection (another server or a tool on the same
-// file included): a kept ranking serves a read whose snapshot holds the same count.
 std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& board, const std::string& period,
                                                std::int64_t start) {
   auto counted = s.db.prepare("SELECT version FROM board_versions WHERE board = ? AND period = ? AND start = ?");
   counted.bind(board).bind(period).bind(start);
   std::int64_t version = counted.step() ? counted.getInt(0) : 0;
-  auto key = std::make_tuple(board, period, start);
-  {
-    std::lock_guard lock(s.rankings.mutex);
-    auto it = s.rankings.kept.find(key);
-    if (it != s.rankings.kept.end() && it->second->version == version) return it->second;
-  }
-  auto fresh = std::make_shared<KeptRanking>();
-  fresh->version = version;
-  fresh->order = ranking(s, board, period, start);
-  fresh->place.reserve(fresh->order.size());
-  for (size_t i = 0; i < fresh->order.size(); ++i) fresh->place.emplace(fresh->order[i].first, i);
-  // What this transaction wrote may yet be rolled back: only committed totals are kept.
-  if (s.db.here().writing()) return fresh;
-  std::lock_guard lock(s.rankings.mutex);
-  auto& kept = s.rankings.kept;
-  auto it = kept.find(key);
-  if (it == kept.end()) {
-    // The periods that ended are read no more: drop them all now and then.
-    if (kept.size() >= RankingCache::kMaxKept) kept.clear();
-    kept.emplace(std::move(key), fresh);
-  } else if (it->second->version < version) {  // a reader of an older snapshot keeps the newer one
-    it->second = fresh;
-  }
-  return fresh;
+  return s.rankings.get(std::make_tuple(board, period, start), version, !s.db.here().writing(), [&] {
+    KeptRanking r;
+    r.order = ranking(s, board, period, start);
+    r.place.reserve(r.order.size());
+    for (size_t i = 0; i < r.order.size(); ++i) r.place.emplace(r.order[i].first, i);
+    return r;
+  });
 }
 
 }  // namespace
@@ -231,6 +213,7 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
   std::map<std::int64_t, Json> players;  // the same players lead most periods
   for (const auto& name : split(names, ';')) {
     if (name.empty()) continue;
+    const char* type = boardIsCumulative(s, name) ? "cumulative" : "highscore";
     for (const auto& period : split(periods, ',')) {
       if (!isPeriod(period)) continue;
       std::int64_t start = periodStart(period, t);
@@ -253,8 +236,6 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
             userRank = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", page[i].second}};
         if (static_cast<std::int64_t>(page.size()) > pageSize) page.resize(static_cast<size_t>(pageSize));
       } else {
-        // Counting the places above the reader costs as many steps as its rank: the
-        // ranking is kept between reads instead.
         auto ranked = keptRanking(s, name, period, start);
         const auto& order = ranked->order;
         page.assign(order.begin(), order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order)));
@@ -262,7 +243,7 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
           userRank = {{"rank", static_cast<std::int64_t>(mine->second + 1)}, {"score", order[mine->second].second}};
       }
       Json board = {{"name", name},
-                    {"type", boardIsCumulative(s, name) ? "cumulative" : "highscore"},
+                    {"type", type},
                     {"timescope", period},
                     {"entries", Json::array()}};
       for (const auto& [id, total] : page) {

@@ -143,6 +143,19 @@ void createSchema(Database& db) {
     CREATE INDEX IF NOT EXISTS users_friend_code ON users(json_extract(record, '$.profile.friend_code'));
     CREATE INDEX IF NOT EXISTS users_email ON users(lower(json_extract(record, '$.profile.email')));
     CREATE TABLE IF NOT EXISTS settled_through (period TEXT PRIMARY KEY, start INTEGER NOT NULL);
+    -- Every change of a player's row is counted, by whichever connection makes it: the
+    -- public entries kept between board reads are checked against the count.
+    CREATE TABLE IF NOT EXISTS user_versions (user_id INTEGER PRIMARY KEY, version INTEGER NOT NULL);
+    CREATE TRIGGER IF NOT EXISTS users_added AFTER INSERT ON users BEGIN
+      INSERT INTO user_versions VALUES (NEW.user_id, 1) ON CONFLICT(user_id) DO UPDATE SET version = version + 1;
+    END;
+    CREATE TRIGGER IF NOT EXISTS users_changed AFTER UPDATE ON users BEGIN
+      INSERT INTO user_versions VALUES (OLD.user_id, 1) ON CONFLICT(user_id) DO UPDATE SET version = version + 1;
+      INSERT INTO user_versions VALUES (NEW.user_id, 1) ON CONFLICT(user_id) DO UPDATE SET version = version + 1;
+    END;
+    CREATE TRIGGER IF NOT EXISTS users_removed AFTER DELETE ON users BEGIN
+      INSERT INTO user_versions VALUES (OLD.user_id, 1) ON CONFLICT(user_id) DO UPDATE SET version = version + 1;
+    END;
   )");
   createScoreTotals(db);
 }

@@ -30,6 +30,7 @@ using Json = nlohmann::ordered_json;
 inline constexpr std::int64_t kDay = 86400;
 inline constexpr std::int64_t kWeek = 7 * kDay;
 inline constexpr std::size_t kMaxRequestBytes = 16u << 20;
+inline constexpr std::size_t kWorkers = 32;  // connections served at once
 
 struct Reply {
   Reply() = default;
@@ -67,20 +68,52 @@ inline Json parseJsonText(const std::string& text) {
   return Json::parse(text, nullptr, false);
 }
 
-// A board period's totals in ranking order, as of the period's `version` (the count of
-// changes board_versions keeps).
-struct KeptRanking {
-  std::int64_t version = 0;
-  std::vector<std::pair<std::int64_t, std::int64_t>> order;  // (user, total), as ranking() gives them
-  std::unordered_map<std::int64_t, std::size_t> place;       // user -> index in order
+// Values kept between requests, shared by every connection, each as of a count of its
+// changes that triggers keep in the database (by any connection: another server or a tool
+// on the same file too). A kept value serves a transaction whose snapshot holds the same
+// count. Reads run side by side under the shared database lock: it has a lock of its own.
+template <class Key, class Value>
+class KeptByVersion {
+ public:
+  explicit KeptByVersion(std::size_t maxKept) : maxKept_(maxKept) {}
+
+  // The value for key as of version: kept, else made now and kept when `keep` (a
+  // transaction's own writes may yet be rolled back: keep only what is committed).
+  template <class Make>
+  std::shared_ptr<const Value> get(const Key& key, std::int64_t version, bool keep, Make make) {
+    {
+      std::lock_guard lock(mutex_);
+      auto it = kept_.find(key);
+      if (it != kept_.end() && it->second.version == version) return it->second.value;
+    }
+    auto fresh = std::make_shared<const Value>(make());
+    if (!keep) return fresh;
+    std::lock_guard lock(mutex_);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      // What is no longer read (ended periods, players gone quiet) goes now and then.
+      if (kept_.size() >= maxKept_) kept_.clear();
+      kept_.emplace(key, Entry{version, fresh});
+    } else if (it->second.version < version) {  // a reader of an older snapshot leaves the newer one
+      it->second = Entry{version, fresh};
+    }
+    return fresh;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t version;
+    std::shared_ptr<const Value> value;
+  };
+  std::size_t maxKept_;
+  std::mutex mutex_;
+  std::map<Key, Entry> kept_;
 };
 
-// The rankings kept between reads, shared by every connection; reads run side by side
-// under the shared database lock, so it has a lock of its own.
-struct RankingCache {
-  static constexpr std::size_t kMaxKept = 256;
-  std::mutex mutex;
-  std::map<std::tuple<std::string, std::string, std::int64_t>, std::shared_ptr<const KeptRanking>> kept;
+// A board period's totals in ranking order.
+struct KeptRanking {
+  std::vector<std::pair<std::int64_t, std::int64_t>> order;  // (user, total), as ranking() gives them
+  std::unordered_map<std::int64_t, std::size_t> place;       // user -> index in order
 };
 
 struct DevServer::State {
@@ -98,7 +131,10 @@ struct DevServer::State {
   // Per leaderboard period: every period that started before this one is settled
   // (guarded by dbMutex held exclusively; read back from the database at first use).
   std::map<std::string, std::int64_t> settledThrough;
-  RankingCache rankings;
+  // Counting a reader's place costs as many steps as its rank, and a board lists players
+  // whose records are large: both are kept between reads.
+  KeptByVersion<std::tuple<std::string, std::string, std::int64_t>, KeptRanking> rankings{256};
+  KeptByVersion<std::int64_t, Json> publicPlayers{1 << 16};
 
   std::mutex faultMutex;
   std::vector<Fault> faults;

@@ -210,7 +210,7 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
                 const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
   std::int64_t t = s.now();
   Json boards = Json::array();
-  std::map<std::int64_t, Json> players;  // the same players lead most periods
+  std::map<std::int64_t, std::shared_ptr<const Json>> players;  // the same players lead most periods
   for (const auto& name : split(names, ';')) {
     if (name.empty()) continue;
     const char* type = boardIsCumulative(s, name) ? "cumulative" : "highscore";
@@ -246,12 +246,19 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
                     {"type", type},
                     {"timescope", period},
                     {"entries", Json::array()}};
+      auto& entries = board["entries"].get_ref<Json::array_t&>();
+      entries.reserve(page.size());
       for (const auto& [id, total] : page) {
         auto known = players.find(id);
-        if (known == players.end()) known = players.emplace(id, publicPlayer(s, id)).first;
-        Json entry = known->second;
-        entry["score"] = total;
-        board["entries"].push_back(std::move(entry));
+        if (known == players.end()) known = players.emplace(id, keptPublicPlayer(s, id)).first;
+        // Built in place: a copy of the kept entry and then the score would move it all again.
+        Json entry(Json::value_t::object);
+        auto& fields = entry.get_ref<Json::object_t&>();
+        const auto& kept = known->second->get_ref<const Json::object_t&>();
+        fields.reserve(kept.size() + 1);
+        for (const auto& field : kept) fields.emplace_back(field.first, field.second);
+        fields.emplace_back("score", total);
+        entries.push_back(std::move(entry));
       }
       if (!userRank.is_null()) board["user_rank"] = std::move(userRank);
       boards.push_back(std::move(board));

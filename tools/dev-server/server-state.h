@@ -270,6 +270,8 @@ std::optional<std::int64_t> objectOwner(State& s, const std::string& kind, std::
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser);
 Reply likePlayer(State& s, std::int64_t liker, const std::string& target);
 Json publicPlayer(State& s, std::int64_t userId);
+// The same, as kept between reads (shared, never changed).
+std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId);
 // Crews: {clan_id, name, description, type, image, min_level, members}.
 Json clanList(State& s, const std::string& query);
 std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::int64_t userId, bool join);

@@ -95,8 +95,21 @@ class DevServer : public ::testing::Test {
     ASSERT_EQ(r->status, 200) << r->body;
   }
 
+  // A database file of the test's own, removed after it.
+  std::string fileDatabase(const std::string& name) {
+    scratch = std::filesystem::temp_directory_path() / ("devserver-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    return (scratch / "dev.db").string();
+  }
+  void TearDown() override {
+    if (scratch.empty()) return;
+    server.reset();
+    std::filesystem::remove_all(scratch);
+  }
+
   std::unique_ptr<devserver::DevServer> server;
   std::unique_ptr<httplib::Client> client;
+  std::filesystem::path scratch;
 };
 
 TEST_F(DevServer, CreatesAPlayerAndServesItOnlyWithItsToken) {
@@ -397,9 +410,7 @@ std::string boardsQuery(size_t pageSize) {
 // The rankings and players' entries are kept between reads: every change of the totals or
 // of a record, by this server, another on the same file or a tool, shows in the next read.
 TEST_F(DevServer, BoardReadsEqualAFreshCountAfterEveryChange) {
-  auto dir = std::filesystem::temp_directory_path() / ("devserver-ranks-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string db = (dir / "dev.db").string();
+  std::string db = fileDatabase("ranks");
   startServer(db);
   server->advanceClock(kDay / 2 - server->now() % kDay);  // noon: no day ends between a reply and its count
   FreshBoards fresh(db);
@@ -460,16 +471,12 @@ TEST_F(DevServer, BoardReadsEqualAFreshCountAfterEveryChange) {
   ASSERT_EQ(sqlite3_exec(tool, rename.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(tool);
   expectFresh("a tool's changes to the file");
-  server->stop();
-  std::filesystem::remove_all(dir);
 }
 
 // Players post and read at once on a file database: every reply is one committed state,
 // and a player's read shows each of its own posts before it.
 TEST_F(DevServer, ConcurrentReadsAndPostsGiveConsistentReplies) {
-  auto dir = std::filesystem::temp_directory_path() / ("devserver-concurrent-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string db = (dir / "dev.db").string();
+  std::string db = fileDatabase("concurrent");
   startServer(db);
   constexpr int kPosters = 4, kReaders = 4, kPosts = 20, kReads = 40;
   constexpr size_t kPage = 3;
@@ -527,9 +534,8 @@ TEST_F(DevServer, ConcurrentReadsAndPostsGiveConsistentReplies) {
   for (auto& t : threads) t.join();
   FreshBoards fresh(db);
   for (const Player& p : players)
-    EXPECT_EQ(FreshBoards::ofReply(json(get(boardsQuery(kPage), p.token))), fresh.read("VX_COINS", server->now(), p.id, kPage));
-  server->stop();
-  std::filesystem::remove_all(dir);
+    EXPECT_EQ(FreshBoards::ofReply(json(get(boardsQuery(kPage), p.token))),
+              fresh.read("VX_COINS", server->now(), p.id, kPage));
 }
 
 // Every write names its owner canonically; another player's things are refused, and a

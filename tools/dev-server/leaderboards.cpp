@@ -36,6 +36,11 @@ constexpr const char* kPeriodStartSql[] = {"ts - ts % 86400", "ts - ts % 86400 -
 
 }  // namespace
 
+// Counts a change of the period whose totals `row` (NEW or OLD) is one of.
+#define COUNT_CHANGE_OF(row)                                                              \
+  "INSERT INTO board_versions VALUES (" row ".board, " row ".period, " row ".start, 1) " \
+  "ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;"
+
 void createScoreTotals(Database& db) {
   auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_totals'");
   bool kept = exists.step();
@@ -49,20 +54,7 @@ void createScoreTotals(Database& db) {
     -- rankings kept between reads are checked against the count.
     CREATE TABLE IF NOT EXISTS board_versions (board TEXT NOT NULL, period TEXT NOT NULL, start INTEGER NOT NULL,
       version INTEGER NOT NULL, PRIMARY KEY (board, period, start));
-    CREATE TRIGGER IF NOT EXISTS board_totals_added AFTER INSERT ON board_totals BEGIN
-      INSERT INTO board_versions VALUES (NEW.board, NEW.period, NEW.start, 1)
-        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
-    END;
-    CREATE TRIGGER IF NOT EXISTS board_totals_changed AFTER UPDATE ON board_totals BEGIN
-      INSERT INTO board_versions VALUES (OLD.board, OLD.period, OLD.start, 1)
-        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
-      INSERT INTO board_versions VALUES (NEW.board, NEW.period, NEW.start, 1)
-        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
-    END;
-    CREATE TRIGGER IF NOT EXISTS board_totals_removed AFTER DELETE ON board_totals BEGIN
-      INSERT INTO board_versions VALUES (OLD.board, OLD.period, OLD.start, 1)
-        ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;
-    END;
+    )" CHANGE_COUNTING_TRIGGERS("board_totals", COUNT_CHANGE_OF) R"(
     CREATE TABLE IF NOT EXISTS tallies (user_id INTEGER PRIMARY KEY, cards INTEGER NOT NULL,
       coins_won INTEGER NOT NULL, wins INTEGER NOT NULL, biggest_win INTEGER);
   )");

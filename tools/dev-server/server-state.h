@@ -213,6 +213,14 @@ inline constexpr double kMaxScore = 1e15;
 // SQL for the sum of scores that never overflows (SUM would fail the query): summed as
 // a float and held within the integer range.
 #define SUM_SCORES(expr) "CAST(MAX(MIN(TOTAL(" expr "), 9.2e18), -9.2e18) AS INTEGER)"
+// SQL for the triggers that count every change of a table's rows, by whichever connection
+// makes it, so that what is kept between requests can be checked against the count:
+// count(row) is the statement that counts a change of the row NEW or OLD.
+#define CHANGE_COUNTING_TRIGGERS(table, count)                                                       \
+  "CREATE TRIGGER IF NOT EXISTS " table "_added AFTER INSERT ON " table " BEGIN " count("NEW") " END; " \
+  "CREATE TRIGGER IF NOT EXISTS " table "_changed AFTER UPDATE ON " table " BEGIN " count("OLD")        \
+      count("NEW") " END; "                                                                           \
+  "CREATE TRIGGER IF NOT EXISTS " table "_removed AFTER DELETE ON " table " BEGIN " count("OLD") " END;"
 std::optional<std::int64_t> scoreValue(const Json& v);
 
 // Player records.

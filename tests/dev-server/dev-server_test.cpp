@@ -7,10 +7,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "game-engine/config-keys.h"
 #include "app-config.h"
@@ -92,8 +95,21 @@ class DevServer : public ::testing::Test {
     ASSERT_EQ(r->status, 200) << r->body;
   }
 
+  // A database file of the test's own, removed after it.
+  std::string fileDatabase(const std::string& name) {
+    scratch = std::filesystem::temp_directory_path() / ("devserver-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    return (scratch / "dev.db").string();
+  }
+  void TearDown() override {
+    if (scratch.empty()) return;
+    server.reset();
+    std::filesystem::remove_all(scratch);
+  }
+
   std::unique_ptr<devserver::DevServer> server;
   std::unique_ptr<httplib::Client> client;
+  std::filesystem::path scratch;
 };
 
 TEST_F(DevServer, CreatesAPlayerAndServesItOnlyWithItsToken) {
@@ -331,6 +347,195 @@ TEST_F(DevServer, RefusesScoresOutOfRangeAndKeepsTheBoardsReadable) {
   ASSERT_EQ(board->status, 200) << board->body;
   EXPECT_EQ(json(board)[0]["entries"][0]["score"], 1000);
   EXPECT_EQ(fetch(a)["game_data"]["coins_won"], 1000);
+}
+
+// The boards as a fresh count over the kept totals gives them, in the reply's form:
+// [name, timescope, [[user, display name, score] ...], user_rank or null] a board.
+class FreshBoards {
+ public:
+  explicit FreshBoards(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+  ~FreshBoards() { sqlite3_close(db_); }
+
+  Json read(const std::string& board, std::int64_t now, const std::string& reader, size_t pageSize) {
+    Json boards = Json::array();
+    std::int64_t day = now - now % kDay;
+    std::pair<const char*, std::int64_t> periods[] = {{LeaderboardPeriod::WEEKLY, day - ((now / kDay + 3) % 7) * kDay},
+                                                      {LeaderboardPeriod::DAILY, day},
+                                                      {LeaderboardPeriod::ALL_TIME, 0}};
+    for (auto [period, start] : periods) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db_,
+                         "SELECT t.user_id, COALESCE(json_extract(u.record, '$.profile.display_name'), ''), t.total "
+                         "FROM board_totals t JOIN users u USING (user_id) WHERE board = ? AND period = ? AND start = ? "
+                         "ORDER BY t.total DESC, t.user_id ASC",
+                         -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, board.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, period, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 3, start);
+      Json entries = Json::array(), rank;
+      for (std::int64_t place = 1; sqlite3_step(st) == SQLITE_ROW; ++place) {
+        std::string id = std::to_string(sqlite3_column_int64(st, 0));
+        std::int64_t total = sqlite3_column_int64(st, 2);
+        if (entries.size() < pageSize)
+          entries.push_back({id, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), total});
+        if (id == reader) rank = {{"rank", place}, {"score", total}};
+      }
+      sqlite3_finalize(st);
+      boards.push_back({board, period, entries, rank});
+    }
+    return boards;
+  }
+
+  // The same boards as a reply gives them.
+  static Json ofReply(const Json& reply) {
+    Json boards = Json::array();
+    for (const auto& b : reply) {
+      Json entries = Json::array();
+      for (const auto& e : b["entries"]) entries.push_back({e["user_id"], e["display_name"], e["score"]});
+      boards.push_back({b["name"], b["timescope"], entries, b.value("user_rank", Json())});
+    }
+    return boards;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string boardsQuery(size_t pageSize) {
+  return std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_GLOBAL_PATH +
+         "?page_size=" + std::to_string(pageSize) + "&t=" + LeaderboardPeriod::WEEKLY + "," + LeaderboardPeriod::DAILY +
+         "," + LeaderboardPeriod::ALL_TIME;
+}
+
+// The rankings and players' entries are kept between reads: every change of the totals or
+// of a record, by this server, another on the same file or a tool, shows in the next read.
+TEST_F(DevServer, BoardReadsEqualAFreshCountAfterEveryChange) {
+  std::string db = fileDatabase("ranks");
+  startServer(db);
+  server->advanceClock(kDay / 2 - server->now() % kDay);  // noon: no day ends between a reply and its count
+  FreshBoards fresh(db);
+  std::vector<Player> players = {newPlayer(), newPlayer(), newPlayer(), newPlayer()};
+  const size_t pageSize = 2;  // some readers rank below the page
+  auto expectFresh = [&](const std::string& after) {
+    for (const Player& p : players) {
+      auto r = get(boardsQuery(pageSize), p.token);
+      ASSERT_TRUE(r && r->status == 200) << after;
+      EXPECT_EQ(FreshBoards::ofReply(json(r)), fresh.read("VX_COINS", server->now(), p.id, pageSize))
+          << "after " << after << ", read by " << p.id;
+    }
+  };
+  addScore(players[0], "VX_COINS", 50);
+  addScore(players[1], "VX_COINS", 50);  // a tie: the older player first
+  addScore(players[2], "VX_COINS", 20);
+  expectFresh("the first posts");
+  addScore(players[3], "VX_COINS", 30);
+  expectFresh("a player's first post");
+  addScore(players[2], "VX_COINS", 40);
+  expectFresh("a post that passes two players");
+  ASSERT_EQ(post(userPath(players[0], std::string("/") + PROFILE_PATH), {{"profile", {{"display_name", "Holly"}}}},
+                 players[0].token)
+                ->status,
+            200);
+  expectFresh("a new display name");
+  server->advanceClock(kDay);
+  addScore(players[3], "VX_COINS", 5);
+  expectFresh("a post the next day");
+  server->advanceClock(7 * kDay);
+  EXPECT_FALSE(fetch(players[0])["game_data"]["tournament_results"].empty());
+  expectFresh("the week's settlement");
+  addScore(players[0], "VX_COINS", 1);
+  expectFresh("a post in the new week");
+
+  devserver::Options o;
+  o.dbPath = db;
+  o.configPath = kConfig;
+  o.clockOffset = server->now() - std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+  devserver::DevServer other(o);
+  ASSERT_TRUE(other.start());
+  httplib::Client otherClient("127.0.0.1", other.port());
+  auto posted = otherClient.Post(std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_CUMULATIVE_PATH,
+                                 {{HEADER_KEY_SESSION, players[2].token}},
+                                 Json({{"score", 100}, {"user_id", players[2].id}}).dump(), "application/json");
+  ASSERT_TRUE(posted && posted->status == 200);
+  expectFresh("a post to another server on the same file");
+  other.stop();
+
+  sqlite3* tool = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &tool), SQLITE_OK);
+  std::string removal = "DELETE FROM board_totals WHERE user_id = " + players[0].id;
+  ASSERT_EQ(sqlite3_exec(tool, removal.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string rename = "UPDATE users SET record = json_set(record, '$.profile.display_name', 'Ivy') WHERE user_id = " +
+                       players[3].id;
+  ASSERT_EQ(sqlite3_exec(tool, rename.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(tool);
+  expectFresh("a tool's changes to the file");
+}
+
+// Players post and read at once on a file database: every reply is one committed state,
+// and a player's read shows each of its own posts before it.
+TEST_F(DevServer, ConcurrentReadsAndPostsGiveConsistentReplies) {
+  std::string db = fileDatabase("concurrent");
+  startServer(db);
+  constexpr int kPosters = 4, kReaders = 4, kPosts = 20, kReads = 40;
+  constexpr size_t kPage = 3;
+  std::vector<Player> players;
+  for (int i = 0; i < kPosters; ++i) players.push_back(newPlayer());
+  for (const Player& p : players) addScore(p, "VX_COINS", 1);
+
+  // A reply's boards are in ranking order, and its reader's place agrees with its page.
+  auto consistent = [&](const Json& reply, const std::string& reader) -> std::int64_t {
+    std::int64_t score = -1;
+    for (const auto& board : reply) {
+      const Json& e = board["entries"];
+      EXPECT_LE(e.size(), kPage);
+      for (size_t i = 1; i < e.size(); ++i) {
+        auto before = std::make_pair(-e[i - 1]["score"].get<std::int64_t>(), std::stoll(e[i - 1]["user_id"].get<std::string>()));
+        auto after = std::make_pair(-e[i]["score"].get<std::int64_t>(), std::stoll(e[i]["user_id"].get<std::string>()));
+        EXPECT_LT(before, after) << reply;
+      }
+      if (!board.contains("user_rank")) continue;
+      std::int64_t rank = board["user_rank"]["rank"];
+      score = board["user_rank"]["score"];
+      if (rank <= static_cast<std::int64_t>(e.size())) {
+        EXPECT_EQ(e[rank - 1]["user_id"], reader) << reply;
+        EXPECT_EQ(e[rank - 1]["score"], score) << reply;
+      } else if (!e.empty()) {
+        EXPECT_GE(e.back()["score"].get<std::int64_t>(), score) << reply;
+      }
+    }
+    return score;
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kPosters + kReaders; ++i)
+    threads.emplace_back([&, i] {
+      const Player& me = players[i % kPosters];
+      bool posts = i < kPosters;
+      httplib::Client c("127.0.0.1", server->port());
+      httplib::Headers h = {{HEADER_KEY_SESSION, me.token}};
+      std::int64_t seen = 0;
+      for (int k = 0; k < (posts ? kPosts : kReads); ++k) {
+        if (posts) {
+          auto r = c.Post(std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_CUMULATIVE_PATH, h,
+                          Json({{"score", 1}, {"user_id", me.id}}).dump(), "application/json");
+          ASSERT_TRUE(r && r->status == 200);
+        }
+        auto r = c.Get(boardsQuery(kPage), h);
+        ASSERT_TRUE(r && r->status == 200);
+        std::int64_t score = consistent(json(r), me.id);
+        if (posts) {
+          EXPECT_EQ(score, k + 2) << "the reader's own posts";  // its first post was before
+        }
+        EXPECT_GE(score, seen) << "a later read shows an older state";
+        seen = score;
+      }
+    });
+  for (auto& t : threads) t.join();
+  FreshBoards fresh(db);
+  for (const Player& p : players)
+    EXPECT_EQ(FreshBoards::ofReply(json(get(boardsQuery(kPage), p.token))),
+              fresh.read("VX_COINS", server->now(), p.id, kPage));
 }
 
 // Every write names its owner canonically; another player's things are refused, and a

@@ -163,8 +163,8 @@ std::int64_t State::now() const {
 }
 
 void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access) {
-  bool reads = access == Access::Read && s.db.concurrentReads();
-  auto fn = [&s, h, reads](const httplib::Request& req, httplib::Response& res) {
+  bool reads = access == Access::Read && s.db.concurrentReads(), none = access == Access::None;
+  auto fn = [&s, h, reads, none](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();
     if (!req.body.empty()) {
       Json j = parseJsonText(req.body);
@@ -174,7 +174,9 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
     try {
       // Tournaments are settled by the first request after a period ends, so that the
       // reads that follow it write nothing.
-      if (reads) {
+      if (none) {
+        r = h(s, req, body);
+      } else if (reads) {
         bool due;
         {
           std::shared_lock lock(s.dbMutex);
@@ -280,6 +282,9 @@ bool DevServer::start() {
   // A reply's headers and body are two writes: with Nagle's algorithm the body waits for
   // the client's delayed acknowledgement of the headers (about 40 ms on loopback).
   http.set_tcp_nodelay(true);
+  // A kept-alive connection holds its worker until it closes: the default pool (a worker
+  // a core, less one) left some of the clients of a busy test or benchmark queued.
+  http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
     answeredByFault = false;
     if (!isLoopback(req.remote_addr)) {

@@ -219,7 +219,7 @@ Reply authenticatedForm(State& s, const httplib::Request& req,
 void registerFormRoutes(State& s) {
   addRoute(s, "GET", "/ping", [](State&, const httplib::Request&, const Json&) {
     return Reply::bytes("text/plain", "pong");
-  }, Access::Read);
+  }, Access::None);
 
   // Pictures are public: other players are shown them.
   addRoute(s, "GET", "/api/picture/([^/]+)", [](State& st, const httplib::Request& req, const Json&) {

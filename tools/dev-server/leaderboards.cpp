@@ -36,6 +36,11 @@ constexpr const char* kPeriodStartSql[] = {"ts - ts % 86400", "ts - ts % 86400 -
 
 }  // namespace
 
+// Counts a change of the period whose totals `row` (NEW or OLD) is one of.
+#define COUNT_CHANGE_OF(row)                                                              \
+  "INSERT INTO board_versions VALUES (" row ".board, " row ".period, " row ".start, 1) " \
+  "ON CONFLICT(board, period, start) DO UPDATE SET version = version + 1;"
+
 void createScoreTotals(Database& db) {
   auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_totals'");
   bool kept = exists.step();
@@ -45,6 +50,11 @@ void createScoreTotals(Database& db) {
       user_id INTEGER NOT NULL, summed REAL NOT NULL, best INTEGER NOT NULL, cumulative INTEGER NOT NULL,
       total INTEGER NOT NULL, PRIMARY KEY (board, period, start, user_id));
     CREATE INDEX IF NOT EXISTS board_totals_rank ON board_totals(board, period, start, total DESC, user_id);
+    -- Every change of a period's totals is counted, by whichever connection makes it: the
+    -- rankings kept between reads are checked against the count.
+    CREATE TABLE IF NOT EXISTS board_versions (board TEXT NOT NULL, period TEXT NOT NULL, start INTEGER NOT NULL,
+      version INTEGER NOT NULL, PRIMARY KEY (board, period, start));
+    )" CHANGE_COUNTING_TRIGGERS("board_totals", COUNT_CHANGE_OF) R"(
     CREATE TABLE IF NOT EXISTS tallies (user_id INTEGER PRIMARY KEY, cards INTEGER NOT NULL,
       coins_won INTEGER NOT NULL, wins INTEGER NOT NULL, biggest_win INTEGER);
   )");
@@ -170,13 +180,32 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
   return out;
 }
 
+namespace {
+
+std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& board, const std::string& period,
+                                               std::int64_t start) {
+  auto counted = s.db.prepare("SELECT version FROM board_versions WHERE board = ? AND period = ? AND start = ?");
+  counted.bind(board).bind(period).bind(start);
+  std::int64_t version = counted.step() ? counted.getInt(0) : 0;
+  return s.rankings.get(std::make_tuple(board, period, start), version, !s.db.here().writing(), [&] {
+    KeptRanking r;
+    r.order = ranking(s, board, period, start);
+    r.place.reserve(r.order.size());
+    for (size_t i = 0; i < r.order.size(); ++i) r.place.emplace(r.order[i].first, i);
+    return r;
+  });
+}
+
+}  // namespace
+
 Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
                 const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
   std::int64_t t = s.now();
   Json boards = Json::array();
-  std::map<std::int64_t, Json> players;  // the same players lead most periods
+  std::map<std::int64_t, std::shared_ptr<const Json>> players;  // the same players lead most periods
   for (const auto& name : split(names, ';')) {
     if (name.empty()) continue;
+    const char* type = boardIsCumulative(s, name) ? "cumulative" : "highscore";
     for (const auto& period : split(periods, ',')) {
       if (!isPeriod(period)) continue;
       std::int64_t start = periodStart(period, t);
@@ -199,31 +228,29 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
             userRank = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", page[i].second}};
         if (static_cast<std::int64_t>(page.size()) > pageSize) page.resize(static_cast<size_t>(pageSize));
       } else {
-        auto st = s.db.prepare(
-            "SELECT user_id, total FROM board_totals WHERE board = ? AND period = ? AND start = ? "
-            "ORDER BY total DESC, user_id ASC LIMIT ?");
-        st.bind(name).bind(period).bind(start).bind(pageSize);
-        while (st.step()) page.emplace_back(st.getInt(0), st.getInt(1));
-        // The places above the reader: two ranges of the ranking index (an OR of them
-        // would visit every total of the period).
-        auto mine = s.db.prepare(
-            "SELECT m.total, (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 AND o.period = ?2 "
-            "AND o.start = ?3 AND o.total > m.total) + (SELECT COUNT(*) FROM board_totals o WHERE o.board = ?1 "
-            "AND o.period = ?2 AND o.start = ?3 AND o.total = m.total AND o.user_id < m.user_id) "
-            "FROM board_totals m WHERE m.board = ?1 AND m.period = ?2 AND m.start = ?3 AND m.user_id = ?4");
-        mine.bind(name).bind(period).bind(start).bind(userId);
-        if (mine.step()) userRank = {{"rank", mine.getInt(1) + 1}, {"score", mine.getInt(0)}};
+        auto ranked = keptRanking(s, name, period, start);
+        const auto& order = ranked->order;
+        page.assign(order.begin(), order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order)));
+        if (auto mine = ranked->place.find(userId); mine != ranked->place.end())
+          userRank = {{"rank", static_cast<std::int64_t>(mine->second + 1)}, {"score", order[mine->second].second}};
       }
       Json board = {{"name", name},
-                    {"type", boardIsCumulative(s, name) ? "cumulative" : "highscore"},
+                    {"type", type},
                     {"timescope", period},
                     {"entries", Json::array()}};
+      auto& entries = board["entries"].get_ref<Json::array_t&>();
+      entries.reserve(page.size());
       for (const auto& [id, total] : page) {
         auto known = players.find(id);
-        if (known == players.end()) known = players.emplace(id, publicPlayer(s, id)).first;
-        Json entry = known->second;
-        entry["score"] = total;
-        board["entries"].push_back(std::move(entry));
+        if (known == players.end()) known = players.emplace(id, keptPublicPlayer(s, id)).first;
+        // Built in place: a copy of the kept entry and then the score would move it all again.
+        Json entry(Json::value_t::object);
+        auto& fields = entry.get_ref<Json::object_t&>();
+        const auto& kept = known->second->get_ref<const Json::object_t&>();
+        fields.reserve(kept.size() + 1);
+        for (const auto& field : kept) fields.emplace_back(field.first, field.second);
+        fields.emplace_back("score", total);
+        entries.push_back(std::move(entry));
       }
       if (!userRank.is_null()) board["user_rank"] = std::move(userRank);
       boards.push_back(std::move(board));

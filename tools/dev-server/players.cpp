@@ -114,6 +114,11 @@ std::string randomHex(size_t bytes) {
   return hex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
+// Counts a change of the player whose row `row` (NEW or OLD) is.
+#define COUNT_CHANGE_OF(row)                                                     \
+  "INSERT INTO user_versions VALUES (" row ".user_id, 1) ON CONFLICT(user_id) " \
+  "DO UPDATE SET version = version + 1;"
+
 void createSchema(Database& db) {
   db.execSchema(R"(
     CREATE TABLE IF NOT EXISTS users (user_id INTEGER PRIMARY KEY AUTOINCREMENT, record TEXT NOT NULL,
@@ -143,6 +148,10 @@ void createSchema(Database& db) {
     CREATE INDEX IF NOT EXISTS users_friend_code ON users(json_extract(record, '$.profile.friend_code'));
     CREATE INDEX IF NOT EXISTS users_email ON users(lower(json_extract(record, '$.profile.email')));
     CREATE TABLE IF NOT EXISTS settled_through (period TEXT PRIMARY KEY, start INTEGER NOT NULL);
+    -- Every change of a player's row is counted, by whichever connection makes it: the
+    -- public entries kept between board reads are checked against the count.
+    CREATE TABLE IF NOT EXISTS user_versions (user_id INTEGER PRIMARY KEY, version INTEGER NOT NULL);
+    )" CHANGE_COUNTING_TRIGGERS("users", COUNT_CHANGE_OF) R"(
   )");
   createScoreTotals(db);
 }

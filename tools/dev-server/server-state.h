@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <httplib.h>
@@ -27,6 +30,7 @@ using Json = nlohmann::ordered_json;
 inline constexpr std::int64_t kDay = 86400;
 inline constexpr std::int64_t kWeek = 7 * kDay;
 inline constexpr std::size_t kMaxRequestBytes = 16u << 20;
+inline constexpr std::size_t kWorkers = 32;  // connections served at once
 
 struct Reply {
   Reply() = default;
@@ -64,6 +68,54 @@ inline Json parseJsonText(const std::string& text) {
   return Json::parse(text, nullptr, false);
 }
 
+// Values kept between requests, shared by every connection, each as of a count of its
+// changes that triggers keep in the database (by any connection: another server or a tool
+// on the same file too). A kept value serves a transaction whose snapshot holds the same
+// count. Reads run side by side under the shared database lock: it has a lock of its own.
+template <class Key, class Value>
+class KeptByVersion {
+ public:
+  explicit KeptByVersion(std::size_t maxKept) : maxKept_(maxKept) {}
+
+  // The value for key as of version: kept, else made now and kept when `keep` (a
+  // transaction's own writes may yet be rolled back: keep only what is committed).
+  template <class Make>
+  std::shared_ptr<const Value> get(const Key& key, std::int64_t version, bool keep, Make make) {
+    {
+      std::lock_guard lock(mutex_);
+      auto it = kept_.find(key);
+      if (it != kept_.end() && it->second.version == version) return it->second.value;
+    }
+    auto fresh = std::make_shared<const Value>(make());
+    if (!keep) return fresh;
+    std::lock_guard lock(mutex_);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      // What is no longer read (ended periods, players gone quiet) goes now and then.
+      if (kept_.size() >= maxKept_) kept_.clear();
+      kept_.emplace(key, Entry{version, fresh});
+    } else if (it->second.version < version) {  // a reader of an older snapshot leaves the newer one
+      it->second = Entry{version, fresh};
+    }
+    return fresh;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t version;
+    std::shared_ptr<const Value> value;
+  };
+  std::size_t maxKept_;
+  std::mutex mutex_;
+  std::map<Key, Entry> kept_;
+};
+
+// A board period's totals in ranking order.
+struct KeptRanking {
+  std::vector<std::pair<std::int64_t, std::int64_t>> order;  // (user, total), as ranking() gives them
+  std::unordered_map<std::int64_t, std::size_t> place;       // user -> index in order
+};
+
 struct DevServer::State {
   explicit State(Options o) : opt(std::move(o)), db(opt.dbPath), clockOffset(opt.clockOffset) {}
 
@@ -79,6 +131,10 @@ struct DevServer::State {
   // Per leaderboard period: every period that started before this one is settled
   // (guarded by dbMutex held exclusively; read back from the database at first use).
   std::map<std::string, std::int64_t> settledThrough;
+  // Counting a reader's place costs as many steps as its rank, and a board lists players
+  // whose records are large: both are kept between reads.
+  KeptByVersion<std::tuple<std::string, std::string, std::int64_t>, KeptRanking> rankings{256};
+  KeptByVersion<std::int64_t, Json> publicPlayers{1 << 16};
 
   std::mutex faultMutex;
   std::vector<Fault> faults;
@@ -97,9 +153,10 @@ using State = DevServer::State;
 // One handler of a call: the request, its decoded JSON body (an empty object for
 // bodies that are empty or not JSON objects) and the path's captured pieces.
 // Runs with the database lock held: shared for a route that only reads (it writes
-// nothing, the tournaments settled before it runs), else exclusively.
+// nothing, the tournaments settled before it runs), else exclusively; a route that
+// touches no database runs with neither lock nor transaction.
 using Handler = std::function<Reply(State&, const httplib::Request&, const Json& body)>;
-enum class Access { Write, Read };
+enum class Access { Write, Read, None };
 void addRoute(State& s, const char* method, const std::string& pattern, Handler h, Access access = Access::Write);
 // Reads the configuration, makes the schema and registers every route; start() binds
 // after it. False when the configuration or the database cannot be set up.
@@ -156,6 +213,14 @@ inline constexpr double kMaxScore = 1e15;
 // SQL for the sum of scores that never overflows (SUM would fail the query): summed as
 // a float and held within the integer range.
 #define SUM_SCORES(expr) "CAST(MAX(MIN(TOTAL(" expr "), 9.2e18), -9.2e18) AS INTEGER)"
+// SQL for the triggers that count every change of a table's rows, by whichever connection
+// makes it, so that what is kept between requests can be checked against the count:
+// count(row) is the statement that counts a change of the row NEW or OLD.
+#define CHANGE_COUNTING_TRIGGERS(table, count)                                                       \
+  "CREATE TRIGGER IF NOT EXISTS " table "_added AFTER INSERT ON " table " BEGIN " count("NEW") " END; " \
+  "CREATE TRIGGER IF NOT EXISTS " table "_changed AFTER UPDATE ON " table " BEGIN " count("OLD")        \
+      count("NEW") " END; "                                                                           \
+  "CREATE TRIGGER IF NOT EXISTS " table "_removed AFTER DELETE ON " table " BEGIN " count("OLD") " END;"
 std::optional<std::int64_t> scoreValue(const Json& v);
 
 // Player records.
@@ -213,6 +278,8 @@ std::optional<std::int64_t> objectOwner(State& s, const std::string& kind, std::
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser);
 Reply likePlayer(State& s, std::int64_t liker, const std::string& target);
 Json publicPlayer(State& s, std::int64_t userId);
+// The same, as kept between reads (shared, never changed).
+std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId);
 // Crews: {clan_id, name, description, type, image, min_level, members}.
 Json clanList(State& s, const std::string& query);
 std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::int64_t userId, bool join);

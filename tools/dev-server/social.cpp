@@ -62,21 +62,28 @@ bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId) {
   return false;
 }
 
-Json publicPlayer(State& s, std::int64_t userId) {
-  // Only these three fields are read out of the record, in one pass: a board lists many
-  // players. A field that is absent or null reads as its default.
-  auto st = s.db.prepare(
-      "SELECT json_extract(record, '$.profile.display_name', '$.profile.public_picture', "
-      "'$.game_data.level_number') FROM users WHERE user_id = ? AND json_valid(record)");
-  st.bind(userId);
-  Json fields = st.step() ? parseJsonText(st.getText(0)) : Json();
-  auto field = [&](size_t i, Json fallback) {
-    return fields.is_array() && i < fields.size() && !fields[i].is_null() ? fields[i] : fallback;
-  };
-  return {{"user_id", userIdText(userId)},
-          {"display_name", field(0, "")},
-          {"public_picture", field(1, "")},
-          {"level_number", field(2, 1)}};
+Json publicPlayer(State& s, std::int64_t userId) { return *keptPublicPlayer(s, userId); }
+
+std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId) {
+  auto counted = s.db.prepare("SELECT version FROM user_versions WHERE user_id = ?");
+  counted.bind(userId);
+  std::int64_t version = counted.step() ? counted.getInt(0) : 0;
+  return s.publicPlayers.get(userId, version, !s.db.here().writing(), [&] {
+    // Only these three fields are read out of the record, in one pass: a board lists many
+    // players. A field that is absent or null reads as its default.
+    auto st = s.db.prepare(
+        "SELECT json_extract(record, '$.profile.display_name', '$.profile.public_picture', "
+        "'$.game_data.level_number') FROM users WHERE user_id = ? AND json_valid(record)");
+    st.bind(userId);
+    Json fields = st.step() ? parseJsonText(st.getText(0)) : Json();
+    auto field = [&](size_t i, Json fallback) {
+      return fields.is_array() && i < fields.size() && !fields[i].is_null() ? fields[i] : fallback;
+    };
+    return Json{{"user_id", userIdText(userId)},
+                {"display_name", field(0, "")},
+                {"public_picture", field(1, "")},
+                {"level_number", field(2, 1)}};
+  });
 }
 
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser) {

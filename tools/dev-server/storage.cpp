@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace devserver {
 
 namespace {
@@ -124,11 +126,24 @@ void Database::execSchema(const char* sql) {
   }
 }
 
-Connections::Connections(std::string path) : path_(std::move(path)), memory_(path_.empty() || path_ == ":memory:") {
+namespace {
+std::atomic<std::uint64_t> nextSerial{1};
+}  // namespace
+
+Connections::Connections(std::string path)
+    : path_(std::move(path)), memory_(path_.empty() || path_ == ":memory:"), serial_(nextSerial++) {
   here();  // a database that cannot be opened fails at once, not on the first request
 }
 
 Database& Connections::here() {
+  // Every statement asks for its connection: the threads' readers would queue on the
+  // mutex for it.
+  struct Last {
+    std::uint64_t serial = 0;
+    Database* db = nullptr;
+  };
+  thread_local Last last;
+  if (last.serial == serial_) return *last.db;
   std::lock_guard lock(mutex_);
   auto key = memory_ ? std::thread::id() : std::this_thread::get_id();
   auto& db = byThread_[key];
@@ -136,28 +151,30 @@ Database& Connections::here() {
     db = std::make_unique<Database>(path_.empty() ? ":memory:" : path_);
     if (!memory_) db->execSchema("PRAGMA journal_mode=WAL");
   }
+  last = {serial_, db.get()};
   return *db;
 }
 
 Transaction::Transaction(Connections& db, Kind kind) : db_(db.here()) {
-  db_.execSchema(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.prepare(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN").run();
 }
 
 Transaction::~Transaction() {
   if (!open_) return;
   try {
-    db_.execSchema("ROLLBACK");
+    db_.prepare("ROLLBACK").run();
   } catch (const StorageError&) {
     // SQLite has rolled back already when a statement's failure ended the transaction.
   }
 }
 
 void Transaction::commit() {
-  db_.execSchema("COMMIT");
+  db_.prepare("COMMIT").run();
   open_ = false;
 }
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }
+bool Database::writing() const { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
 
 }  // namespace devserver

@@ -73,6 +73,8 @@ class Database {
   Statement prepare(std::string_view sql);
   std::int64_t lastInsertId() const;
   int changes() const;
+  // This connection's open transaction has written something not yet committed.
+  bool writing() const;
 
  private:
   struct Kept {
@@ -102,6 +104,8 @@ class Connections {
  private:
   std::string path_;
   bool memory_;
+  // Tells this set of connections apart in the threads' caches of their own connection.
+  std::uint64_t serial_;
   std::mutex mutex_;
   std::map<std::thread::id, std::unique_ptr<Database>> byThread_;
 };

@@ -1,27 +1,8 @@
 #include "app-config.h"
 
-#include "game-engine/korvanel-api.h"
 #include "platform/core/log.h"
 #include "platform/system/device.h"
 #include "platform/system/settings.h"
-
-bool PRODUCTION_SERVERS = true;
-bool KINDLE = false;
-bool APP_DEBUG_ENABLED = false;
-bool TEXT_DEBUG_ENABLED = false;
-std::string KORVANEL_APP_ID;
-std::string CONFIG_VERSION;
-std::string SERVER_ROOT;
-std::string SERVER_ROOT_NON_SECURE;
-std::string FILE_SERVER_ROOT_NON_SECURE;
-std::string STATIC_CONTENT_ROOT;
-std::string HOST_NAME;
-bool CONNECT_TO_SMARTFOX = false;
-bool OFFLINE_ENABLED = false;
-bool CLANS_ENABLED = false;
-bool BETABLE_ENABLED = false;
-bool DISABLE_GAMECENTER = false;
-bool USER_LOGIN_REQUIRED = false;
 
 namespace {
 
@@ -61,5 +42,4 @@ void load() {
 
 }  // namespace
 
-constinit const engine::Module kKorvanelApiModule{"game-engine/korvanel-api", {}, nullptr};
-constinit const engine::Module kAppConfigModule{"app-config", {&kKorvanelApiModule}, &load};
+constinit const engine::Module kAppConfigModule{"app-config", {&engine::kKorvanelApiModule}, &load};

@@ -1,6 +1,6 @@
 #include "game-engine/achievement-manager.h"
 
-#include "app-config.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
 #include "game-engine/korvanel-api.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app-config.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/game.h"
 #include "game-engine/helpers.h"
@@ -24,7 +24,7 @@ constinit const Module kApiManagerModule{"game-engine/api-manager", {&kRequestMa
 
 namespace {
 
-std::string app() { return RequestManager::appId ? RequestManager::appId() : std::string(APP_ID_QUINTARELS); }
+std::string app() { return RequestManager::appId ? RequestManager::appId() : KORVANEL_APP_ID; }
 // A path piece taken from data, encoded as a segment.
 std::string seg(const Value& piece) { return RequestManager::pathSegment(platform::scalarText(piece)); }
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app-config.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"

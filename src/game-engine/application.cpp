@@ -3,9 +3,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app-config.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/betable-manager.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/helpers.h"
@@ -81,6 +81,10 @@ std::string partnerSetting(const std::string& name) {
   const platform::Value& group = platform::settings::get(platform::device::isIOS() ? "iOS" : "Android");
   if (group.is_object() && group.contains(name) && group[name].is_string()) return group[name].get<std::string>();
   return platform::settings::getString(name);
+}
+
+void showLobby() {
+  if (sceneManager && application) sceneManager->show(application->lobbyScenePath());
 }
 
 bool Application::smartFoxEnabled() const { return connectToSmartFox; }

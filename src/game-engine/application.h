@@ -64,6 +64,8 @@ class Application {
   void onLobbyJoinErrorDialogDismissed();
   // The scenes the sequence ends on; the game names them.
   virtual std::string lobbyScenePath() const { return {}; }
+  // The game's card scene, which engine views start a card in.
+  virtual std::string cardScenePath() const { return {}; }
   // Where the connect sequence arrives in place of the lobby, when the game has a scene
   // that must come first.
   virtual std::string arrivalScenePath() { return lobbyScenePath(); }
@@ -103,5 +105,8 @@ extern double realViewWidth, realViewHeight;
 // A partner setting of the running system: the settings' group of that system ("iOS",
 // "Android") first, then the top level; "" when unset.
 std::string partnerSetting(const std::string& name);
+
+// Shows the game's lobby (the application names it); nothing without an application.
+void showLobby();
 
 }  // namespace engine

@@ -25,7 +25,6 @@ namespace {
 
 constexpr double kRowHeight = 120, kRowWidth = 900;
 constexpr char kPhotoFrame[] = "engine-images/engine/photo-straight-midsize.png";
-constexpr char kFallbackLobby[] = "tinselpark/lobby-scene";
 
 std::unique_ptr<ChipGiftScene>& state() {
   static std::unique_ptr<ChipGiftScene> s;
@@ -284,9 +283,6 @@ void cancelGiftButtonPressed(const Value& item, std::size_t cellIndex) {
   trackEvent(GIFTS_GIFT_CANCEL_BUTTON_PRESSED_EVENT);
 }
 
-void closeButtonTouch() {
-  std::string lobby = application ? application->lobbyScenePath() : std::string();
-  if (sceneManager) sceneManager->show(lobby.empty() ? kFallbackLobby : lobby);
-}
+void closeButtonTouch() { showLobby(); }
 
 }  // namespace engine

@@ -81,11 +81,6 @@ std::string memberCount(const Value& clan) {
   return std::to_string(n) + "/" + platform::scalarText(platform::normalized(platform::member(clan, "max_members")));
 }
 
-void showLobby() {
-  std::string lobby = application ? application->lobbyScenePath() : std::string();
-  if (sceneManager) sceneManager->show(lobby.empty() ? ClanView::lobbyScenePath : lobby);
-}
-
 Panel panelOf(const PopupBase& view) {
   auto bg = view.popupBackground.lock();
   // A missing background picture is a small placeholder: keep the panel's own size.
@@ -291,7 +286,7 @@ void ClanDetailView::onJoinClanSuccess(const Value& reply) {
   if (!storeJoinedCrew(reply)) return crew::alert("Error Joining Crew", "no crew returned");
   crew::alert(StringManager::getString("CLAN_JOIN_DIALOG_TITLE", "Joined a crew"),
               StringManager::getString("CLAN_JOIN_DIALOG_MESSAGE", "Now bring down the house"));
-  crew::showLobby();
+  showLobby();
 }
 
 void ClanDetailView::onJoinClanFailure(const Value& reply) { crew::alert("Error Joining Crew", crew::errorOf(reply)); }
@@ -300,7 +295,7 @@ void ClanDetailView::onLeaveClanSuccess(const Value& reply) {
   storeLeftCrew(reply);
   crew::alert(StringManager::getString("CLAN_LEAVE_DIALOG_TITLE", "Crew Left"),
               StringManager::getString("CLAN_LEAVE_DIALOG_MESSAGE", "You are outta that crew"));
-  crew::showLobby();
+  showLobby();
 }
 
 void ClanDetailView::onLeaveClanFailure(const Value& reply) { crew::alert("Error Leaving Crew", crew::errorOf(reply)); }

@@ -31,7 +31,6 @@ void alert(const std::string& title, const std::string& message);
 std::string errorOf(const platform::Value& reply);
 // "n/max" of a crew: the entries of members and max_members.
 std::string memberCount(const platform::Value& clan);
-void showLobby();
 // The popup's panel: its centre and size (the background's, or a fixed panel).
 struct Panel {
   double cx, cy, w, h;

@@ -2,6 +2,7 @@
 
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/application.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"
@@ -327,7 +328,7 @@ void ClanView::onCreateClanSuccess(const Value& reply) {
   if (!storeCreatedCrew(reply)) return crew::alert("Error Creating Clan", "no crew returned");
   crew::alert(StringManager::getString("CLAN_CREATE_DIALOG_TITLE", "New Crew"),
               StringManager::getString("CLAN_CREATE_DIALOG_MESSAGE", "Your crew is born"));
-  crew::showLobby();
+  showLobby();
 }
 
 void ClanView::onCreateClanFailure(const Value& reply) { crew::alert("Error Creating Clan", crew::errorOf(reply)); }

@@ -30,8 +30,6 @@ class ClanView : public PopupBase {
   static constexpr int CLAN_SEARCH_TAB = 3;
   // True while a crew detail view is open (the detail view sets and clears it).
   static inline bool loaded = false;
-  // The scene that a creation shows when the application names no lobby of its own.
-  static inline std::string lobbyScenePath = "tinselpark/lobby-scene";
 
   void init();
   void display();

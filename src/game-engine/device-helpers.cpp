@@ -4,7 +4,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app-config.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/helpers.h"

@@ -98,10 +98,6 @@ Value pictureUrlOf(const Value& picture) {
   return picture;
 }
 
-void showLobby() {
-  if (sceneManager && application) sceneManager->show(application->lobbyScenePath());
-}
-
 Value& acceptedIds() {
   Value& ids = globalAppUser->getUserData()[kAcceptedRequestsKey];
   if (!ids.is_array()) ids = Value::array();

@@ -1,6 +1,5 @@
 #include "game-engine/game-engine.h"
 
-#include "app-config.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/achievement-view.h"
 #include "game-engine/api-manager.h"
@@ -21,6 +20,7 @@
 #include "game-engine/gift-catalog.h"
 #include "game-engine/gift-store.h"
 #include "game-engine/helpers.h"
+#include "game-engine/korvanel-api.h"
 #include "game-engine/korvanel-profile.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/list.h"

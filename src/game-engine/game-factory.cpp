@@ -1,7 +1,7 @@
 #include "game-engine/game-factory.h"
 
-#include "app-config.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/reachability.h"
 #include "game-engine/request-manager.h"

@@ -2,9 +2,10 @@
 
 #include <random>
 
-#include "app-config.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/game-factory.h"
+#include "game-engine/korvanel-api.h"
 #include "game-engine/request-manager.h"
 #include "game-engine/transaction-manager.h"
 #include "platform/core/clock.h"
@@ -35,7 +36,8 @@ std::string newGuid() {
 namespace {
 std::int64_t nowSeconds() { return static_cast<std::int64_t>(platform::deviceTimeSeconds()); }
 std::string appIdentifier() {
-  return RequestManager::appId ? RequestManager::appId() : (KORVANEL_APP_ID.empty() ? "quintarels" : KORVANEL_APP_ID);
+  if (RequestManager::appId) return RequestManager::appId();
+  return KORVANEL_APP_ID.empty() ? std::string(APP_ID_QUINTARELS) : KORVANEL_APP_ID;
 }
 }  // namespace
 

@@ -1,9 +1,12 @@
 #pragma once
 // The server vocabulary: the words that the client and the maker's servers share.
-// Header-only and free of dependencies, so that the client modules and the
+// Free of dependencies (the module record aside), so that the client modules and the
 // development server (tools/dev-server) include the same text and cannot drift.
-// Every value is a constant expression; nothing assigns these after start. The game's
-// own identity (its app id) is the game's: app-config.h.
+// Every value is a constant expression; nothing assigns these after start.
+
+// This game's identifier on the maker's servers: the value the build settings give
+// KORVANEL_APP_ID, and the application the development server serves.
+inline constexpr char APP_ID_QUINTARELS[] = "quintarels";
 
 // Query key and header names.
 inline constexpr char QUERY_PARAM_APP_ID[] = "app_id";
@@ -88,3 +91,9 @@ struct LeaderboardType {
   static constexpr char CARDS[] = "cards";
   static constexpr char COINS[] = "coins";
 };
+
+namespace engine {
+struct Module;
+// The vocabulary as a module: it holds no state, and the build settings load it first.
+extern const Module kKorvanelApiModule;
+}  // namespace engine

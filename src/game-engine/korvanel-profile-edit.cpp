@@ -18,7 +18,6 @@ namespace display = platform::display;
 namespace {
 
 constexpr double kStatusShift = 200;
-constexpr char kFallbackLobbyPath[] = "tinselpark/lobby-scene";
 
 std::string statusDefault() { return StringManager::getString(DEFAULT_STATUS_VALUE_STRING, DEFAULT_STATUS_TEXT); }
 std::string locationDefault() {
@@ -165,8 +164,7 @@ void KorvanelProfileEditView::close() {
       trackEvent(PROFILE_EDIT_PLAYER_SAVE_EVENT);
       PlayerSaves::saveUserToDisk(me);
       PlayerSaves::saveProfileToServer();
-      std::string lobby = application ? application->lobbyScenePath() : std::string();
-      if (sceneManager) sceneManager->show(lobby.empty() ? kFallbackLobbyPath : lobby);
+      showLobby();
     }
   }
   trackEvent(PROFILE_EDIT_PLAYER_CLOSE_EVENT);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-config.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/clan-detail-view.h"
 #include "game-engine/clan-view.h"
 #include "game-engine/config-keys.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app-config.h"
-#include "game-engine/application.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/application.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/player-saves.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/track.h"

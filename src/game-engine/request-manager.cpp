@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-#include "app-config.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/korvanel-api.h"
 #include "game-engine/ui/spinner.h"
 #include "game-engine/user-defaults.h"
@@ -329,7 +329,7 @@ void RequestManager::sendGetSynchronous(const std::string& call, Value params, R
 }
 
 constinit const Module kRequestManagerModule{"game-engine/request-manager",
-                                             {&kAppConfigModule, &kUserDefaultsModule, &kSpinnerModule},
+                                             {&kUserDefaultsModule, &kSpinnerModule},
                                              &loadRequestManagerModule};
 
 void loadRequestManagerModule() {
@@ -346,7 +346,7 @@ void loadRequestManagerModule() {
     if (name == "STATIC_CONTENT_ROOT") return STATIC_CONTENT_ROOT;
     return {};
   };
-  RequestManager::appId = [] { return KORVANEL_APP_ID.empty() ? std::string(APP_ID_QUINTARELS) : KORVANEL_APP_ID; };
+  RequestManager::appId = [] { return KORVANEL_APP_ID; };
   // The modal spinner of the spinner variants, in the caller's display group.
   RequestManager::showSpinner = [](const platform::Handle<platform::Group>& group, const std::string& text) -> std::function<void()> {
     std::shared_ptr<Spinner> spinner = newSpinnerWithOptions(Value::object());

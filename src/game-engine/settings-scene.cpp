@@ -1,8 +1,8 @@
 #include "game-engine/settings-scene.h"
 
-#include "app-config.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/facebook-manager.h"
 #include "game-engine/friend-manager.h"

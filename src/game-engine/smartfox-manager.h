@@ -17,8 +17,8 @@ namespace engine {
 
 using platform::Value;
 
-// Build settings of the multiplayer client; the switch CONNECT_TO_SMARTFOX is a build
-// setting of app-config.
+// Build settings of the multiplayer client; the switch CONNECT_TO_SMARTFOX is with the
+// other build settings (game-engine/build-settings.h).
 inline int SMARTFOX_SERVER_PORT = 9933;
 inline bool SMARTFOX_DEBUG_ENABLED = false;
 

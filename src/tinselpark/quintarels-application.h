@@ -35,6 +35,7 @@ class QuintarelsApplication : public engine::Application {
   void processConfig() override;
   void initLayers() override;
   std::string lobbyScenePath() const override { return LOBBY_SCENE_PATH; }
+  std::string cardScenePath() const override { return CARD_SCENE_PATH; }
   // A bonus game owed from an earlier run comes before the lobby.
   std::string arrivalScenePath() override;
   std::string welcomeScenePath() const override { return WELCOME_SCENE_PATH; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app-config.h"
 #include "game-engine/game.h"
 #include "game-engine/user.h"
 #include "platform/core/log.h"
@@ -21,6 +22,8 @@ class ApiManager : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetProcessState();
+    // The build settings load first, as in the game: they give the app id of the paths.
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();

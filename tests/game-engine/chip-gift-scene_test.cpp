@@ -13,6 +13,7 @@
 #include "ui/reward-fixture.h"
 #include "services/analytics.h"
 #include "services/social-network.h"
+#include "test-app.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ using platform::Value;
 namespace http = platform::http;
 
 const std::string kGraph = "http://127.0.0.2:9";
-
-class TestApp : public engine::Application {
- public:
-  std::string lobbyScenePath() const override { return "test/lobby"; }
-};
 
 class ChipGiftSceneTest : public enginetest::RewardTest {
  protected:
@@ -47,7 +43,7 @@ class ChipGiftSceneTest : public enginetest::RewardTest {
     engine::betManager = std::make_unique<engine::BetManager>();
     engine::ConfigManager::setValue(MYSTERY_GIFT_PAY_TABLE,
                                     Value::array({{{"probability", 100}, {"multiplier", 250}}}));
-    engine::application = std::make_unique<TestApp>();
+    engine::application = std::make_unique<enginetest::TestApp>();
     platform::SceneRegistry::add("test/lobby", [this] {
       ++lobbyShown;
       return std::make_unique<platform::Scene>();

@@ -1,5 +1,6 @@
 #include "game-engine/clan-view.h"
 
+#include "app-config.h"
 #include "game-engine/application.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/config-keys.h"
@@ -10,6 +11,7 @@
 #include "platform/scene/scene-manager.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/http.h"
+#include "test-app.h"
 #include "ui/reward-fixture.h"
 
 namespace {
@@ -31,6 +33,7 @@ class CrewFixture : public enginetest::RewardTest {
  protected:
   void SetUp() override {
     RewardTest::SetUp();
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kClanViewModule);
     engine::requireModule(engine::kConfigManagerModule);
     engine::requireModule(engine::kRequestManagerModule);
@@ -44,7 +47,8 @@ class CrewFixture : public enginetest::RewardTest {
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };
     engine::apiManager = std::make_unique<engine::ApiManager>();
     user().setUserId("7");
-    platform::SceneRegistry::add(engine::ClanView::lobbyScenePath, [this] {
+    engine::application = std::make_unique<enginetest::TestApp>();
+    platform::SceneRegistry::add(enginetest::TestApp::kLobby, [this] {
       ++lobbyShown;
       return std::make_unique<platform::Scene>();
     });
@@ -52,6 +56,7 @@ class CrewFixture : public enginetest::RewardTest {
   }
   void TearDown() override {
     engine::sceneManager.reset();
+    engine::application.reset();
     RewardTest::TearDown();
   }
   // Answers the n-th request and lets the reply arrive.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app-config.h"
 #include "game-engine/request-manager.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
@@ -48,6 +49,7 @@ class PictureManager : public ::testing::Test {
     testsupport::resetProcessState();
     platform::Display::instance().setImageDecoder(std::make_shared<BufferDecoder>());
     platform::files::setDocumentsFolder(folder.path.string());
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();

@@ -20,6 +20,7 @@
 #include "platform/system/keyboard.h"
 #include "platform/system/photo-picker.h"
 #include "table-player.h"
+#include "test-app.h"
 #include "ui/reward-fixture.h"
 #include "services/analytics.h"
 #include "services/social-network.h"
@@ -54,7 +55,7 @@ class SizedAndRealDecoder : public SizedDecoder {
 
 class ProfileTest : public RewardTest {
  protected:
-  static constexpr const char* kLobby = "tinselpark/lobby-scene";
+  static constexpr const char* kLobby = TestApp::kLobby;
 
   void SetUp() override {
     RewardTest::SetUp();
@@ -78,6 +79,7 @@ class ProfileTest : public RewardTest {
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };
     engine::KORVANEL_PROFILE_BACKGROUND_FILE = engine::KORVANEL_PROFILE_EDIT_BACKGROUND_FILE = "panel_720x480.png";
     addAsset("panel_720x480.png", "");
+    engine::application = std::make_unique<TestApp>();
     platform::SceneRegistry::add(kLobby, [this] {
       ++lobbyShown;
       return std::make_unique<platform::Scene>();
@@ -98,6 +100,7 @@ class ProfileTest : public RewardTest {
   void TearDown() override {
     engine::sceneManager.reset();
     engine::track.reset();
+    engine::application.reset();
     RewardTest::TearDown();
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app-config.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/modules.h"
 #include "game-engine/request-manager.h"
@@ -34,6 +35,7 @@ class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetProcessState();
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kApiManagerModule);  // and the request manager
     platform::setDeviceTimeSeconds(kNow);

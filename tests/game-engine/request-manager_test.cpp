@@ -32,6 +32,7 @@ class RequestManager : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::resetProcessState();
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kRequestManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();

@@ -25,6 +25,7 @@ class SmartFoxManager : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     testsupport::resetProcessState();
     platform::device::mutableFacts().systemName = GetParam();
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kSmartFoxManagerModule);
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };

@@ -21,15 +21,15 @@
 #include "services/analytics.h"
 #include "services/registry.h"
 #include "services/social-network.h"
+#include "test-app.h"
 
 namespace enginetest {
 
 inline const std::string kMakerHost = "https://api.maker.test/v1/";
 inline const std::string kMakerServerRoot = "https://game.maker.test";
 
-class SocialTestApp : public engine::Application {
+class SocialTestApp : public TestApp {
  public:
-  std::string lobbyScenePath() const override { return "test/lobby"; }
   std::string loadingScenePath() const override { return "test/loading"; }
   std::string welcomeScenePath() const override { return "test/welcome"; }
   std::string loadingImage() const override { return "loading.png"; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app-config.h"
 #include "dev-server.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/request-manager.h"
@@ -49,6 +50,8 @@ class DevServerClient : public ::testing::Test {
     platform::device::mutableFacts().appVersion = "99.0";
     std::filesystem::create_directories(documents.path);
     platform::files::setDocumentsFolder(documents.path.string());
+    // The build settings load first, as in the game: they give the app id.
+    engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kApiManagerModule);
     for (const engine::Module* m : modules_) engine::requireModule(*m);

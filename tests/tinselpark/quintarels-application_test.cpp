@@ -127,3 +127,11 @@ TEST_F(QuintarelsApplication, CheckTapjoyAwardAnswersWhetherOneWasCreditedThisRu
   EXPECT_EQ(engine::globalAppUser->getPremiumCurrency(), 250);
 }
 
+
+// The engine's views show the game's scenes by the paths the application gives.
+TEST_F(QuintarelsApplication, NamesItsScenesToTheEngine) {
+  app.initScenePaths();
+  const engine::Application& base = app;
+  EXPECT_EQ(base.lobbyScenePath(), "tinselpark/lobby-scene");
+  EXPECT_EQ(base.cardScenePath(), "tinselpark/card-scene");
+}

@@ -3,8 +3,8 @@
 // resources of the features this game never opens (crews, turn games, outcomes).
 #include <cmath>
 
-#include "app-config.h"
 #include "game-engine/config-keys.h"
+#include "game-engine/korvanel-api.h"
 #include "server-state.h"
 
 namespace devserver {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app-config.h"
 #include "game-engine/api-manager.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/level-manager.h"
 #include "game-engine/string-manager.h"
 #include "game-engine/user.h"

@@ -23,8 +23,6 @@ constinit const Module kFriendRequestsPopupModule{"game-engine/ui/friend-request
 
 namespace {
 
-constexpr char kCardScenePath[] = "tinselpark/card-scene";
-
 void alert(const std::string& title, const std::string& message) {
   platform::dialogs::show(title, message, {"OK"}, false, [](const platform::dialogs::Result&) {});
 }
@@ -65,7 +63,7 @@ bool AddFriendPopup::eatTouch(const platform::TouchEvent&) {
 void AddFriendPopup::playNow(const Value& cardData) {
   hide();
   currentCard = cardData;
-  if (sceneManager) sceneManager->show(kCardScenePath);
+  if (sceneManager && application) sceneManager->show(application->cardScenePath());
 }
 
 void AddFriendPopup::rotateSomeMore() {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app-config.h"
 #include "game-engine/application-globals.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/sound-manager.h"
 #include "game-engine/ui/util.h"

@@ -1,8 +1,8 @@
 #include "game-engine/ui/promo-screen.h"
 
-#include "app-config.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
+#include "game-engine/build-settings.h"
 #include "game-engine/config-keys.h"
 #include "game-engine/config-manager.h"
 #include "game-engine/device-helpers.h"

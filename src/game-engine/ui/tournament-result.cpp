@@ -107,8 +107,7 @@ void TournamentResult::collectButtonTouched(const Value& result) {
   }
   close();
   if (apiManager) apiManager->collectTournamentResult(platform::member(result, "result_id"), &success, &failure);
-  std::string lobby = application ? application->lobbyScenePath() : std::string();
-  if (sceneManager) sceneManager->show(lobby.empty() ? lobbyScenePath : lobby);
+  showLobby();
 }
 
 void TournamentResult::success(const Value&) { platform::log("TournamentResult:success"); }

@@ -17,9 +17,6 @@ extern const Module kTournamentResultModule;
 
 class TournamentResult : public PopupBase {
  public:
-  // The scene that Collect shows when the application names no lobby of its own.
-  static inline std::string lobbyScenePath = "tinselpark/lobby-scene";
-
   // Builds and opens the view; only the first call does anything.
   void init(const platform::Value& result);
   void collectButtonTouched(const platform::Value& result);

@@ -6,6 +6,7 @@
 #include "platform/scene/scene-manager.h"
 #include "platform/system/dialogs.h"
 #include "platform/system/http.h"
+#include "../test-app.h"
 #include "reward-fixture.h"
 
 namespace {
@@ -36,6 +37,7 @@ class AddFriendPopupTest : public enginetest::RewardTest {
   }
   void TearDown() override {
     engine::sceneManager.reset();
+    engine::application.reset();
     RewardTest::TearDown();
   }
   template <class P>
@@ -115,7 +117,8 @@ TEST_F(AddFriendPopupTest, RepliesShowTheirDialogsAndSuccessCloses) {
 
 TEST_F(AddFriendPopupTest, PlayNowClosesAndStartsTheCardScene) {
   int cardScenes = 0;
-  platform::SceneRegistry::add("tinselpark/card-scene", [&] {
+  engine::application = std::make_unique<enginetest::TestApp>();
+  platform::SceneRegistry::add(enginetest::TestApp::kCard, [&] {
     ++cardScenes;
     return std::make_unique<platform::Scene>();
   });

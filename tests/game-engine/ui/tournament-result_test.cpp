@@ -2,6 +2,7 @@
 
 #include "game-engine/application.h"
 #include "platform/scene/scene-manager.h"
+#include "../test-app.h"
 #include "reward-fixture.h"
 
 namespace {
@@ -13,7 +14,8 @@ class TournamentResultTest : public enginetest::RewardTest {
  protected:
   void SetUp() override {
     RewardTest::SetUp();
-    platform::SceneRegistry::add(TournamentResult::lobbyScenePath, [this] {
+    engine::application = std::make_unique<enginetest::TestApp>();
+    platform::SceneRegistry::add(enginetest::TestApp::kLobby, [this] {
       ++lobbyShown;
       return std::make_unique<platform::Scene>();
     });
@@ -21,6 +23,7 @@ class TournamentResultTest : public enginetest::RewardTest {
   }
   void TearDown() override {
     engine::sceneManager.reset();
+    engine::application.reset();
     RewardTest::TearDown();
   }
   static Value result(int id, std::optional<int> credits) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build-paths.h"
 #include "dev-server.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/request-manager.h"

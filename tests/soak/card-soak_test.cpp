@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "build-paths.h"
 #include "dev-server-process.h"
 #include "dev-server.h"
 #include "entry.h"

@@ -1,10 +1,19 @@
 #pragma once
-// What the tests that run the whole game share: the settings that point the development
-// roots at a development server on loopback (and the Graph roots at its social stand-in).
-// The end of a run and a new process on the same device are in process-state.h.
+// What the tests and benchmarks that run the whole game share: the settings that point the
+// development roots at a development server on loopback (and the Graph roots at its social
+// stand-in), and a run of the game's program in this process. The end of a run and a new
+// process on the same device are in process-state.h.
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "build-paths.h"
+#include "entry.h"
+#include "platform/backend/shared/program.h"
 #include "platform/core/value.h"
+#include "platform/system/files.h"
+#include "process-state.h"
 
 namespace gametest {
 
@@ -26,6 +35,32 @@ inline platform::Value developmentSettings(int port, int socialPort = 0) {
     settings["SOCIAL_ACCOUNTS_FILE"] = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
   }
   return settings;
+}
+
+// Writes folder/settings.json for runs against that server, the protected storage beside it.
+inline bool writeDevelopmentSettings(const std::filesystem::path& folder, int port, int socialPort = 0) {
+  platform::Value settings = developmentSettings(port, socialPort);
+  settings["protected_storage"] = (folder / "vault.json").string();
+  return platform::files::writeAtomic((folder / "settings.json").string(), settings.dump());
+}
+
+// One run of the game's program from a fresh process state, as main starts it; returns its
+// exit code. `started` runs right after the game's start; `atEnd` at the run's end, while
+// its last screen still shows and before the game lets go of it.
+inline int runGame(const std::vector<std::string>& args, const std::function<void()>& started = {},
+                   const std::function<void()>& atEnd = {}) {
+  testsupport::resetProcessState();  // the program reads its settings file afresh
+  return platform::runProgram(
+      args,
+      [&](const platform::ProgramOptions&) {
+        tinselpark::loadEntryModule();
+        tinselpark::entryMain();
+        if (started) started();
+      },
+      [&] {
+        if (atEnd) atEnd();
+        tinselpark::entryEnd();
+      });
 }
 
 }  // namespace gametest

@@ -107,8 +107,9 @@ TEST(PlaceholderSounds, MusicIsTensOfSecondsThatJoinWithoutAClickInTheFileToo) {
   ASSERT_TRUE(platform::files::writeAtomic(file.string(), soundFile(lobby)));
   auto decoded = platform::sdl::decodeSound(file.string(), kSoundRate);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->size(), tune.size() * 2);  // stereo
-  EXPECT_LT(std::abs(decoded->back() - decoded->front()), 600) << "no step at the join";
+  EXPECT_EQ(decoded->channels, 1);
+  EXPECT_EQ(decoded->samples.size(), tune.size());
+  EXPECT_LT(std::abs(decoded->samples.back() - decoded->samples.front()), 600) << "no step at the join";
   const SoundAsset wav{"sounds/tick.wav", "click"};
   EXPECT_EQ(soundFile(wav).substr(0, 4), "RIFF");
 }

@@ -28,6 +28,7 @@ namespace enginetest {
 class FreshStart : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::remove_all(dir);  // a new device (SetUp again) starts from nothing
     testsupport::resetProcessState();
     platform::files::setDocumentsFolder(dir.string());
     platform::settings::set("protected_storage", (dir / "vault.json").string());
@@ -39,12 +40,7 @@ class FreshStart : public ::testing::Test {
   }
   std::string fileText(const std::string& name) { return platform::files::read("", name).value_or(""); }
 
-  // A folder of each test's own.
-  static std::string nextTag() {
-    static int counter = 0;
-    return "engine-" + std::to_string(++counter);
-  }
-  TempFolder temp{nextTag()};
+  TempFolder temp{"engine"};
   const std::filesystem::path& dir = temp.path;
   std::optional<std::string> vault(std::string_view key) { return platform::protected_storage::read(key); }
   platform::LogCapture log;

@@ -33,6 +33,7 @@
 #include <map>
 #include <sstream>
 
+#include "build-paths.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/application.h"
 #include "game-engine/bet-manager.h"
@@ -41,7 +42,7 @@
 #include "game-engine/device-helpers.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/modules.h"
-#include "../tests/visual/xvfb.h"
+#include "xvfb.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
 #include "platform/backend/sdl/fonts.h"
 #include "platform/backend/sdl/tree-renderer.h"
@@ -298,7 +299,7 @@ void BM_AutoCardFrameP99(benchmark::State& state) {
 
 // The sample configuration with every list repeated `times` times.
 std::string scaledConfig(int times) {
-  std::ifstream in(TP_SOURCE_DIR "/data/config.json");
+  std::ifstream in(std::string(TP_SOURCE_DIR) + "/data/config.json");
   std::stringstream text;
   text << in.rdbuf();
   Value config = platform::parseJson(text.str());

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "build-paths.h"
 #include "dev-server.h"
 #include "ratio-table.h"
 

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   auto& display = platform::Display::instance();
   display.setAssetRoot(argv[1]);
-  auto file = [&](const std::string& path) { return display.assetFile(path).value_or(""); };
 #ifdef TP_SDL_MIXER
+  auto file = [&](const std::string& path) { return display.assetFile(path).value_or(""); };
   if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0 || SDL_Init(SDL_INIT_AUDIO) != 0 ||
       Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0)
     return 1;

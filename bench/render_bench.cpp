@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/game-run.h"
-#include "../tests/process-state.h"
-#include "../tests/visual/xvfb.h"
+#include "build-paths.h"
+#include "game-run.h"
+#include "process-state.h"
+#include "xvfb.h"
 #include "dev-server.h"
 #include "window-frames.h"
 #include "entry.h"
@@ -79,24 +80,11 @@ void endFrame(SDL_Renderer* r) {
 // game's start, `atEnd` at the run's end while its last screen still shows.
 void runGame(devserver::DevServer& server, const std::string& seconds, const std::function<void()>& started,
              const std::function<void()>& atEnd) {
-  testsupport::resetProcessState();
   fs::create_directories(kScratch);
-  platform::Value settings = gametest::developmentSettings(server.port(), server.socialPort());
-  settings["protected_storage"] = (kScratch / "vault.json").string();
-  platform::files::writeAtomic((kScratch / "settings.json").string(), settings.dump());
-  std::vector<std::string> args = {"--run-for", seconds, "--settings", (kScratch / "settings.json").string(),
-                                   "--documents", (kScratch / "documents").string()};
-  platform::runProgram(
-      args,
-      [&](const platform::ProgramOptions&) {
-        tinselpark::loadEntryModule();
-        tinselpark::entryMain();
-        if (started) started();
-      },
-      [&] {
-        if (atEnd) atEnd();
-        tinselpark::entryEnd();
-      });
+  gametest::writeDevelopmentSettings(kScratch, server.port(), server.socialPort());
+  gametest::runGame({"--run-for", seconds, "--settings", (kScratch / "settings.json").string(), "--documents",
+                     (kScratch / "documents").string()},
+                    started, atEnd);
   testsupport::resetProcessState();
 }
 

@@ -35,8 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/game-run.h"
-#include "../tests/visual/xvfb.h"
+#include "build-paths.h"
+#include "game-run.h"
+#include "xvfb.h"
 #include "dev-server.h"
 #include "platform/system/files.h"
 #include "ratio-table.h"
@@ -97,8 +98,8 @@ std::unique_ptr<devserver::DevServer> server;
 std::string serverSettings() {
   static std::string path = [] {
     devserver::Options o;
-    o.configPath = TP_SOURCE_DIR "/data/config.json";
-    o.socialFixturePath = TP_SOURCE_DIR "/data/social-network.json";
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
+    o.socialFixturePath = std::string(TP_SOURCE_DIR) + "/data/social-network.json";
     server = std::make_unique<devserver::DevServer>(o);
     if (!server->start()) std::cerr << "start_bench: the development server did not start\n";
     platform::Value s = gametest::developmentSettings(server->port(), server->socialPort());

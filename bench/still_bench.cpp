@@ -18,9 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "../tests/game-run.h"
-#include "../tests/process-state.h"
-#include "../tests/visual/xvfb.h"
+#include "build-paths.h"
+#include "game-run.h"
+#include "process-state.h"
+#include "xvfb.h"
 #include "dev-server.h"
 #include "entry.h"
 #include "game-engine/application.h"
@@ -43,7 +44,7 @@ std::unique_ptr<devserver::DevServer> server;
 std::string serverSettings() {
   static std::string path = [] {
     devserver::Options o;
-    o.configPath = TP_SOURCE_DIR "/data/config.json";
+    o.configPath = std::string(TP_SOURCE_DIR) + "/data/config.json";
     server = std::make_unique<devserver::DevServer>(o);
     if (!server->start()) std::cerr << "still_bench: the development server did not start\n";
     platform::Value s = gametest::developmentSettings(server->port());

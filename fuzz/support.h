@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "../tests/process-state.h"
+#include "process-state.h"
 #include "platform/core/log.h"
 #include "platform/system/files.h"
 #include "platform/system/settings.h"

@@ -40,9 +40,16 @@ std::string joined(const std::vector<std::string>& parts, const char* separator,
   return out;
 }
 
+// GCC 12 wrongly sees the sum's moved temporaries copied past their inline buffer (a
+// known false positive of its, inside char_traits); the sum is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 std::string periods() {
   return std::string(LeaderboardPeriod::WEEKLY) + "," + LeaderboardPeriod::DAILY + "," + LeaderboardPeriod::ALL_TIME;
 }
+#pragma GCC diagnostic pop
 
 std::string restRoot() { return RequestManager::root("HOST_NAME"); }
 

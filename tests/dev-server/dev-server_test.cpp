@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "build-paths.h"
 #include "game-engine/config-keys.h"
 #include "app-config.h"
 #include "game-engine/korvanel-api.h"
+#include "temp-folder.h"
 
 namespace {
 
@@ -219,7 +221,8 @@ TEST_F(DevServer, HoldsTheOfferWallAwardUntilASaveSendsZero) {
 }
 
 TEST_F(DevServer, KeepsEverythingAcrossARestart) {
-  auto dir = std::filesystem::temp_directory_path() / ("devserver-" + std::to_string(::getpid()));
+  TempFolder temp("devserver");
+  const auto& dir = temp.path;
   std::filesystem::create_directories(dir);
   std::string db = (dir / "dev.db").string();
   startServer(db);
@@ -233,13 +236,13 @@ TEST_F(DevServer, KeepsEverythingAcrossARestart) {
   EXPECT_EQ(user["game_data"]["premium_currency"], 777);
   EXPECT_EQ(user["game_data"]["coins_won"], 40);
   server->stop();
-  std::filesystem::remove_all(dir);
 }
 
 // The boards and tallies are kept as scores come; a database written before they were
 // (the development database of an earlier build) has them made from its scores.
 TEST_F(DevServer, ADatabaseFromBeforeTheKeptTotalsReadsTheSame) {
-  auto dir = std::filesystem::temp_directory_path() / ("devserver-totals-" + std::to_string(::getpid()));
+  TempFolder temp("devserver-totals");
+  const auto& dir = temp.path;
   std::filesystem::create_directories(dir);
   std::string db = (dir / "dev.db").string();
   startServer(db);
@@ -281,7 +284,6 @@ TEST_F(DevServer, ADatabaseFromBeforeTheKeptTotalsReadsTheSame) {
   addScore(a, "VX_COINS", 1);
   EXPECT_EQ(fetch(a)["game_data"]["coins_won"], 151);
   server->stop();
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DevServer, RanksCumulativePostsOnGlobalAndSocialBoards) {
@@ -683,7 +685,8 @@ TEST_F(DevServer, LinksASocialAccountOrFindsTheOneThatHasIt) {
 // The friend upload names social ids; only the social friends of the account linked to
 // the caller's record count, whatever else it names.
 TEST_F(DevServer, TheFriendUploadKeepsOnlyTheLinkedAccountsSocialFriends) {
-  auto dir = std::filesystem::temp_directory_path() / ("devserver-friends-" + std::to_string(::getpid()));
+  TempFolder temp("devserver-friends");
+  const auto& dir = temp.path;
   std::filesystem::create_directories(dir);
   std::string fixture = (dir / "social.json").string();
   std::ofstream(fixture) << Json{{"accounts",
@@ -711,7 +714,6 @@ TEST_F(DevServer, TheFriendUploadKeepsOnlyTheLinkedAccountsSocialFriends) {
   EXPECT_EQ(upload(three, {"1", "2"}), Json::array());
   EXPECT_EQ(upload(unlinked, {"1", "2", "3"}), Json::array());
   EXPECT_EQ(fetch(unlinked)["friends"], Json::array());
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DevServer, NamingAnotherPlayersSocialIdWithoutItsTokenGetsNeitherSessionNorData) {
@@ -867,7 +869,14 @@ class DevServerFaults : public ::testing::Test {
     return r ? r->status : -1;
   }
 
+  // GCC 12 wrongly sees the sum's moved temporaries copied past their inline buffer (a
+  // known false positive of its, inside char_traits); the sum is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   std::string configPath() const { return std::string("/v1/") + CONFIG_PATH + "/" + APP_ID_QUINTARELS; }
+#pragma GCC diagnostic pop
 
   std::unique_ptr<devserver::DevServer> server;
   std::unique_ptr<httplib::Client> client;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "build-paths.h"
 #include "dev-server.h"
 
 namespace {

@@ -11,17 +11,10 @@ using platform::Value;
 
 namespace {
 
-class CollectionManager : public progressiontest::Fixture {
+class CollectionManager : public progressiontest::SavesFixture {
  protected:
   void SetUp() override {
-    Fixture::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("tp-collection-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    platform::files::setDocumentsFolder(dir.string());
-    engine::requireModule(engine::kPlayerSavesModule);
-    engine::requireModule(engine::kTrackModule);
-    engine::track = std::make_unique<engine::Track>();
-    u().setUserId("7");
+    SavesFixture::SetUp();
     cm.setCollections(Value::array({{{"id", "fruit"},
                                      {"items", {{{"id", "a"}, {"texture", "a.png"}, {"dropRate", 1}},
                                                 {{"id", "b"}, {"texture", "b.png"}, {"dropRate", 1}},
@@ -31,11 +24,6 @@ class CollectionManager : public progressiontest::Fixture {
                                      {"initialBonusPool", 500}},
                                     {{"id", "empty"}, {"items", Value::array()}, {"collectionDropRate", 100}}}));
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    Fixture::TearDown();
-  }
-  std::filesystem::path dir;
   engine::CollectionManager cm;
 };
 

@@ -21,16 +21,14 @@
 #include "platform/system/settings.h"
 #include "platform/system/share.h"
 #include "process-state.h"
+#include "temp-folder.h"
 
 namespace enginetest {
 
 class FreshStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("tp-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir);  // a new device (SetUp again) starts from nothing
     testsupport::resetProcessState();
     platform::files::setDocumentsFolder(dir.string());
     platform::settings::set("protected_storage", (dir / "vault.json").string());
@@ -39,11 +37,11 @@ class FreshStart : public ::testing::Test {
   }
   void TearDown() override {
     testsupport::resetProcessState();
-    std::filesystem::remove_all(dir);
   }
   std::string fileText(const std::string& name) { return platform::files::read("", name).value_or(""); }
 
-  std::filesystem::path dir;
+  TempFolder temp{"engine"};
+  const std::filesystem::path& dir = temp.path;
   std::optional<std::string> vault(std::string_view key) { return platform::protected_storage::read(key); }
   platform::LogCapture log;
 };

@@ -16,23 +16,12 @@ namespace http = platform::http;
 
 namespace {
 
-class PlayerSaves : public progressiontest::Fixture {
+class PlayerSaves : public progressiontest::SavesFixture {
  protected:
   void SetUp() override {
-    Fixture::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("tp-saves-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    platform::files::setDocumentsFolder(dir.string());
-    engine::requireModule(engine::kPlayerSavesModule);
-    engine::requireModule(engine::kTrackModule);
-    engine::track = std::make_unique<engine::Track>();
-    u().setUserId("7");
+    SavesFixture::SetUp();
     u().user["game_data"]["premium_currency"] = 100;
     transport->hold(true);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    Fixture::TearDown();
   }
   // A server reply: the user state with these game-data keys.
   static Value state(Value gameData, Value extra = Value::object()) {
@@ -57,8 +46,6 @@ class PlayerSaves : public progressiontest::Fixture {
     transport->clear();
     transport->hold(true);
   }
-
-  std::filesystem::path dir;
 };
 
 TEST_F(PlayerSaves, ASaveInFlightNeverTakesBackCoinsWonMeanwhile) {

@@ -5,22 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app-config.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/modules.h"
+#include "game-engine/player-saves.h"
 #include "game-engine/request-manager.h"
+#include "game-engine/track.h"
 #include "game-engine/user.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/core/random.h"
 #include "platform/system/device.h"
+#include "platform/system/files.h"
 #include "platform/system/http.h"
 #include "process-state.h"
 #include "services/registry.h"
+#include "temp-folder.h"
 
 namespace progressiontest {
 
@@ -67,6 +72,22 @@ class Fixture : public ::testing::Test {
   platform::ScriptedRandom* random = nullptr;
   http::FakeTransport* transport = nullptr;
   platform::LogCapture log;
+};
+
+// What the player's saves keep: a documents folder of the test's own, the saves and the
+// tracking loaded, a signed-in player.
+class SavesFixture : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    platform::files::setDocumentsFolder(dir.string());
+    engine::requireModule(engine::kPlayerSavesModule);
+    engine::requireModule(engine::kTrackModule);
+    engine::track = std::make_unique<engine::Track>();
+    u().setUserId("7");
+  }
+  TempFolder temp{"saves"};
+  const std::filesystem::path& dir = temp.path;
 };
 
 }  // namespace progressiontest

@@ -102,7 +102,14 @@ TEST_F(UserDefaults, ATokenTheStorageCouldNotKeepIsLoggedAndWrittenAtTheNextSync
   platform::LogCapture::setQuiet(true);
   UD::sync();
   platform::LogCapture::setQuiet(false);
+  // GCC 12 wrongly sees the sum's moved temporary copied past its inline buffer (a known
+  // false positive of its, inside char_traits); the sum is sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   EXPECT_TRUE(log.contains(std::string("protected storage could not store\t") + UD::SESSION_TOKEN_KEY));
+#pragma GCC diagnostic pop
   EXPECT_EQ(fileText("defaults.dat").find("secret"), std::string::npos);
   std::filesystem::remove(platform::protected_storage::path());
   UD::sync();

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "../game-engine/fresh-start.h"
+#include "build-paths.h"
 #include "dev-server-client.h"
 #include "entry.h"
 #include "game-run.h"

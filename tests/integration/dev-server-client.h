@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app-config.h"
+#include "build-paths.h"
 #include "dev-server.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/request-manager.h"

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "../display-texts.h"
+#include "display-texts.h"
 #include "dev-server-client.h"
 #include "game-engine/achievement-manager.h"
 #include "game-engine/config-keys.h"

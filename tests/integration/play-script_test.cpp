@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "build-paths.h"
 #include "temp-folder.h"
 
 extern char** environ;

@@ -11,6 +11,7 @@
 #include "platform/system/dialogs.h"
 #include "platform/system/files.h"
 #include "process-state.h"
+#include "temp-folder.h"
 
 using platform::Value;
 
@@ -19,16 +20,14 @@ namespace {
 class SimulatedStores : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("tp-billing-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
     testsupport::resetServicesAndPlatform();
     platform::files::setDocumentsFolder(dir.string());
   }
   void TearDown() override {
     testsupport::resetServicesAndPlatform();
-    std::filesystem::remove_all(dir);
   }
-  std::filesystem::path dir;
+  TempFolder temp{"billing"};
+  const std::filesystem::path& dir = temp.path;
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 // the level-up and collection popups, the bonus result. At the end the coins on the
 // device and on the server must be exactly what the books say; the return over the
 // drawn cards must match the pay table's; resident memory must not keep growing.
-//   TP_SOAK_CARDS   the number of cards (default below, sized for CI)
-//   TP_SOAK_SEED    the random seed of the game and of the player's picks
+//   TINSELPARK_SOAK_CARDS   the number of cards (default below, sized for CI)
+//   TINSELPARK_SOAK_SEED    the random seed of the game and of the player's picks
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "build-paths.h"
 #include "dev-server-process.h"
 #include "dev-server.h"
 #include "entry.h"
@@ -437,8 +438,8 @@ std::pair<double, double> payTableReturn(const Value& table) {
 }
 
 TEST(CardSoak, TheCoinLedgerBalancesOnTheDeviceAndOnTheServer) {
-  const int cards = static_cast<int>(envInt("TP_SOAK_CARDS", kDefaultCards));
-  const auto seed = static_cast<std::uint64_t>(envInt("TP_SOAK_SEED", kDefaultSeed));
+  const int cards = static_cast<int>(envInt("TINSELPARK_SOAK_CARDS", kDefaultCards));
+  const auto seed = static_cast<std::uint64_t>(envInt("TINSELPARK_SOAK_SEED", kDefaultSeed));
   TempFolder folder{"card-soak"};
   fs::create_directories(folder.path);
 

@@ -28,12 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "build-paths.h"
 #include "dev-server-process.h"
 #include "game-run.h"
 #include "platform/core/value.h"
 #include "platform/system/http.h"
 #include "temp-folder.h"
-#include "visual/xvfb.h"
+#include "xvfb.h"
 
 extern char** environ;
 
@@ -484,7 +485,9 @@ TEST_F(KillLoop, EachDailyBonusIsPaidExactlyOnceAcrossKills) {
     ASSERT_TRUE(ended(r)) << r.status;
     bool killed = WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
     killedRuns += killed;
-    if (point.rfind("daily-bonus", 0) == 0) EXPECT_TRUE(killed) << "the bonus was collected and the point reached";
+    if (point.rfind("daily-bonus", 0) == 0) {
+      EXPECT_TRUE(killed) << "the bonus was collected and the point reached";
+    }
     expectStoredFilesReadable(docs);
     for (const Saved& s : r.journal) EXPECT_TRUE(s.coins == paid || s.coins == paid + amount) << s.coins;
     const double cut = coinsOnDisk();

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "../game-engine/fresh-start.h"
+#include "build-paths.h"
 #include "game-engine/bet-manager.h"
 #include "game-engine/collection-manager.h"
 #include "game-engine/config-keys.h"

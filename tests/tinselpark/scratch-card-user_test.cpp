@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/loop.h"
 #include "platform/system/files.h"
+#include "temp-folder.h"
 
 using engine::Section;
 using engine::Value;
@@ -22,20 +23,16 @@ class ScratchCardUser : public ::testing::Test {
     platform::loop().reset();
     engine::loadUserModule();
     platform::setDeviceTimeSeconds(kNow);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tp-record-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     platform::files::setDocumentsFolder(dir_.string());
     engine::globalAppUser = std::make_unique<tinselpark::ScratchCardUser>();
   }
   void TearDown() override {
     engine::loadUserModule();
     platform::resetDeviceTime();
-    std::filesystem::remove_all(dir_);
   }
   engine::User& u() { return *engine::globalAppUser; }
-  std::filesystem::path dir_;
+  TempFolder temp_{std::string("record-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const std::filesystem::path& dir_ = temp_.path;
 };
 
 // Where an expectation looks: a JSON pointer into the record, or one of the fields

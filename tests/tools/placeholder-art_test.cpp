@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "build-paths.h"
 #include "platform/system/files.h"
 
 using namespace placeholder;

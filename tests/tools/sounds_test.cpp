@@ -6,8 +6,10 @@
 #include <regex>
 #include <set>
 
+#include "build-paths.h"
 #include "platform/backend/sdl/mixer-sound.h"
 #include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace placeholder;
 namespace fs = std::filesystem;
@@ -99,10 +101,11 @@ TEST(PlaceholderSounds, MusicIsTensOfSecondsThatJoinWithoutAClickInTheFileToo) {
   EXPECT_LT(std::abs(tune.back()), 0.01f);
 
   // The Ogg file holds exactly the tune's length, so a loop of it joins where the tune does.
-  const fs::path file = fs::temp_directory_path() / ("tp-sounds-" + std::to_string(::getpid()) + ".ogg");
+  TempFolder temp("sounds");
+  fs::create_directories(temp.path);
+  const fs::path file = temp.path / "lobby.ogg";
   ASSERT_TRUE(platform::files::writeAtomic(file.string(), soundFile(lobby)));
   auto decoded = platform::sdl::decodeSound(file.string(), kSoundRate);
-  fs::remove(file);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->channels, 1);
   EXPECT_EQ(decoded->samples.size(), tune.size());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "build-paths.h"
 #include "dev-server.h"
 #include "entry.h"
 #include "game-run.h"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "build-paths.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/chat-window.h"
 #include "game-engine/config-keys.h"
@@ -25,6 +26,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
+#include "temp-folder.h"
 
 namespace fs = std::filesystem;
 using platform::ImageBuffer;
@@ -37,8 +39,6 @@ fs::path buildDir() { return fs::canonical("/proc/self/exe").parent_path().paren
 class DormantViewsDrawn : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("tp-dormant-views-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     platform::loop().reset();
     platform::files::setDocumentsFolder((root / "documents").string());
     engine::resetModules();
@@ -75,7 +75,6 @@ class DormantViewsDrawn : public ::testing::Test {
     platform::Display::instance().setImageDecoder(nullptr);
     platform::Display::instance().setAssetRoot(".");
     platform::LogCapture::setQuiet(false);
-    fs::remove_all(root);
   }
   // Renders the display and keeps the frame under the name.
   ImageBuffer shot(const std::string& name) {
@@ -98,7 +97,8 @@ class DormantViewsDrawn : public ::testing::Test {
     return config[key];
   }
 
-  fs::path root;
+  TempFolder temp{"dormant-views"};
+  const fs::path& root = temp.path;
   platform::Handle<platform::Group> scene;
   std::unique_ptr<platform::sdl::Window> window;
   std::unique_ptr<platform::sdl::TreeRenderer> renderer;

@@ -25,17 +25,16 @@
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
 #include "process-state.h"
+#include "temp-folder.h"
 
 namespace visualtest {
 
 class DrawnPopup : public ::testing::Test {
  protected:
   // `tag` names the test's own folder; its documents live in root / "documents".
-  explicit DrawnPopup(std::string tag) : tag_(std::move(tag)) {}
+  explicit DrawnPopup(const std::string& tag) : temp_(tag) {}
 
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("tp-" + tag_ + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
     testsupport::resetProcessState();
     platform::files::setDocumentsFolder((root / "documents").string());
     for (const engine::Module* m : {&engine::kUiModule, &engine::kPlayerSavesModule, &engine::kUserModule})
@@ -59,19 +58,19 @@ class DrawnPopup : public ::testing::Test {
     renderer.reset();
     window.reset();
     testsupport::resetProcessState();
-    std::filesystem::remove_all(root);
   }
   platform::ImageBuffer frame() {
     renderer->render(platform::Display::instance());
     return platform::sdl::readPixels(window->renderer());
   }
 
-  std::filesystem::path root;
+ private:
+  TempFolder temp_;
+
+ protected:
+  const std::filesystem::path& root = temp_.path;
   std::unique_ptr<platform::sdl::Window> window;
   std::unique_ptr<platform::sdl::TreeRenderer> renderer;
-
- private:
-  std::string tag_;
 };
 
 }  // namespace visualtest

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 
+#include "build-paths.h"
 #include "display-texts.h"
 #include "platform/core/value.h"
 #include "platform/system/image-buffer.h"

@@ -17,6 +17,7 @@
 #include "platform/system/files.h"
 #include "program-run.h"
 #include "sounds.h"
+#include "temp-folder.h"
 #include "tinselpark/card-scene-fixture.h"
 
 using namespace platform;
@@ -67,7 +68,6 @@ int count(const LogCapture& logs, const std::string& fragment) {
 class MixerSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tp-sound-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     wav_ = (dir_ / "click.wav").string();
     ASSERT_TRUE(files::writeAtomic(wav_, wavBytes()));
@@ -79,13 +79,13 @@ class MixerSound : public ::testing::Test {
   void TearDown() override {
     setSoundSystem(nullptr);
     Display::instance().setAssetRoot(".");
-    std::filesystem::remove_all(dir_);
   }
   void open() {
     setSoundSystem(sdl::openSound([](const std::string& p) { return Display::instance().assetFile(p); }));
     sdl::settleSound();
   }
-  std::filesystem::path dir_;
+  TempFolder temp_{"sound"};
+  const std::filesystem::path& dir_ = temp_.path;
   std::string wav_, music_;
 };
 

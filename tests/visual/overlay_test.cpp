@@ -13,6 +13,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/photo-picker.h"
+#include "temp-folder.h"
 
 using namespace platform;
 using namespace platform::sdl;
@@ -71,7 +72,8 @@ TEST_F(OverlayTest, CancelableDialogClosesOnATouchOutside) {
 }
 
 TEST_F(OverlayTest, PickerShowsThumbnailsAndPicksByTouch) {
-  fs::path root = fs::temp_directory_path() / ("tp-overlay-" + std::to_string(::getpid()));
+  TempFolder temp("overlay");
+  const fs::path& root = temp.path;
   fs::create_directories(root / "pictures");
   files::setDocumentsFolder((root / "docs").string());
   photos::setPicturesFolder((root / "pictures").string());
@@ -100,5 +102,4 @@ TEST_F(OverlayTest, PickerShowsThumbnailsAndPicksByTouch) {
   loop().advance(20);
   EXPECT_TRUE(picked);
   EXPECT_FALSE(overlay_.active());
-  fs::remove_all(root);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "build-paths.h"
 #include "game-engine/application-globals.h"
 #include "game-engine/device-helpers.h"
 #include "game-engine/modules.h"
@@ -16,6 +17,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/image-decoder.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -36,8 +38,6 @@ class PopupEffectVisual : public ::testing::Test {
     d.setScreen(480, 320, 480, 320);
     d.setImageDecoder(std::make_shared<BufferImageDecoder>());
     d.setTextMeasurer(std::make_shared<TtfTextMeasurer>());
-    root = fs::temp_directory_path() / ("tp-visual-popup-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     solid("panel.png", 300, 200, 40, 60, 160);
     solid("button.png", 120, 40, 40, 200, 40);
     // The committed sparkles with a plain white texture of their own.
@@ -58,7 +58,6 @@ class PopupEffectVisual : public ::testing::Test {
     Display::instance().reset();
     Display::instance().setImageDecoder(nullptr);
     Display::instance().setAssetRoot(".");
-    fs::remove_all(root);
   }
   void solid(const std::string& name, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     ImageBuffer img(w, h);
@@ -80,7 +79,8 @@ class PopupEffectVisual : public ::testing::Test {
     return n;
   }
 
-  fs::path root;
+  TempFolder temp{"visual-popup"};
+  const fs::path& root = temp.path;
   std::unique_ptr<sdl::Window> window;
   std::unique_ptr<sdl::TreeRenderer> renderer;
 };

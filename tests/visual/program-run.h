@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "artefacts.h"
+#include "build-paths.h"
 #include "dev-server.h"
-#include "entry.h"
 #include "game-run.h"
 #include "game-engine/application.h"
 #include "game-engine/modules.h"
-#include "platform/backend/shared/program.h"
 #include "platform/core/loop.h"
 #include "platform/display/display.h"
 #include "platform/system/dialogs.h"
@@ -39,9 +38,7 @@ class ProgramRun : public ::testing::Test {
     server.reset();
     server = std::make_unique<devserver::DevServer>(serverOptions);
     ASSERT_TRUE(server->start());
-    platform::Value settings = gametest::developmentSettings(server->port(), server->socialPort());
-    settings["protected_storage"] = folder / "vault.json";
-    ASSERT_TRUE(platform::files::writeAtomic(folder / "settings.json", settings.dump()));
+    ASSERT_TRUE(gametest::writeDevelopmentSettings(folder.path, server->port(), server->socialPort()));
   }
   void TearDown() override {
     testsupport::resetProcessState();
@@ -61,24 +58,15 @@ class ProgramRun : public ::testing::Test {
   std::string run(const std::string& documents, const std::string& seconds, const std::string& shot,
                   const std::vector<std::string>& extra = {}, const std::function<void()>& atEnd = {},
                   const std::function<void()>& started = {}) {
-    testsupport::resetProcessState();  // the program reads its settings file afresh
     std::string path = (artefacts() / shot).string();
     std::vector<std::string> args = {"--run-for", seconds, "--settings", folder / "settings.json", "--documents",
                                      folder / documents, "--screenshot", path};
     args.insert(args.end(), extra.begin(), extra.end());
-    int rc = platform::runProgram(
-        args,
-        [&](const platform::ProgramOptions&) {
-          tinselpark::loadEntryModule();
-          tinselpark::entryMain();
-          if (started) started();
-        },
-        [&] {
-          scenePath = engine::sceneManager ? engine::sceneManager->currentPath() : std::string();
-          dialogOpen = platform::dialogs::top() != nullptr;
-          if (atEnd) atEnd();
-          tinselpark::entryEnd();
-        });
+    int rc = gametest::runGame(args, started, [&] {
+      scenePath = engine::sceneManager ? engine::sceneManager->currentPath() : std::string();
+      dialogOpen = platform::dialogs::top() != nullptr;
+      if (atEnd) atEnd();
+    });
     EXPECT_EQ(rc, 0);
     return path;
   }

@@ -13,6 +13,7 @@
 #include "platform/system/files.h"
 #include "platform/system/image-buffer.h"
 #include "platform/system/settings.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -23,12 +24,10 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::resetAll();
-    dir_ = fs::temp_directory_path() / ("tp-program-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
     platform::resetAll();
-    fs::remove_all(dir_);
   }
   std::string path(const std::string& name) { return (dir_ / name).string(); }
   void write(const std::string& name, const std::string& text) { ASSERT_TRUE(files::writeAtomic(path(name), text)); }
@@ -51,7 +50,8 @@ class Program : public ::testing::Test {
     };
   }
 
-  fs::path dir_;
+  TempFolder temp_{"program"};
+  const fs::path& dir_ = temp_.path;
   std::vector<TouchPhase> phases_;
   int answered_ = -1;
   std::string documents_;

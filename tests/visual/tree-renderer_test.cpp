@@ -439,7 +439,8 @@ TEST_F(TreeRendererTest, MaskedCoverIsTransparentWhereStamped) {
 // The window's renderer and the software canvas (which draws a system's particles in a
 // layer of its own) show the same particles.
 TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
-  auto dir = std::filesystem::temp_directory_path() / ("tp-particles-" + std::to_string(::getpid()));
+  TempFolder temp("particles");
+  const auto& dir = temp.path;
   std::filesystem::create_directories(dir / "effects");
   ImageBuffer dot(8, 8);
   dot.fill(255, 255, 255, 255);
@@ -505,7 +506,6 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
     Display::instance().reset();
   }
   Display::instance().setAssetRoot(".");
-  std::filesystem::remove_all(dir);
 }
 
 // A faded text shows the same on the window's renderer and on the software canvas, to

@@ -99,13 +99,13 @@ class CurlTransport : public Transport {
   std::unique_ptr<Impl> impl_;
 };
 
-// Records every request and answers from a script: queued replies in order first, then
-// the reply of the longest matching URL prefix, else "no reply". Replies come on the
-// next frame, or wait for reply() while holding.
 // The curl transport's time-outs as the settings ask ("http_timeout", in seconds, caps
 // every request's connect and total time).
 CurlTransport::Options optionsFromSettings();
 
+// Records every request and answers from a script: queued replies in order first, then
+// the reply of the longest matching URL prefix, else "no reply". Replies come on the
+// next frame, or wait for reply() while holding.
 class FakeTransport : public Transport {
  public:
   struct Sent {

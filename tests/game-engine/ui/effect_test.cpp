@@ -1,5 +1,6 @@
 #include "game-engine/ui/effect.h"
 
+#include "build-paths.h"
 #include "game-engine/layer-names.h"
 #include "widget-fixture.h"
 

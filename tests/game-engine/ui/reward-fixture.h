@@ -3,7 +3,7 @@
 // and a server catalogue that records the calls instead of sending them.
 #include <vector>
 
-#include "../../display-texts.h"
+#include "display-texts.h"
 #include "game-engine/api-manager.h"
 #include "game-engine/layer-names.h"
 #include "game-engine/player-saves.h"

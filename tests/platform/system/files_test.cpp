@@ -68,13 +68,17 @@ TEST_F(Files, FailingWriteLeavesTheOldFileWholeAndLogsWhy) {
   for (const Case& c : {Case{"config.dat", dir / ("config.dat.tmp" + std::to_string(::getpid())), true},
                         Case{"folder.dat", dir / "folder.dat", false}}) {
     SCOPED_TRACE(c.name);
-    if (c.hadFile) ASSERT_TRUE(files::write("", c.name, "old contents"));
+    if (c.hadFile) {
+      ASSERT_TRUE(files::write("", c.name, "old contents"));
+    }
     fs::create_directory(c.blocker);
     LogCapture cap;
     LogCapture::setQuiet(true);
     EXPECT_FALSE(files::write("", c.name, "new"));
     LogCapture::setQuiet(false);
-    if (c.hadFile) EXPECT_EQ(*files::read("", c.name), "old contents");
+    if (c.hadFile) {
+      EXPECT_EQ(*files::read("", c.name), "old contents");
+    }
     std::string reason = std::strerror(EISDIR);
     EXPECT_TRUE(cap.contains("error opening file for write\t" + (dir / c.name).string() + "\t" + reason)) << cap.text();
     EXPECT_FALSE(fs::exists(dir / ("folder.dat.tmp" + std::to_string(::getpid()))));

@@ -65,12 +65,11 @@ TEST(ImageBuffer, PngRoundTrip) {
       p[2] = 7;
       p[3] = static_cast<std::uint8_t>(40 + x * 100);
     }
-  auto dir = std::filesystem::temp_directory_path() / ("tp-image-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "round.png").string();
+  TempFolder dir("image");
+  std::filesystem::create_directories(dir.path);
+  std::string path = dir / "round.png";
   ASSERT_TRUE(writePng(img, path));
   auto back = loadImageFile(path);
-  std::filesystem::remove_all(dir);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width, 3);
   EXPECT_EQ(back->height, 2);

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/system/files.h"
+#include "temp-folder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -18,7 +19,6 @@ class PhotoPicker : public ::testing::Test {
   void SetUp() override {
     loop().reset();
     photos::reset();
-    root_ = fs::temp_directory_path() / ("tp-picker-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "pictures");
     files::setDocumentsFolder((root_ / "docs").string());
     photos::setPicturesFolder((root_ / "pictures").string());
@@ -30,14 +30,14 @@ class PhotoPicker : public ::testing::Test {
   }
   void TearDown() override {
     photos::reset();
-    fs::remove_all(root_);
   }
   bool open(OwnerId owner = kNoOwner) {
     return photos::show(
         photos::Source::PhotoLibrary, [this](const std::string& p) { ready_.push_back(p); },
         [this](bool with) { dismissed_.push_back(with); }, owner);
   }
-  fs::path root_;
+  TempFolder temp_{"picker"};
+  const fs::path& root_ = temp_.path;
   std::vector<std::string> ready_;
   std::vector<bool> dismissed_;
 };

@@ -405,7 +405,12 @@ class MixerSound : public SilentSoundSystem {
       s.clip = it->second;  // decoded once per file
       if (s.clip->decoded && !s.clip->pcm && !s.clip->streams) core_->cannotLoad(path);
     } else {
+      // A clip starts with only its file, the rest as its defaults say (GCC 12 warns of
+      // every member left out of an aggregate, though it value-initialises them).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
       s.clip = core_->clips[*file] = std::make_shared<Clip>(Clip{*file});
+#pragma GCC diagnostic pop
       // While the device opens, it decodes what was loaded; without one nothing is.
       if (core_->state == Core::Device::Open)
         SoundThread::get().post([core = core_, clip = s.clip] { decodeClip(core, clip); });

@@ -31,7 +31,9 @@ TEST(TtfTextMeasurer, OneFaceAFileMeasuresAtEverySizeAsAFaceOpenedAtThatSize) {
                             std::pair{bold, 14}, std::pair{regular, 30}}) {
     TTF_Font* shared = openTtfFont(file, size);
     ASSERT_TRUE(shared);
-    if (file == regular) EXPECT_EQ(shared, face) << "one face for every size of a file";
+    if (file == regular) {
+      EXPECT_EQ(shared, face) << "one face for every size of a file";
+    }
     TTF_Font* alone = TTF_OpenFont(file.c_str(), size);
     ASSERT_TRUE(alone);
     EXPECT_EQ(metricsOf(shared, text), metricsOf(alone, text)) << file << " " << size;

@@ -1,7 +1,7 @@
 #pragma once
 // An X server of the caller's own: Xvfb on a free display, which it reports through
 // -displayfd; DISPLAY is set to it. Audio goes to SDL's dummy driver. Shared by the
-// visual tests and the start benchmarks.
+// visual tests, the kill loop and the benchmarks that open the game's window.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>

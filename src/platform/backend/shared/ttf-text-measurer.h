@@ -27,7 +27,7 @@ class FontMapping {
 // drawing share it, as each open face holds its own tables and caches. nullptr (logged
 // once) when the file cannot be opened.
 TTF_Font* openTtfFont(const std::string& file, int pixelSize);
-// Closes every font opened so (at exit).
+// Closes every font opened so far (the end of a run, a fresh start).
 void closeTtfFonts();
 
 class TtfTextMeasurer : public TextMeasurer {

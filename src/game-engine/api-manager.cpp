@@ -19,8 +19,17 @@ using platform::log;
 
 std::unique_ptr<ApiManager> apiManager;
 
+namespace {
+// Stands in for the player before there is one; made afresh each start, as its record
+// takes the start's defaults and the calls write into it.
+std::unique_ptr<User> fallbackUser;
+}  // namespace
+
 constinit const Module kApiManagerModule{"game-engine/api-manager", {&kRequestManagerModule, &kDeviceHelpersModule},
-                                         [] { apiManager.reset(); }};
+                                         [] {
+                                           apiManager.reset();
+                                           fallbackUser.reset();
+                                         }};
 
 namespace {
 
@@ -29,8 +38,9 @@ std::string app() { return RequestManager::appId ? RequestManager::appId() : KOR
 std::string seg(const Value& piece) { return RequestManager::pathSegment(platform::scalarText(piece)); }
 
 User& player() {
-  static User fallback;
-  return globalAppUser ? *globalAppUser : fallback;
+  if (globalAppUser) return *globalAppUser;
+  if (!fallbackUser) fallbackUser = std::make_unique<User>();
+  return *fallbackUser;
 }
 std::optional<std::string> userId() { return player().getUserId(); }
 Value userIdValue() {

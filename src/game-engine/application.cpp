@@ -46,7 +46,7 @@ void endRun() {
 
 void load() {
   endRun();
-  addReset(&endRun);
+  addReset(&endRun);  // for a run made without init(), as tests make them
   firstSessionComplete = false;
   realViewWidth = realViewHeight = 0;
   upgradeUrl.clear();
@@ -147,6 +147,9 @@ void Application::init() {
 
   sceneManager = std::make_unique<platform::SceneManager>(1000);
   popupManager = std::make_unique<PopupManager>();
+  // Registered again as the run starts, so that at a reset the run ends before any
+  // module's state goes, also that of the modules loaded after this one.
+  addReset(&endRun);
 
   initLayers();
   initLevels();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/core/reset.h"
@@ -9,6 +10,8 @@
 namespace engine {
 
 namespace {
+using platform::ResetLayer;
+
 std::vector<std::string>& order() {
   static std::vector<std::string> o;
   return o;
@@ -21,14 +24,18 @@ std::vector<std::string>& duplicates() {
   static std::vector<std::string> d;
   return d;
 }
-std::vector<std::function<void()>>& extraResets() {
-  static auto* r = new std::vector<std::function<void()>>();
-  return *r;
-}
-// The loaded modules that have a load step, in the order the steps ran.
-std::vector<const Module*>& loadResets() {
-  static auto* r = new std::vector<const Module*>();
-  return *r;
+// The registry's forgetting of every load is registered before the first load step, so
+// it runs after all of them.
+bool forgetRegistered = false;
+
+void forgetLoads() {
+  order().clear();
+  definitions().clear();
+  duplicates().clear();
+  // What registered while the engine reset (a load step run as a reset registers again)
+  // is redone by the next start's loads.
+  platform::takeResetsOnce(ResetLayer::Engine, [](const std::string&) { return true; });
+  forgetRegistered = false;
 }
 }  // namespace
 
@@ -38,6 +45,10 @@ bool isModuleLoaded(std::string_view path) {
 }
 
 void requireModule(const Module& m) {
+  if (!forgetRegistered) {
+    forgetRegistered = true;
+    platform::addResetOnce(ResetLayer::Engine, "modules", &forgetLoads);
+  }
   auto [it, added] = definitions().try_emplace(std::string(m.path), &m);
   if (!added && it->second != &m) {
     platform::log("module defined twice", m.path);
@@ -49,7 +60,7 @@ void requireModule(const Module& m) {
   for (const Module* dep : m.requires_) requireModule(*dep);
   if (m.load) {
     m.load();
-    loadResets().push_back(&m);
+    platform::addResetOnce(ResetLayer::Engine, std::string(m.path), m.load);
   }
 }
 
@@ -57,37 +68,21 @@ const std::vector<std::string>& moduleLoadOrder() { return order(); }
 
 const std::vector<std::string>& duplicateModuleDefinitions() { return duplicates(); }
 
-void resetModules() {
-  order().clear();
-  definitions().clear();
-  duplicates().clear();
-  extraResets().clear();
-  loadResets().clear();
-}
+void resetModules() { forgetLoads(); }
 
-void addReset(std::function<void()> fn) { extraResets().push_back(std::move(fn)); }
+void addReset(std::function<void()> fn) { platform::addResetOnce(ResetLayer::Engine, "", std::move(fn)); }
 
-void resetAll() {
-  // Moved out first: the resets may load or register again, which the next start redoes.
-  auto extras = std::move(extraResets());
-  auto loads = std::move(loadResets());
-  extraResets().clear();
-  loadResets().clear();
-  for (auto it = extras.rbegin(); it != extras.rend(); ++it) (*it)();
-  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)->load();
-  resetModules();
-}
+void resetAll() { platform::resetLayer(ResetLayer::Engine); }
 
 void resetModules(std::span<const Module* const> modules) {
   auto named = [&](std::string_view path) {
     return std::any_of(modules.begin(), modules.end(), [&](const Module* m) { return m->path == path; });
   };
-  // Moved out first: the registry is consistent before any reset runs, so a reset that
+  // Taken out first: the registry is consistent before any reset runs, so a reset that
   // requests one of them loads it afresh.
-  std::vector<const Module*> loads;
-  platform::moveOutIf(loadResets(), loads, [&](const Module* m) { return named(m->path); });
+  auto loads = platform::takeResetsOnce(ResetLayer::Engine, [&](const std::string& name) { return named(name); });
   std::erase_if(order(), [&](const std::string& path) { return named(path); });
-  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)->load();
+  for (auto it = loads.rbegin(); it != loads.rend(); ++it) (*it)();
 }
 
 void resetModule(const Module& m) {

@@ -30,15 +30,14 @@ const std::vector<std::string>& duplicateModuleDefinitions();
 // Forgets every load, so the next requests run the load steps again. Nothing runs.
 void resetModules();
 
-// Process state of the engine. A module's load step gives its globals their initial
-// values, so it is the module's reset too: each module registers it as it loads. What
-// must end before the globals are dropped (a scene, an object that saves as it goes) a
-// load step registers with addReset; it runs once, at the next resetAll().
+// Process state of the engine, in the engine's layer of platform::resetAll(). A module's
+// load step gives its globals their initial values, so it is the module's reset too:
+// each module registers it as it loads. What must end before the globals are dropped (a
+// scene, an object that saves as it goes) a load step registers with addReset. Both run
+// once, at the next reset of the engine, the latest registered first; then every load is
+// forgotten, so the next requests load afresh.
 void addReset(std::function<void()> fn);
-// A fresh start of the engine: the resets added by load steps, then the load steps of
-// every loaded module, each list the latest first; then every load is forgotten, so the
-// next requests load afresh. The services and the platform reset after the engine
-// (services::resetAll(), platform::resetAll()).
+// The engine's layer alone (the services and the platform reset after it).
 void resetAll();
 
 // A fresh start of some modules while the rest of the engine runs on (the debug reset

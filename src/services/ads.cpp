@@ -41,10 +41,7 @@ bool SimulatedVideos::play(const std::string& place, const RewardListener& liste
       },
       1, owner_.id);
   dialog_ = platform::dialogs::show("Rewarded Video", "A video is playing (" + place + ")", {"Close"}, true,
-                                    [this, alive = std::weak_ptr<bool>(alive_)](const platform::dialogs::Result&) {
-                                      if (!alive.expired()) closeEarly();
-                                    },
-                                    owner_.id);
+                                    [this](const platform::dialogs::Result&) { closeEarly(); }, owner_.id);
   return true;
 }
 

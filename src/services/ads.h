@@ -83,8 +83,7 @@ class SimulatedVideos {
   bool playing_ = false;
   platform::TimerId end_ = 0;
   std::uint64_t dialog_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // its dialog may outlive it
-  LoopWork owner_;
+  LoopWork owner_;  // its dialog may outlive it: the answer is dropped with the owner
 };
 
 class SimulatedAdNetwork : public AdNetwork {

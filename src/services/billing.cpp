@@ -79,12 +79,11 @@ void SimulatedStore::post(std::function<void()> report) {
 }
 
 void SimulatedStore::confirm(const std::string& productId, std::function<void(Answer)> done) {
-  std::weak_ptr<bool> alive = alive_;
+  // Under the store's owner: a store that went away meanwhile hears no answer.
   platform::dialogs::show(
       "Confirm Your In-App Purchase", "Do you want to buy " + productId + "?\n[Environment: Sandbox]",
       {"Buy", "Fail", "Cancel"}, true,
-      [alive, done = std::move(done)](const platform::dialogs::Result& r) {
-        if (alive.expired()) return;  // the store went away meanwhile
+      [done = std::move(done)](const platform::dialogs::Result& r) {
         done(r.index == 1 ? Answer::Buy : r.index == 2 ? Answer::Fail : Answer::Cancel);
       },
       owner_.id);

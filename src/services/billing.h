@@ -136,7 +136,6 @@ class SimulatedStore : public Billing {
  private:
   std::string fileName_;
   bool started_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class SimulatedAppStore : public SimulatedStore {

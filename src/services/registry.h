@@ -3,14 +3,13 @@
 // `static std::unique_ptr<T> makeSimulator()`; get<T>() makes it on first use. Tests
 // install recording fakes with set<T>(), and set<T>(nullptr) models a system where the
 // service is missing (get<T>() then gives nullptr; callers check).
-#include <functional>
 #include <memory>
-#include <vector>
+
+#include "platform/core/reset.h"
 
 namespace services {
 
 namespace detail {
-void addResetter(std::function<void()> fn);
 template <typename T>
 struct Slot {
   std::unique_ptr<T> service;
@@ -18,7 +17,7 @@ struct Slot {
   static Slot& instance() {
     static Slot* s = [] {
       auto* slot = new Slot();  // never destroyed: callbacks may outlive statics
-      addResetter([slot] {
+      platform::addReset(platform::ResetLayer::Services, "services", [slot] {
         auto old = std::move(slot->service);  // destroyed once the slot is consistent
         slot->service = nullptr;
         slot->chosen = false;
@@ -60,7 +59,8 @@ void setMissing() {
   slot.chosen = true;
 }
 
-// Every slot back to its simulator, made afresh on next use (tests).
+// Every slot back to its simulator, made afresh on next use: the services' layer of
+// platform::resetAll() alone (tests of the services).
 void resetAll();
 
 }  // namespace services

@@ -117,13 +117,15 @@ void LeaderboardScene::onCreate(const Value&) {
   selectedType = LeaderboardType::CARDS;
   leaderViews.clear();
 
-  // The completions outlive a scene that ends before its replies.
-  std::weak_ptr<bool> alive = alive_;
+  // The completions outlive a scene that ends before its replies: each is tied to this
+  // scene's owner and reaches the scene only while it is the one on show.
+  auto whileShown = [owner = owner()](void (LeaderboardScene::*received)(bool)) {
+    return [owner, received](bool ok) {
+      if (auto* scene = currentLeaderboardScene(); scene && scene->owner() == owner) (scene->*received)(ok);
+    };
+  };
   engine::AchievementManager::getGlobalLeaderboards(namesOf(boardTypes_[LeaderboardScope::GLOBAL]),
-                                                    [this, alive](bool ok) {
-                                                      if (!alive.expired()) leaderboardRequestReceived(ok);
-                                                    },
-                                                    group());
+                                                    whileShown(&LeaderboardScene::leaderboardRequestReceived), group());
   std::vector<std::string> ids;
   if (engine::globalAppUser) {
     Value friends = engine::deepCopy(engine::globalAppUser->getFriends());
@@ -132,9 +134,7 @@ void LeaderboardScene::onCreate(const Value&) {
     if (auto id = engine::globalAppUser->getUserId()) ids.push_back(*id);
   }
   engine::AchievementManager::getSocialLeaderboards(namesOf(boardTypes_[LeaderboardScope::SOCIAL]), ids,
-                                                    [this, alive](bool ok) {
-                                                      if (!alive.expired()) socialLeaderboardRequestReceived(ok);
-                                                    },
+                                                    whileShown(&LeaderboardScene::socialLeaderboardRequestReceived),
                                                     group());
 
   auto close = engine::createButton(engine::KORVANEL_PROFILE_CLOSE_BUTTON_FILE, engine::KORVANEL_PROFILE_CLOSE_BUTTON_FILE,
@@ -148,7 +148,6 @@ void LeaderboardScene::onCreate(const Value&) {
 void LeaderboardScene::onEnd() {
   for (auto& c : countdowns) c->stop();
   countdowns.clear();
-  alive_.reset();
   if (shown == this) shown = nullptr;
   if (auto g = group().lock())
     while (!g->children().empty()) g->children().back()->remove();

@@ -67,7 +67,6 @@ class LeaderboardScene : public platform::Scene {
                                             double height, const View& into = {});
   std::map<std::string, std::map<std::string, std::string>> boardTypes_;  // scope -> name -> type
   double px_ = 0, py_ = 0;                                                 // the pedestals' centre
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The scene on show, if it is this one.

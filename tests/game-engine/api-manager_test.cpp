@@ -21,11 +21,17 @@ const std::string kHost = "https://api.maker.test/v1/";
 class ApiManager : public ::testing::Test {
  protected:
   void SetUp() override {
+    start();
+    engine::globalAppUser = std::make_unique<engine::User>();
+  }
+  // A start of the process, with no player yet.
+  void start() {
     testsupport::resetProcessState();
     // The build settings load first, as in the game: they give the app id of the paths.
     engine::requireModule(kAppConfigModule);
     engine::requireModule(engine::kUserModule);
     engine::requireModule(engine::kRequestManagerModule);
+    engine::requireModule(engine::kApiManagerModule);
     auto fake = std::make_unique<http::FakeTransport>();
     transport = fake.get();
     http::setTransport(std::move(fake));
@@ -33,7 +39,6 @@ class ApiManager : public ::testing::Test {
       return name == "HOST_NAME" ? kHost : std::string();
     };
     engine::RequestManager::sessionToken = [] { return std::optional<std::string>("tok"); };
-    engine::globalAppUser = std::make_unique<engine::User>();
     api = std::make_unique<engine::ApiManager>();
   }
   void TearDown() override { testsupport::resetProcessState(); }
@@ -174,6 +179,18 @@ TEST_F(ApiManager, CallsWithoutAUserId) {
   EXPECT_EQ(transport->last()->request.url, kHost + "users/error?app_id=quintarels&session=tok");
   api->setToken("t");
   EXPECT_EQ(transport->last()->request.url, kHost + "users/error/device/token?app_id=quintarels");
+}
+
+// Before there is a player the calls send a stand-in's record: the one of this start.
+TEST_F(ApiManager, ThePlayersStandInIsMadeAfreshEachStart) {
+  auto sentPicture = [&](const char* picture) {
+    start();
+    engine::User::recordDefaults = [picture] { return engine::RecordDefaults{"1.0", "app", "cards", picture}; };
+    api->buyGift("g1", "p2");
+    return platform::parseJson(transport->last()->request.body)["from_user_picture"];
+  };
+  EXPECT_EQ(sentPicture("first.png"), "first.png");
+  EXPECT_EQ(sentPicture("second.png"), "second.png");
 }
 
 TEST_F(ApiManager, OwnLoggingCallsLogTheirReply) {

@@ -240,6 +240,21 @@ TEST_F(LeaderboardScene, TheCountdownsReadTheServerClockAndEndInCountingResults)
   EXPECT_EQ(countdown(day), "Counting Results");
 }
 
+// Replies that come after their scene ended reach no scene; the boards are kept.
+TEST_F(LeaderboardScene, RepliesAfterTheSceneEndedReachNoScene) {
+  engine::sceneManager->show(tinselpark::SOCIAL_SCENE_PATH);
+  platform::loop().advance(20);
+  ASSERT_NE(tinselpark::currentLeaderboardScene(), nullptr);
+  ASSERT_TRUE(platform::http::transport().inFlight() > 0);
+  engine::sceneManager->show(tinselpark::LOBBY_SCENE_PATH);
+  platform::loop().advance(20);
+  ASSERT_EQ(tinselpark::currentLeaderboardScene(), nullptr);
+  settle();
+  platform::loop().advance(20);
+  EXPECT_EQ(engine::sceneManager->currentPath(), tinselpark::LOBBY_SCENE_PATH);
+  EXPECT_TRUE(engine::AchievementManager::getReceivedLeaderboards());
+}
+
 TEST_F(LeaderboardScene, AFailedFetchEndsItsBusyIndicatorAndDrawsTheBoardsHeldFromBefore) {
   devserver::Fault drop;
   drop.kind = devserver::FaultKind::Drop;

@@ -116,6 +116,23 @@ TEST_F(SimulatedStores, GooglePlayKeepsAPurchaseOwnedUntilConsumed) {
   EXPECT_TRUE(platform::parseJson(store.getOwnedPurchases())["purchaseData"].empty());
 }
 
+// The confirm dialog stays open when its store goes; its answer then reaches nobody.
+TEST_F(SimulatedStores, AStoreThatWentAwayHearsNoAnswerOfItsDialog) {
+  int reports = 0;
+  services::Billing::Listeners l;
+  l.transaction = [&](const Value&) { ++reports; };
+  {
+    services::SimulatedAppStore store;
+    store.setListeners(l);
+    store.requestPayment("coins");
+  }
+  ASSERT_TRUE(platform::dialogs::top());
+  EXPECT_TRUE(platform::dialogs::answer(1));
+  platform::loop().advance(20);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(platform::loop().queuedCount(), 0u);
+}
+
 TEST_F(SimulatedStores, AmazonReportsUntilConfirmedAndRefundsAnOrderOnce) {
   std::vector<Value> seen;
   services::Billing::Listeners l;

@@ -93,9 +93,13 @@ TEST_F(SimulatedAdNetwork, ReplacedWhilePlayingLeavesNothingBehind) {
   loop().advance(1100);
   ads.showRewardedVideo("IAP Store");
   set<AdNetwork>(std::make_unique<FakeAdNetwork>());
+  // Its dialog stays open; closing it reaches nothing of the network that went.
+  ASSERT_TRUE(platform::dialogs::top());
+  EXPECT_TRUE(platform::dialogs::answer(1));
   loop().advance(5000);
   EXPECT_EQ(rewards, 0);
   EXPECT_EQ(loop().timerCount(), 0u);
+  EXPECT_EQ(loop().queuedCount(), 0u);
 }
 
 using SimulatedVideoNetwork = ServiceTest;

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh start of the whole process state: the engine first, as what it holds may still
-// reach the services and the platform as it goes.
+// A fresh start of the whole process state, as the registry runs it: the engine first, as
+// what it holds may still reach the services and the platform as it goes.
 #include "game-engine/modules.h"
 #include "platform/core/reset.h"
 #include "platform/system/dialogs.h"
@@ -11,13 +11,10 @@ namespace testsupport {
 // The whole process state of a test below the engine (the services' own tests).
 inline void resetServicesAndPlatform() {
   services::resetAll();
-  platform::resetAll();
+  platform::resetLayer(platform::ResetLayer::Platform);
 }
 
-inline void resetProcessState() {
-  engine::resetAll();
-  resetServicesAndPlatform();
-}
+inline void resetProcessState() { platform::resetAll(); }
 
 // The run ends as the process dies: the engine's state goes, nothing is saved on the way
 // out, and no dialog stays open. The rest is left for the test to look at (what the run
@@ -34,7 +31,8 @@ inline void endRun() {
 // quiet log).
 inline void newProcessOnSameDevice() {
   engine::resetAll();
-  platform::resetAll({"settings", "files", "device", "clock", "reachability", "http", "links", "random", "log"});
+  platform::resetLayer(platform::ResetLayer::Platform,
+                       {"settings", "files", "device", "clock", "reachability", "http", "links", "random", "log"});
 }
 
 }  // namespace testsupport

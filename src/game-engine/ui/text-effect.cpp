@@ -17,8 +17,12 @@ namespace display = platform::display;
 using platform::Handle;
 using platform::Text;
 
+namespace {
+void endAllCounts();
+}  // namespace
+
 constinit const Module kTextEffectModule{"game-engine/ui/text-effect", {&kDisplayHelpersModule, &kSoundManagerModule},
-                                         nullptr};
+                                         &endAllCounts};
 
 namespace {
 
@@ -49,33 +53,41 @@ std::optional<long long> shown(const Handle<Text>& text) {
   return t ? asNumber(t->text()) : std::nullopt;
 }
 
-// The count running on each text, so that a new one ends it.
+// The count running on each text, so that a new one ends it. Keyed by the text's own
+// weak handle: a text made where a gone one was is another key.
 struct Count {
   platform::TimerId timer = 0;
   std::string written;  // what the count last showed
 };
-std::map<const Text*, Count>& counts() {
-  static std::map<const Text*, Count> c;
+using TextKey = std::weak_ptr<Text>;
+using Counts = std::map<TextKey, Count, std::owner_less<TextKey>>;
+Counts& counts() {
+  static Counts c;
   return c;
 }
 
-void endCount(const Text* t) {
+void endCount(const TextKey& t) {
   auto it = counts().find(t);
   if (it == counts().end()) return;
   platform::loop().cancelTimer(it->second.timer);
   counts().erase(it);
 }
 
+void endAllCounts() {
+  auto all = std::exchange(counts(), {});
+  for (auto& [text, c] : all) platform::loop().cancelTimer(c.timer);
+}
+
 void count(const Handle<Text>& text, const platform::Value& targetValue, int direction, double period) {
   auto t = text.lock();
   if (!t) return;
-  endCount(t.get());
+  endCount(t);
   auto from = asNumber(t->text());
   auto target = asNumber(targetValue);
   if (!from || !target) return;
   long long steps = (*target - *from) * direction;
   if (steps <= 0) return;
-  const Text* key = t.get();
+  TextKey key = t;
   Handle<Text> h = text;
   long long goal = *target;
   auto tick = [h, key, goal, direction] {

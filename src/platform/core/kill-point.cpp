@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "platform/core/reset.h"
+
 namespace platform {
 
 namespace {
@@ -12,9 +14,13 @@ struct Counts {
   std::string setting;
   std::map<std::string, long, std::less<>> passed;
 };
+// A fresh start counts from 0 again, as a new process does.
 Counts& counts() {
-  static Counts c;
-  return c;
+  static Counts* c = [] {
+    addReset("kill points", [] { renew(counts()); });
+    return new Counts();
+  }();
+  return *c;
 }
 }  // namespace
 

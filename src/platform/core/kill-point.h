@@ -2,7 +2,8 @@
 // A test hook for crash tests: the setting TINSELPARK_KILL_AT="NAME:N" (environment)
 // ends the process with SIGKILL at the N-th time (from 1) the point NAME is passed.
 // Counting starts when the process first sees the setting's current value, so a test
-// may set it in a forked child. Without the setting a point costs one getenv.
+// may set it in a forked child; a fresh start (platform::resetAll) counts anew. Without
+// the setting a point costs one getenv.
 //
 // Points passed today:
 //   write-before  an atomic file write, its temp file written, before the rename

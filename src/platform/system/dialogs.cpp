@@ -1,6 +1,7 @@
 #include "platform/system/dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/reset.h"
@@ -22,12 +23,22 @@ struct State {
   std::function<void()> presenter;
   DialogId nextId = 1;
 };
+void ownerCancelled(OwnerId owner);
 State& state() {
   static State* s = [] {
     addReset("dialogs", [] { resetAllState(); });
+    loop().addCancelHook(&ownerCancelled);
     return new State();
   }();
   return *s;
+}
+
+// A dialog stays open when its owner goes, as the system's would, but its answer goes
+// nowhere: the callback is dropped with the owner (after the list is consistent).
+void ownerCancelled(OwnerId owner) {
+  std::vector<Callback> dropped;
+  for (auto& e : state().entries)
+    if (e.owner == owner && e.done) dropped.push_back(std::exchange(e.done, nullptr));
 }
 
 void changed() {

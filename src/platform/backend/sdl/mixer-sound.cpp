@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform::sdl {
 
@@ -724,6 +725,9 @@ std::optional<Pcm> decodeSound(const std::string& file, int rate) {
 // --- the system ---
 
 std::unique_ptr<SoundSystem> openSound(AssetFinder findAsset) {
+  // The sound thread may still hold a core whose system a reset dropped: it is not the
+  // device in use any more.
+  [[maybe_unused]] static const bool registered = (addReset("sound device", [] { lastCore.reset(); }), true);
   auto core = std::make_shared<Core>();
   lastCore = core;
   SoundThread::get().post([core] { openDevice(core); });

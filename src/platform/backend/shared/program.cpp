@@ -38,8 +38,18 @@ namespace platform {
 
 namespace {
 
-bool quitRequested = false;
-bool inSession = false;
+// The run's flags: whether it is to end, whether the player is in a session.
+struct RunFlags {
+  bool quitRequested = false;
+  bool inSession = false;
+};
+RunFlags& flags() {
+  static RunFlags* f = [] {
+    addReset("program", [] { renew(flags()); });
+    return new RunFlags();
+  }();
+  return *f;
+}
 constexpr double kMaxFrameMs = 250;  // a longer stall is not replayed as game time
 
 struct Screen {
@@ -88,14 +98,14 @@ void deliverInput(sdl::Overlay& overlay, const sdl::InputEvent& e) {
       if (!overlay.back() && keyboard::visible()) keyboard::hide();
       break;
     case K::FocusGained:
-      if (!inSession) device::sessionStarted();
-      inSession = true;
+      if (!flags().inSession) device::sessionStarted();
+      flags().inSession = true;
       break;
     case K::FocusLost:
-      if (inSession) device::sessionEnded();
-      inSession = false;
+      if (flags().inSession) device::sessionEnded();
+      flags().inSession = false;
       break;
-    case K::Quit: quitRequested = true; break;
+    case K::Quit: flags().quitRequested = true; break;
   }
 }
 
@@ -119,7 +129,7 @@ double gameMsLimit(const ProgramOptions& o) {
 }
 
 void runHeadless(const ProgramOptions& o) {
-  const auto quit = [] { return quitRequested; };
+  const auto quit = [] { return flags().quitRequested; };
   const double noWallLimit = std::numeric_limits<double>::infinity();
   if (o.exitAfterFirstFrame) {
     loop().runFrame(1000.0 / 60);
@@ -129,7 +139,7 @@ void runHeadless(const ProgramOptions& o) {
     loop().runUntil(quit, *o.runForSeconds * 1000.0, noWallLimit);
     return;
   }
-  while (!quitRequested) loop().runUntil(quit, 60000, noWallLimit);  // in slices, for ever
+  while (!flags().quitRequested) loop().runUntil(quit, 60000, noWallLimit);  // in slices, for ever
 }
 
 // Events after which the window's pixels must be drawn again.
@@ -166,7 +176,7 @@ std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& windo
       typing ? SDL_StartTextInput() : SDL_StopTextInput();
     }
   });
-  const auto ending = [&] { return quitRequested || limit - (loop().nowMs() - start) <= 1e-3; };
+  const auto ending = [&] { return flags().quitRequested || limit - (loop().nowMs() - start) <= 1e-3; };
   std::optional<ImageBuffer> shown;
   while (!ending()) {
     auto now = std::chrono::steady_clock::now();
@@ -195,7 +205,7 @@ std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& windo
 
 }  // namespace
 
-void requestQuit() { quitRequested = true; }
+void requestQuit() { flags().quitRequested = true; }
 
 namespace {
 bool writeFrame(ImageBuffer frame, const std::string& path) {
@@ -216,9 +226,13 @@ struct ShotCanvas {
   std::unique_ptr<sdl::TreeRenderer> renderer;
   int width = 0, height = 0;
 };
+void dropShotCanvas();
 ShotCanvas& shotCanvas() {
-  static ShotCanvas shots;
-  return shots;
+  static ShotCanvas* shots = [] {
+    addReset("screenshots", &dropShotCanvas);
+    return new ShotCanvas();
+  }();
+  return *shots;
 }
 void dropShotCanvas() {
   shotCanvas().renderer.reset();
@@ -263,7 +277,7 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
   if (std::string pictures = settings::getString("pictures"); !pictures.empty()) photos::setPicturesFolder(pictures);
   auto script = readScript(o);
   if (!script) return 2;
-  quitRequested = false;
+  flags().quitRequested = false;
 
   const Screen screen = screenFromSettings();
   Display& display = Display::instance();
@@ -299,12 +313,12 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
 
   start(o);
   device::sessionStarted();
-  inSession = true;
+  flags().inSession = true;
   std::optional<ImageBuffer> shown;
   if (headless) runHeadless(o);
   else shown = runWindow(o, *window, overlay, screen);
-  if (inSession) device::sessionEnded();
-  inSession = false;
+  if (flags().inSession) device::sessionEnded();
+  flags().inSession = false;
 
   int rc = 0;
   // A window run saves the frame it showed last; a headless run (or one that drew no
@@ -318,7 +332,6 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
   if (end) end();
   resetAll();
   window.reset();
-  sdl::fonts::closeAll();
   return rc;
 }
 

@@ -22,13 +22,14 @@
 namespace platform {
 
 using StartFunction = std::function<void(const ProgramOptions&)>;
-// The end of a run, before the platform resets: the layers above let go of their state.
+// The end of a run, before every layer's state is reset (platform::resetAll()).
 using EndFunction = std::function<void()>;
 
 // Returns the process's exit code: 0 after a normal end, 1 when the run could not start
 // (no display, a screenshot that could not be written), 2 for a bad command line,
 // settings file or touch script. After a run every process state is reset (end, then
-// platform::resetAll()), so a second run in the same process starts as fresh as the first.
+// platform::resetAll(): the engine, the services, the platform), so a second run in the
+// same process starts as fresh as the first.
 int runProgram(int argc, char** argv, const StartFunction& start, const EndFunction& end = {});
 int runProgram(const std::vector<std::string>& args, const StartFunction& start, const EndFunction& end = {});
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/log.h"
+#include "platform/core/reset.h"
 
 namespace platform {
 
@@ -35,9 +36,13 @@ struct FontCache {
   std::set<std::string> failed;
 };
 // Never destroyed: fonts stay open (and reachable) until closed at exit, whatever the
-// order of static destructors.
+// order of static destructors. A fresh start closes them, and tries again those that
+// failed.
 FontCache& fontCache() {
-  static FontCache* c = new FontCache;
+  static FontCache* c = [] {
+    addReset("fonts", &closeTtfFonts);
+    return new FontCache;
+  }();
   return *c;
 }
 }  // namespace

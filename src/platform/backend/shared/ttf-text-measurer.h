@@ -29,7 +29,7 @@ class FontMapping {
 // and draws at `pixelSize` until the file is asked for at another size: ask again before
 // each use. nullptr (logged once) when the file cannot be opened.
 TTF_Font* openTtfFont(const std::string& file, int pixelSize);
-// Closes every font opened so (at exit).
+// Closes every font opened so far (the end of a run, a fresh start).
 void closeTtfFonts();
 
 class TtfTextMeasurer : public TextMeasurer {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "build-paths.h"
+
 namespace {
 
 TEST(GameEngine, IncludesNothingOfTheGame) {

@@ -43,7 +43,7 @@ void resetLayer(ResetLayer layer, std::initializer_list<std::string_view> keep =
 // whose captures call back into the state as they die finds it consistent.
 template <typename T>
 void renew(T& state) {
-  T old = std::exchange(state, T{});
+  [[maybe_unused]] T old = std::exchange(state, T{});
 }
 
 // Moves the elements of `from` that match to the end of `to`, both keeping their order,

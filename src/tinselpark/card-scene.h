@@ -117,40 +117,51 @@ class CardScene : public platform::Scene {
   // The prize text of a symbol at the current bet.
   static std::string symbolValueText(const platform::Value& number);
 
-  // Scene state.
-  std::optional<CardResult> currentData;
-  bool cardBought = false, cardLoading = false, bonusGameLoading = false, popupVisible = false;
-  bool firstTouch = false, propDRemoved = false, frenzyMode = false;
-  int frenzyCount = 0, cardNumberVisible = 1;
-  double freeScratchTotal = 0;
-  // The card on screen was settled (once per card).
-  bool cardSettled = false;
-  double called = 0;
-  double AREA_X_POSITION = 0, AREA_Y_POSITION = 0;
-  std::string scratchLabelText;
+  // The play of the cards on screen: what buying, the strokes, Next, settlement and its
+  // feedback read and set.
+  struct Play {
+    std::optional<CardResult> currentData;
+    bool cardBought = false, cardLoading = false, bonusGameLoading = false, popupVisible = false;
+    bool firstTouch = false, propDRemoved = false, frenzyMode = false;
+    int frenzyCount = 0, cardNumberVisible = 1;
+    double freeScratchTotal = 0;
+    // The card on screen was settled (once per card).
+    bool cardSettled = false;
+    // How far the automatic stroke has gone along the rows.
+    double called = 0;
+    // The scratch label's text: "Instascratch" or "Next" carries the card's state.
+    std::string scratchLabelText;
+  };
+  Play play;
 
-  std::vector<platform::Handle<platform::Image>> valueText;
-  // The prize text of each place of valueText (hidden under a collection item).
-  std::vector<platform::Handle<platform::Text>> valueNumbers;
-  platform::Handle<platform::Image> currentCollectionItem;
-  platform::Handle<platform::Image> cardBackground, cardBackground2;
-  platform::Handle<platform::Rect> scratchAreaBackground, scratchAreaBackground2;
-  platform::Handle<platform::Text> maxPrizeLabel1, maxPrizeValue1, maxPrizeLabel2, maxPrizeValue2;
-  platform::Handle<platform::Text> scratchLabel, betText, coinCountText, levelCountText, progressXp;
-  platform::Handle<platform::Text> frenzyCountText, freeScratchText, needMorePointsText;
-  platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
-  std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
-  std::unique_ptr<engine::ProgressBar> progressBar;
-  std::shared_ptr<ScratchCoinStore> itemStoreInstance;
-  // The collection bar, absent while none is shown.
-  platform::Handle<platform::Group> bonusBarGroup, bonusLetterGroup;
-  platform::Handle<platform::Text> bonusPoolText, bonusPoolValueText;
-  std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
-  // The popups this scene opened (kept alive while shown).
-  std::vector<std::shared_ptr<class CardPopup>> cardPopups;
-  std::vector<std::shared_ptr<engine::Effect>> coinEffects;
-  ScratchSurface surface;
-  std::string currentMusic;
+  // What the scene shows: the card faces and their symbols, the footer, the texts, the
+  // scratch surface, the collection bar and the popups.
+  struct Widgets {
+    // Where slot 1's scratch area lies; the surface's covers are placed from it.
+    double AREA_X_POSITION = 0, AREA_Y_POSITION = 0;
+    std::vector<platform::Handle<platform::Image>> valueText;
+    // The prize text of each place of valueText (hidden under a collection item).
+    std::vector<platform::Handle<platform::Text>> valueNumbers;
+    platform::Handle<platform::Image> currentCollectionItem;
+    platform::Handle<platform::Image> cardBackground, cardBackground2;
+    platform::Handle<platform::Rect> scratchAreaBackground, scratchAreaBackground2;
+    platform::Handle<platform::Text> maxPrizeLabel1, maxPrizeValue1, maxPrizeLabel2, maxPrizeValue2;
+    platform::Handle<platform::Text> scratchLabel, betText, coinCountText, levelCountText, progressXp;
+    platform::Handle<platform::Text> frenzyCountText, freeScratchText, needMorePointsText;
+    platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
+    std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
+    std::unique_ptr<engine::ProgressBar> progressBar;
+    std::shared_ptr<ScratchCoinStore> itemStoreInstance;
+    // The collection bar, absent while none is shown.
+    platform::Handle<platform::Group> bonusBarGroup, bonusLetterGroup;
+    platform::Handle<platform::Text> bonusPoolText, bonusPoolValueText;
+    std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
+    // The popups this scene opened (kept alive while shown).
+    std::vector<std::shared_ptr<class CardPopup>> cardPopups;
+    std::vector<std::shared_ptr<engine::Effect>> coinEffects;
+    ScratchSurface surface;
+  };
+  Widgets widgets;
 
  protected:
   // Slides the coin store in (the coins button and the dialog's "OK").
@@ -173,6 +184,7 @@ class CardScene : public platform::Scene {
   std::vector<platform::TweenId> slideTweens;
   platform::ListenerId touchListener = 0;
   platform::Handle<platform::Text> frenzyText;
+  std::string currentMusic;
 };
 
 // The message popup of the last frenzy result.

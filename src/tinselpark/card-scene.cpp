@@ -484,7 +484,7 @@ void CardScene::changeBetButtonTouchUp() {
 void CardScene::startNextSlide() {
   play.cardBought = false;
   if (play.bonusGameLoading) return;
-  for (auto* t : {&widgets.needMorePointsText}) if (auto o = t->lock()) o->remove();
+  if (auto o = widgets.needMorePointsText.lock()) o->remove();
   if (auto o = widgets.messageTab.lock()) o->remove();
   widgets.scratchButton->disable();
   play.cardLoading = true;
@@ -587,12 +587,13 @@ void CardScene::startFrenzyMode() {
   play.frenzyMode = true;
   if (play.frenzyCount != 0) return;
   play.frenzyCount = 5;
-  frenzyText = newText(group(), {"Frenzy!", "HelveticaBold", 16, 0, engine::viewHeight / 6, engine::viewWidth, 0});
+  widgets.frenzyCountText =
+      newText(group(), {"Frenzy!", "HelveticaBold", 16, 0, engine::viewHeight / 6, engine::viewWidth, 0});
 }
 
 void CardScene::exitFrenzyMode() {
   play.frenzyMode = false;
-  if (auto t = frenzyText.lock()) t->remove();
+  if (auto t = widgets.frenzyCountText.lock()) t->remove();
 }
 
 void CardScene::enterBonusGame(bool keepOwed) {

@@ -4,9 +4,9 @@
 // the finger or the automatic stroke of "Instascratch" erases the cover, and the card is
 // settled once. Next slides the following card in on the other slot.
 //
-// Settlement and its feedback are hooks (checkResults, animateXp, lobbyButtonTouchUp,
-// purchaseClose); their bodies live in card-scene-settlement.cpp, so that the full
-// settlement replaces that file (or overrides them) without touching the play.
+// Settlement lives in card-scene-settlement.cpp and the result feedback in
+// card-scene-feedback.cpp. The settlement's hooks (checkResults, animateXp,
+// lobbyButtonTouchUp, purchaseClose) are virtual, so that a scene can count or replace them.
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +53,7 @@ class CardScene : public platform::Scene {
   void onCreate(const platform::Value& args) override;
   void onEnd() override;
 
-  // --- settlement and its feedback (card-scene-settlement.cpp) ---
+  // --- settlement and its hooks (card-scene-settlement.cpp; animateXp in card-scene-feedback.cpp) ---
   // Settles the card on screen; called once per card by the surface.
   virtual void checkResults();
   // The first erase of a card.
@@ -147,7 +147,9 @@ class CardScene : public platform::Scene {
     platform::Handle<platform::Rect> scratchAreaBackground, scratchAreaBackground2;
     platform::Handle<platform::Text> maxPrizeLabel1, maxPrizeValue1, maxPrizeLabel2, maxPrizeValue2;
     platform::Handle<platform::Text> scratchLabel, betText, coinCountText, levelCountText, progressXp;
-    platform::Handle<platform::Text> frenzyCountText, freeScratchText, needMorePointsText;
+    // "Frenzy!" while frenzy mode is on.
+    platform::Handle<platform::Text> frenzyCountText;
+    platform::Handle<platform::Text> freeScratchText, needMorePointsText;
     platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
     std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
     std::unique_ptr<engine::ProgressBar> progressBar;
@@ -158,6 +160,7 @@ class CardScene : public platform::Scene {
     std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
     // The popups this scene opened (kept alive while shown).
     std::vector<std::shared_ptr<class CardPopup>> cardPopups;
+    // The coin effects sit on the stage, not in the scene's group: the end hook removes them.
     std::vector<std::shared_ptr<engine::Effect>> coinEffects;
     ScratchSurface surface;
   };
@@ -177,13 +180,13 @@ class CardScene : public platform::Scene {
   void replaceScratchButton(const char* image, const char* text);
   void settleAutoStroke();
   void showBanner(const char* image);
+  // The symbol grid's origin, set by the first layout of each showing.
   double X0 = 0, Y0 = 0;
   bool gridBuilt = false;
   bool autoStroke = false;
   platform::TimerId animationTimer = 0;
   std::vector<platform::TweenId> slideTweens;
   platform::ListenerId touchListener = 0;
-  platform::Handle<platform::Text> frenzyText;
   std::string currentMusic;
 };
 

@@ -170,7 +170,7 @@ void BM_RevealTest(benchmark::State& state) {
   auto p = stampPoints();
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tinselpark::markSymbolsAt(s.valueText, p[i], p[i + 1]));
+    benchmark::DoNotOptimize(tinselpark::markSymbolsAt(s.widgets.valueText, p[i], p[i + 1]));
     i = (i + 2) % p.size();
   }
 }
@@ -227,7 +227,7 @@ void BM_CardFrames(benchmark::State& state) {
       spent[1] += timedFrame();
     }
   }
-  benchmark::DoNotOptimize(s.cardBought);
+  benchmark::DoNotOptimize(s.play.cardBought);
   const double frames = static_cast<double>(state.iterations()) * turn;
   state.counters["idle_cpu_ms"] = spent[0].cpu / frames / 1000;
   state.counters["scratching_cpu_ms"] = spent[1].cpu / frames / 1000;
@@ -270,11 +270,11 @@ AutoCardFrames autoCardFrames(int cards, int idlePerCard) {
     for (int i = 0; i < 60 * 60 && !done(); ++i) frames.card.push_back(timedFrame());
   };
   for (int c = 0; c < cards; ++c) {
-    runUntil([&] { return !s.cardLoading && s.scratchLabelText != tinselpark::NEXT_BUTTON_TEXT; });
+    runUntil([&] { return !s.play.cardLoading && s.play.scratchLabelText != tinselpark::NEXT_BUTTON_TEXT; });
     runUntil(bench::atRest);
     for (int i = 0; i < idlePerCard; ++i) frames.idle.push_back(timedFrame());
     s.scratchButtonTouchUp();
-    runUntil([&] { return s.scratchLabelText == tinselpark::NEXT_BUTTON_TEXT; });
+    runUntil([&] { return s.play.scratchLabelText == tinselpark::NEXT_BUTTON_TEXT; });
     s.scratchButtonTouchUp();
   }
   return frames;

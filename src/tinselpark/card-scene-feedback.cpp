@@ -102,28 +102,29 @@ void CardScene::showBigWin() { showBanner(BIG_WIN_IMAGE); }
 
 void CardScene::showMessage(const std::string& message) {
   auto hud = layerNamed(engine::HUD_LAYER);
-  messageTab = display::newImage(MESSAGE_BAR_IMAGE, {group(), hud});
+  widgets.messageTab = display::newImage(MESSAGE_BAR_IMAGE, {group(), hud});
   double w = 300, h = 60, x = engine::viewWidth - 150, y = engine::viewHeight - 200;
-  if (auto b = messageTab.lock()) {
+  if (auto b = widgets.messageTab.lock()) {
     if (b->width() > 0) w = b->width(), h = b->height();
     x = engine::viewWidth - w / 2;
     b->setPosition(x, y);
     b->setAlpha(0);
   }
-  needMorePointsText = text(message, 18, x - w / 2, y - h / 2 - 6, w, group(), hud, h);
-  if (auto t = needMorePointsText.lock()) {
-    if (auto b = messageTab.lock()) t->setLevel(b->level() + 1);
+  widgets.needMorePointsText = text(message, 18, x - w / 2, y - h / 2 - 6, w, group(), hud, h);
+  if (auto t = widgets.needMorePointsText.lock()) {
+    if (auto b = widgets.messageTab.lock()) t->setLevel(b->level() + 1);
     t->setAlpha(0);
   }
-  for (auto h2 : {Handle<platform::DisplayObject>(messageTab), Handle<platform::DisplayObject>(needMorePointsText)})
+  for (auto h2 : {Handle<platform::DisplayObject>(widgets.messageTab),
+                  Handle<platform::DisplayObject>(widgets.needMorePointsText)})
     display::tweenTo(h2, {.alpha = 1}, {.timeMs = 1000, .easing = platform::easing::linear, .owner = owner()});
-  auto bar = messageTab;
-  auto label = needMorePointsText;
+  auto bar = widgets.messageTab;
+  auto label = widgets.needMorePointsText;
   platform::loop().addTimer(2.0, [this, bar, label] {
     if (!label.alive()) return;
     if (auto o = label.lock()) o->remove();
     if (auto o = bar.lock()) o->remove();
-    messageTab = {};
+    widgets.messageTab = {};
   }, 1, owner());
 }
 
@@ -134,7 +135,7 @@ void CardScene::showLoss() {
 
 void CardScene::showXpAward() {
   double x = engine::viewWidth / 2, y = engine::viewHeight - 47;
-  if (progressBar) x = progressBar->x, y = progressBar->y;
+  if (widgets.progressBar) x = widgets.progressBar->x, y = widgets.progressBar->y;
   engine::newTextEffectWithOptions({.effect = engine::TextEffect::FLOAT_UP, .text = "+" + plainNumber(bet()) + "XP",
                                     .x = x - 10, .y = y - 80, .group = group(),
                                     .layer = layerNamed(engine::HUD_LAYER), .textSize = 14, .time = 1500,
@@ -149,9 +150,10 @@ void CardScene::animateXp() {
   u->getMasteryLevelForItem(platform::getString(engine::currentCard, "id"));
   auto star = display::newImage(XP_STAR_IMAGE, {group(), layerNamed(engine::HUD_LAYER)});
   double bx = engine::viewWidth / 2 + 200, by = engine::viewHeight - 55;
-  if (changeBetButton)
-    if (auto b = changeBetButton->unselectedState.lock()) bx = b->x(), by = b->y();
-  double px = progressBar ? progressBar->x : engine::viewWidth / 2, py = progressBar ? progressBar->y : by;
+  if (widgets.changeBetButton)
+    if (auto b = widgets.changeBetButton->unselectedState.lock()) bx = b->x(), by = b->y();
+  double px = widgets.progressBar ? widgets.progressBar->x : engine::viewWidth / 2,
+         py = widgets.progressBar ? widgets.progressBar->y : by;
   if (auto s = star.lock()) s->setPosition(bx, by);
   auto& tweens = platform::Tweens::instance();
   tweens.curve(star, {.keys = {{0, bx, platform::easing::linear}, {1000, px - 60}}, .props = {TweenProp::X},
@@ -159,9 +161,10 @@ void CardScene::animateXp() {
   tweens.curve(star, {.keys = {{0, by, platform::easing::softOut}, {500, by - 60, platform::easing::softIn}, {1000, py}},
                       .props = {TweenProp::Y},
                       .onStopped = [this, star, xp, level] {
-                        if (progressBar && engine::levelCurve)
-                          progressBar->seekProgress(engine::levelCurve->getCompletionPercentToNextLevel(level, xp), 0.5);
-                        engine::TextEffect::spinUpNumber(progressXp, xp);
+                        if (widgets.progressBar && engine::levelCurve)
+                          widgets.progressBar->seekProgress(
+                              engine::levelCurve->getCompletionPercentToNextLevel(level, xp), 0.5);
+                        engine::TextEffect::spinUpNumber(widgets.progressXp, xp);
                         if (auto s = star.lock()) s->remove();
                       },
                       .owner = owner()});
@@ -176,11 +179,11 @@ void CardScene::showCoinEffect() {
   else
     effect->load("coin-fountain", engine::viewWidth / 2, engine::viewHeight + 100);
   effect->startWithDurationAndPause(1.5);
-  coinEffects.push_back(effect);
+  widgets.coinEffects.push_back(effect);
   // The effect sits on the stage, which keeps it: the oldest, long faded, goes for good.
-  if (coinEffects.size() > 4) {
-    coinEffects.front()->remove();
-    coinEffects.erase(coinEffects.begin());
+  if (widgets.coinEffects.size() > 4) {
+    widgets.coinEffects.front()->remove();
+    widgets.coinEffects.erase(widgets.coinEffects.begin());
   }
 }
 
@@ -193,47 +196,49 @@ void CardScene::showCollectionBar() {
   auto definition = cm->getCollection(collection);
   auto hud = layerNamed(engine::HUD_LAYER);
   double barX = 40, barTop = -70, barW = 80;
-  if (!bonusBarGroup.alive()) {
-    bonusBarGroup = display::newGroup();
-    auto strip = display::newImage(BAR_STRIP_IMAGE, {bonusBarGroup, hud});
+  if (!widgets.bonusBarGroup.alive()) {
+    widgets.bonusBarGroup = display::newGroup();
+    auto strip = display::newImage(BAR_STRIP_IMAGE, {widgets.bonusBarGroup, hud});
     if (auto s = strip.lock()) {
       barW = s->width() > 0 ? s->width() : barW;
       s->setAnchor(0, 0);
       s->setPosition(0, barTop);
     }
-    auto tab = display::newImage(BAR_TAB_IMAGE, {bonusBarGroup, hud});
+    auto tab = display::newImage(BAR_TAB_IMAGE, {widgets.bonusBarGroup, hud});
     if (auto t = tab.lock()) t->setAnchor(0, 0), t->setPosition(0, 0);
-    auto clock = display::newImage(BAR_CLOCK_IMAGE, {bonusBarGroup, hud});
+    auto clock = display::newImage(BAR_CLOCK_IMAGE, {widgets.bonusBarGroup, hud});
     if (auto c = clock.lock()) c->setPosition(18, 18), c->toFront();
-    if (auto g = group().lock()) g->insert(bonusBarGroup);
+    if (auto g = group().lock()) g->insert(widgets.bonusBarGroup);
     const double left = cm->getCollectionTimeLeft(collection);
     if (left <= 0) {
       cm->clearCollectionComplete(collection);
       collectionBonusExpired();
     } else {
-      collectionBonusCountdownDisplay = engine::newCountdownTimerWithOptions(
-          {.x = 34, .y = 10, .width = 90, .initialValue = platform::clampedInteger(left), .group = bonusBarGroup,
-           .action = [this] { collectionBonusExpired(); }, .fontFace = shadowFont(), .fontSize = 12,
-           .fidelity = engine::CountdownTimer::HOURS_TIMER, .layer = hud});
-      if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->start();
-      bonusPoolText = text("Bonus:", 10, 4, 30, 50, bonusBarGroup, hud);
-      bonusPoolValueText = text(plainNumber(cm->getCollectionBonusPool(collection)), 12, 50, 30, 70, bonusBarGroup, hud);
+      widgets.collectionBonusCountdownDisplay = engine::newCountdownTimerWithOptions(
+          {.x = 34, .y = 10, .width = 90, .initialValue = platform::clampedInteger(left),
+           .group = widgets.bonusBarGroup, .action = [this] { collectionBonusExpired(); }, .fontFace = shadowFont(),
+           .fontSize = 12, .fidelity = engine::CountdownTimer::HOURS_TIMER, .layer = hud});
+      if (widgets.collectionBonusCountdownDisplay) widgets.collectionBonusCountdownDisplay->start();
+      widgets.bonusPoolText = text("Bonus:", 10, 4, 30, 50, widgets.bonusBarGroup, hud);
+      widgets.bonusPoolValueText =
+          text(plainNumber(cm->getCollectionBonusPool(collection)), 12, 50, 30, 70, widgets.bonusBarGroup, hud);
     }
   }
   barX = barW / 2;
-  if (!bonusLetterGroup.alive()) {
-    bonusLetterGroup = display::newGroup();
+  if (!widgets.bonusLetterGroup.alive()) {
+    widgets.bonusLetterGroup = display::newGroup();
   }
-  if (auto g = group().lock()) g->insert(bonusLetterGroup);
+  if (auto g = group().lock()) g->insert(widgets.bonusLetterGroup);
   if (!definition) return;
   auto statusLayer = layerNamed(engine::COLLECTION_STATUS);
-  const bool dropped = currentCollectionItem.alive();
-  const std::string droppedId = dropped ? platform::scalarText(currentCollectionItem.lock()->fields()["id"]) : "";
+  const bool dropped = widgets.currentCollectionItem.alive();
+  const std::string droppedId =
+      dropped ? platform::scalarText(widgets.currentCollectionItem.lock()->fields()["id"]) : "";
   int i = 1;
   for (const auto& item : platform::member(*definition, "items")) {
     const std::string id = platform::getString(item, "id"), texture = platform::getString(item, "texture");
     const bool owned = user() && user()->isCollectionItemOwned(collection, id);
-    auto image = display::newImage(texture, {bonusLetterGroup, statusLayer});
+    auto image = display::newImage(texture, {widgets.bonusLetterGroup, statusLayer});
     auto o = image.lock();
     double h = o && o->height() > 0 ? o->height() : 60;
     const double slotY = barTop + 86 + (i + 1) * h / 2;
@@ -243,9 +248,9 @@ void CardScene::showCollectionBar() {
       if (o) {
         if (owned) o->remove(); else o->setColor(0, 0, 0, 255);
       }
-      auto flying = display::newImage(texture, {bonusLetterGroup, statusLayer});
+      auto flying = display::newImage(texture, {widgets.bonusLetterGroup, statusLayer});
       if (auto f = flying.lock(); f) {
-        if (auto src = currentCollectionItem.lock()) f->setPosition(src->x(), src->y());
+        if (auto src = widgets.currentCollectionItem.lock()) f->setPosition(src->x(), src->y());
         display::tweenTo(flying, {.x = barX, .y = slotY, .xScale = 0.5, .yScale = 0.5},
                          {.timeMs = 1000, .onComplete = [this, count, collection] {
                             auto* m = engine::collectionManager.get();
@@ -253,10 +258,11 @@ void CardScene::showCollectionBar() {
                               auto popup = std::make_shared<CollectionStartPopup>();
                               popup->show("Collect all the items for a huge bonus", engine::currentCard,
                                           LEVEL_UP_PANEL_IMAGE, POPUP_GREEN_BUTTON_IMAGE, group());
-                              cardPopups.push_back(popup);
-                            } else if (m && m->isCollectionInProgress(collection) && bonusPoolValueText.alive()) {
-                              double pool = std::atof(bonusPoolValueText.lock()->text().c_str()) + 10;
-                              bonusPoolValueText.lock()->setText(plainNumber(pool));
+                              widgets.cardPopups.push_back(popup);
+                            } else if (m && m->isCollectionInProgress(collection) &&
+                                       widgets.bonusPoolValueText.alive()) {
+                              double pool = std::atof(widgets.bonusPoolValueText.lock()->text().c_str()) + 10;
+                              widgets.bonusPoolValueText.lock()->setText(plainNumber(pool));
                               m->setCollectionBonusPool(collection, pool);
                             }
                           },
@@ -271,21 +277,21 @@ void CardScene::showCollectionBar() {
 }
 
 void CardScene::removeCollectionBar() {
-  if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
-  collectionBonusCountdownDisplay.reset();
-  if (auto g = bonusBarGroup.lock()) g->remove();
-  if (auto g = bonusLetterGroup.lock()) g->remove();
-  bonusBarGroup = {};
-  bonusLetterGroup = {};
-  bonusPoolValueText = {};
-  bonusPoolText = {};
+  if (widgets.collectionBonusCountdownDisplay) widgets.collectionBonusCountdownDisplay->remove();
+  widgets.collectionBonusCountdownDisplay.reset();
+  if (auto g = widgets.bonusBarGroup.lock()) g->remove();
+  if (auto g = widgets.bonusLetterGroup.lock()) g->remove();
+  widgets.bonusBarGroup = {};
+  widgets.bonusLetterGroup = {};
+  widgets.bonusPoolValueText = {};
+  widgets.bonusPoolText = {};
 }
 
 void CardScene::collectionBonusExpired() {
   auto popup = std::make_shared<CollectionFailPopup>();
   popup->show(engine::StringManager::getString("COLLECTION_FAILED_MESSAGE", "You ran out of time"),
               engine::currentCard, LEVEL_UP_PANEL_IMAGE, FREE_CARD_POPUP_BUTTON_IMAGE, group());
-  cardPopups.push_back(popup);
+  widgets.cardPopups.push_back(popup);
   if (engine::collectionManager) engine::collectionManager->clearCollectionComplete(collectionOf());
   removeCollectionBar();
   engine::PlayerSaves::saveUserToDisk(user());

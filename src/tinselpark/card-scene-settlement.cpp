@@ -41,18 +41,18 @@ constexpr char POPUP_OK_OVER_IMAGE[] = "assets/quintarels/buttons/btn_green_smal
 }  // namespace
 
 void CardScene::checkResults() {
-  if (cardSettled || !currentData) return;
-  cardSettled = true;
+  if (play.cardSettled || !play.currentData) return;
+  play.cardSettled = true;
   engine::User* user = engine::globalAppUser.get();
   if (!user) return;
   const double cost = engine::betManager ? engine::betManager->getBetAmount() : 10;
-  const platform::Value multiplier = currentData->multiplier;
-  const bool bonusGame = currentData->bonusGame;
-  const bool droppedItem = currentCollectionItem.alive();
+  const platform::Value multiplier = play.currentData->multiplier;
+  const bool bonusGame = play.currentData->bonusGame;
+  const bool droppedItem = widgets.currentCollectionItem.alive();
 
   // 1. The frenzy countdown comes before this card's own result.
-  if (frenzyMode && --frenzyCount <= 0) {
-    frenzyCount = 0;
+  if (play.frenzyMode && --play.frenzyCount <= 0) {
+    play.frenzyCount = 0;
     exitFrenzyMode();
   }
   // 2. Cards scratched.
@@ -67,12 +67,12 @@ void CardScene::checkResults() {
         unlockPopup = std::make_shared<UnlockCardPopup>();
         unlockPopup->show(platform::getString(*card, "name"), *card, LEVEL_UP_PANEL_IMAGE, POPUP_GREEN_BUTTON_IMAGE,
                           group());
-        cardPopups.push_back(unlockPopup);
+        widgets.cardPopups.push_back(unlockPopup);
       }
       auto levelUp = std::make_shared<LevelUpPopup>();
       levelUp->show("Level Up!!", level, LEVEL_UP_PANEL_IMAGE, POPUP_YELLOW_BUTTON_IMAGE, group());
-      cardPopups.push_back(levelUp);
-      if (auto t = levelCountText.lock()) t->setText("Level " + std::to_string(level));
+      widgets.cardPopups.push_back(levelUp);
+      if (auto t = widgets.levelCountText.lock()) t->setText("Level " + std::to_string(level));
       user->addPremiumCurrency(engine::levelCurve->getLevelUpAward());
       engine::PlayerSaves::saveUserToServer(user);
     }
@@ -105,8 +105,8 @@ void CardScene::checkResults() {
     enterBonusGame();
   } else if (number && m > 0) {
     if (engine::RatingsPrompt::isDue()) engine::RatingsPrompt().display();
-    if (engine::freeScratchCount != 0) freeScratchTotal += m * cost;
-    for (auto& image : valueText)
+    if (engine::freeScratchCount != 0) play.freeScratchTotal += m * cost;
+    for (auto& image : widgets.valueText)
       if (auto o = image.lock()) {
         const platform::Value& n = o->fields().contains("symbolNumber") ? o->fields()["symbolNumber"] : platform::Value();
         platform::Value sm = CardFactory::multiplierForNumber(n, engine::currentCard);
@@ -121,7 +121,7 @@ void CardScene::checkResults() {
     else
       showBigWin();
     double balance = user->addPremiumCurrency(prize);
-    engine::TextEffect::spinUpNumber(coinCountText, balance);
+    engine::TextEffect::spinUpNumber(widgets.coinCountText, balance);
     user->addQuintarelsWin(prize);
     engine::AchievementManager::advanceLeaderboard(engine::LEADERBOARD_COINS, prize);
     engine::AchievementManager::reportGameCenterScore(user->getQuintarelsCoinsWon(),
@@ -144,7 +144,7 @@ void CardScene::completeCollection() {
   auto popup = std::make_shared<CollectionCompletePopup>();
   popup->show("You got them all!", plainNumber(pool), engine::currentCard, LEVEL_UP_PANEL_IMAGE,
               FREE_CARD_POPUP_BUTTON_IMAGE, group());
-  cardPopups.push_back(popup);
+  widgets.cardPopups.push_back(popup);
   engine::collectionManager->clearCollectionComplete(collection);
   // Credited before the saves that record the clear, so a cut run never keeps it unpaid.
   user->addPremiumCurrency(pool);
@@ -161,8 +161,8 @@ void CardScene::lobbyButtonTouchUp() {
 }
 
 void CardScene::purchaseClose() {
-  popupVisible = false;
-  if (auto t = coinCountText.lock())
+  play.popupVisible = false;
+  if (auto t = widgets.coinCountText.lock())
     t->setText(plainNumber(engine::globalAppUser ? engine::globalAppUser->getPremiumCurrency() : 0));
 }
 

@@ -124,18 +124,18 @@ void CardScene::onCreate(const platform::Value&) {
   checkCollectionOnEntry();
   loadCardValues();
   drawValues();
-  propDRemoved = false;
+  play.propDRemoved = false;
   if (engine::realViewWidth <= 1700) {
     engine::realViewWidth = engine::viewWidth;
     engine::realViewHeight = engine::viewHeight;
   }
-  surface.build(group(), platform::getString(engine::currentCard, "cardUnscratchedImageName"), AREA_X_POSITION,
-                AREA_Y_POSITION, engine::viewHeight);
+  widgets.surface.build(group(), platform::getString(engine::currentCard, "cardUnscratchedImageName"),
+                        widgets.AREA_X_POSITION, widgets.AREA_Y_POSITION, engine::viewHeight);
   drawFooter();
   checkFreeScratchMode();
-  itemStoreInstance = CurrencyStore ? CurrencyStore() : nullptr;
-  if (itemStoreInstance) itemStoreInstance->show(group(), [this] { purchaseClose(); });
-  promoButton = engine::createButtonWithOptions(
+  widgets.itemStoreInstance = CurrencyStore ? CurrencyStore() : nullptr;
+  if (widgets.itemStoreInstance) widgets.itemStoreInstance->show(group(), [this] { purchaseClose(); });
+  widgets.promoButton = engine::createButtonWithOptions(
       {.defaultImage = MORE_APPS_IMAGE, .x = engine::viewWidth - 40, .y = 40.0, .group = group(),
        .action = [](engine::Button&, const platform::TouchEvent&) { engine::newPromoScreenWithOptions(); },
        .layerName = std::string(engine::HUD_LAYER)});
@@ -148,12 +148,12 @@ void CardScene::onEnd() {
     engine::soundManager->unloadSound(currentMusic);
   }
   if (animationTimer) platform::loop().cancelTimer(animationTimer);
-  if (collectionBonusCountdownDisplay) collectionBonusCountdownDisplay->remove();
-  collectionBonusCountdownDisplay.reset();
+  if (widgets.collectionBonusCountdownDisplay) widgets.collectionBonusCountdownDisplay->remove();
+  widgets.collectionBonusCountdownDisplay.reset();
   platform::Display::instance().removeTouchListener(touchListener);
   // The coin effects live on the stage, not in the scene's group.
-  for (auto& e : coinEffects) e->remove();
-  coinEffects.clear();
+  for (auto& e : widgets.coinEffects) e->remove();
+  widgets.coinEffects.clear();
   if (auto g = group().lock()) g->removeChildren();
   engine::PlayerSaves::saveUserToDisk(user());
   engine::PlayerSaves::saveUserToServer(user());
@@ -166,26 +166,26 @@ void CardScene::placeSlots() {
   if (auto b = background.lock()) b->setPosition(vw / 2, vh / 2);
   std::string face = platform::getString(engine::currentCard, "cardImageName");
   double faceX = vw / 2, faceY = vh / 2 - 42;
-  AREA_X_POSITION = faceX - 140;
-  AREA_Y_POSITION = faceY - 169;
-  cardBackground = display::newImage(face, {group(), {}});
-  cardBackground2 = display::newImage(face, {group(), {}});
-  scratchAreaBackground = display::newRect(AREA_X_POSITION + 259 - 513 / 2.0, AREA_Y_POSITION + 111 - 109, 513, 218,
-                                           {group(), {}});
-  scratchAreaBackground2 = display::newRect(AREA_X_POSITION + 259 - 513 / 2.0, AREA_Y_POSITION + 111 - 109 - vh, 513,
-                                            218, {group(), {}});
-  if (auto c = cardBackground.lock()) c->setPosition(faceX, faceY), c->setLevel(2);
-  if (auto c = cardBackground2.lock()) c->setPosition(faceX, faceY - vh), c->setLevel(1);
-  for (auto* r : {&scratchAreaBackground, &scratchAreaBackground2})
+  widgets.AREA_X_POSITION = faceX - 140;
+  widgets.AREA_Y_POSITION = faceY - 169;
+  widgets.cardBackground = display::newImage(face, {group(), {}});
+  widgets.cardBackground2 = display::newImage(face, {group(), {}});
+  widgets.scratchAreaBackground = display::newRect(widgets.AREA_X_POSITION + 259 - 513 / 2.0,
+                                                   widgets.AREA_Y_POSITION + 111 - 109, 513, 218, {group(), {}});
+  widgets.scratchAreaBackground2 = display::newRect(widgets.AREA_X_POSITION + 259 - 513 / 2.0,
+                                                    widgets.AREA_Y_POSITION + 111 - 109 - vh, 513, 218, {group(), {}});
+  if (auto c = widgets.cardBackground.lock()) c->setPosition(faceX, faceY), c->setLevel(2);
+  if (auto c = widgets.cardBackground2.lock()) c->setPosition(faceX, faceY - vh), c->setLevel(1);
+  for (auto* r : {&widgets.scratchAreaBackground, &widgets.scratchAreaBackground2})
     if (auto a = r->lock()) a->setAlpha(0), a->setLevel(2);
 }
 
 void CardScene::drawFooter() {
   const double vw = engine::viewWidth, vh = engine::viewHeight, cx = vw / 2;
   auto hud = hudLayer();
-  footer = display::newImage(FOOTER_IMAGE, {group(), hud});
+  widgets.footer = display::newImage(FOOTER_IMAGE, {group(), hud});
   double fy = vh - 55;
-  if (auto f = footer.lock()) {
+  if (auto f = widgets.footer.lock()) {
     fy = vh - f->height() / 2;
     f->setPosition(cx, fy);
     f->setLevel(FOOTER_LEVEL);
@@ -207,43 +207,43 @@ void CardScene::drawFooter() {
     return t;
   };
 
-  lobbyButton = button(LOBBY_BUTTON_IMAGE, cx - 375, &CardScene::lobbyButtonTouchUp);
+  widgets.lobbyButton = button(LOBBY_BUTTON_IMAGE, cx - 375, &CardScene::lobbyButtonTouchUp);
   label("Lobby", cx - 375, fy, 16);
 
-  coinButton = button(COINS_BUTTON_IMAGE, cx - 190, &CardScene::purchaseButtonOnTouchUp);
-  coinCountText = label(plainNumber(coins()), cx - 180, fy, 14);
-  coinAdd = display::newImage(ADD_COINS_IMAGE, {group(), hud});
-  if (auto a = coinAdd.lock()) {
+  widgets.coinButton = button(COINS_BUTTON_IMAGE, cx - 190, &CardScene::purchaseButtonOnTouchUp);
+  widgets.coinCountText = label(plainNumber(coins()), cx - 180, fy, 14);
+  widgets.coinAdd = display::newImage(ADD_COINS_IMAGE, {group(), hud});
+  if (auto a = widgets.coinAdd.lock()) {
     a->setScale(0.5, 0.5);
-    a->setPosition(cx - 190 - coinButton->originalWidth / 2, fy - coinButton->originalHeight / 2);
+    a->setPosition(cx - 190 - widgets.coinButton->originalWidth / 2, fy - widgets.coinButton->originalHeight / 2);
     a->setLevel(FOOTER_LEVEL + 20);
   }
 
   std::int64_t level = user() ? user()->getLevelNumber() : 1;
   double xp = user() ? user()->getXp() : 0;
   double fraction = engine::levelCurve ? engine::levelCurve->getCompletionPercentToNextLevel(level, xp) : 0;
-  progressBar = engine::createProgressBarWithOptions({.background = LEVEL_BAR_BACK, .fillImage = LEVEL_BAR_FILL,
+  widgets.progressBar = engine::createProgressBarWithOptions({.background = LEVEL_BAR_BACK, .fillImage = LEVEL_BAR_FILL,
                                                       .x = cx, .y = fy + 8, .group = group(), .progress = fraction,
                                                       .layerName = std::string(engine::HUD_LAYER)});
-  if (progressBar) {
-    if (auto b = progressBar->progressBackground.lock()) b->setLevel(FOOTER_LEVEL + 10);
-    if (auto b = progressBar->progressForeground.lock()) b->setLevel(FOOTER_LEVEL + 11);
+  if (widgets.progressBar) {
+    if (auto b = widgets.progressBar->progressBackground.lock()) b->setLevel(FOOTER_LEVEL + 10);
+    if (auto b = widgets.progressBar->progressForeground.lock()) b->setLevel(FOOTER_LEVEL + 11);
   }
-  levelCountText = label("Level " + std::to_string(level), cx, fy - 22, 14, 200);
-  progressXp = label(plainNumber(xp), cx, fy + 8, 12, 200);
+  widgets.levelCountText = label("Level " + std::to_string(level), cx, fy - 22, 14, 200);
+  widgets.progressXp = label(plainNumber(xp), cx, fy + 8, 12, 200);
 
-  changeBetButton = button(BET_BUTTON_IMAGE, cx + 200, &CardScene::changeBetButtonTouchUp);
+  widgets.changeBetButton = button(BET_BUTTON_IMAGE, cx + 200, &CardScene::changeBetButtonTouchUp);
   label("Bet", cx + 200, fy - 12, 14);
-  betText = label(plainNumber(bet()), cx + 200, fy + 10, 14);
+  widgets.betText = label(plainNumber(bet()), cx + 200, fy + 10, 14);
 
-  scratchLabel = label(SCRATCH_BUTTON_TEXT, cx + SCRATCH_BUTTON_X_OFFSET, fy, 12);
+  widgets.scratchLabel = label(SCRATCH_BUTTON_TEXT, cx + SCRATCH_BUTTON_X_OFFSET, fy, 12);
   setButtonToScratch();
 }
 
 // --- the card face ---
 
 void CardScene::loadCardValues() {
-  currentData.reset();
+  play.currentData.reset();
   if (!engine::betManager) {
     engine::printError("card scene: no bet manager to draw a card");
     return;
@@ -253,7 +253,7 @@ void CardScene::loadCardValues() {
     engine::printError("card scene: the pay table has no rows; the card cannot be bought");
     return;
   }
-  currentData = CardFactory::cardForPaytableResult(*index);
+  play.currentData = CardFactory::cardForPaytableResult(*index);
 }
 
 std::string CardScene::symbolValueText(const platform::Value& number) {
@@ -269,7 +269,7 @@ std::string CardScene::getMaxPrize() const {
 void CardScene::placeSymbol(std::size_t i, int level) {
   int c = static_cast<int>(i % VALUES_PER_LINE) + 1, r = static_cast<int>(i / VALUES_PER_LINE);
   double x = std::floor(X0 + 130 * c), y = std::floor(Y0 + 180 * r);
-  const platform::Value& number = currentData->symbols[i];
+  const platform::Value& number = play.currentData->symbols[i];
   auto img = CardFactory::graphicForNumber(number, engine::currentCard, {group(), {}});
   if (auto o = img.lock()) {
     o->setPosition(x, y);
@@ -280,29 +280,29 @@ void CardScene::placeSymbol(std::size_t i, int level) {
   auto t = newText(group(), {symbolValueText(number), font(engine::APP_MAIN_FONT), 14, x - 50, y + 38, 100, 70,
                              platform::TextAlign::Center, {128, 128, 128, 255}, {}});
   if (auto o = t.lock(); o && level) o->setLevel(level);
-  valueText[i] = img;
-  valueNumbers[i] = t;
+  widgets.valueText[i] = img;
+  widgets.valueNumbers[i] = t;
 }
 
 void CardScene::drawValues() {
-  currentCollectionItem = {};
+  widgets.currentCollectionItem = {};
   bool first = !gridBuilt;
   gridBuilt = true;
   std::vector<int> levels(CARD_SYMBOL_COUNT, 0);
   if (first) {
-    auto area = scratchAreaBackground.lock();
-    X0 = (area ? area->x() : AREA_X_POSITION + 259) - 513 / 2.0 - 50;
-    Y0 = (area ? area->y() : AREA_Y_POSITION + 111) - 218 / 4.0 + 30;
+    auto area = widgets.scratchAreaBackground.lock();
+    X0 = (area ? area->x() : widgets.AREA_X_POSITION + 259) - 513 / 2.0 - 50;
+    Y0 = (area ? area->y() : widgets.AREA_Y_POSITION + 111) - 218 / 4.0 + 30;
   } else {
-    for (std::size_t i = 0; i < valueText.size(); ++i) {
-      if (auto o = valueText[i].lock()) levels[i] = o->level(), o->remove();
-      if (i < valueNumbers.size())
-        if (auto o = valueNumbers[i].lock()) o->remove();
+    for (std::size_t i = 0; i < widgets.valueText.size(); ++i) {
+      if (auto o = widgets.valueText[i].lock()) levels[i] = o->level(), o->remove();
+      if (i < widgets.valueNumbers.size())
+        if (auto o = widgets.valueNumbers[i].lock()) o->remove();
     }
   }
-  valueText.assign(currentData ? CARD_SYMBOL_COUNT : 0, {});
-  valueNumbers.assign(valueText.size(), {});
-  for (std::size_t i = 0; i < valueText.size(); ++i) placeSymbol(i, levels[i] ? levels[i] : 3);
+  widgets.valueText.assign(play.currentData ? CARD_SYMBOL_COUNT : 0, {});
+  widgets.valueNumbers.assign(widgets.valueText.size(), {});
+  for (std::size_t i = 0; i < widgets.valueText.size(); ++i) placeSymbol(i, levels[i] ? levels[i] : 3);
 
   if (first) {
     const std::string shadow = font(engine::APP_SHADOW_FONT);
@@ -314,15 +314,15 @@ void CardScene::drawValues() {
                                  platform::TextAlign::Center, kPrizeInk});
       for (auto* t : {&l, &v})
         if (auto o = t->lock()) o->setLevel(3);  // over the card face
-      (s == 0 ? maxPrizeLabel1 : maxPrizeLabel2) = l;
-      (s == 0 ? maxPrizeValue1 : maxPrizeValue2) = v;
+      (s == 0 ? widgets.maxPrizeLabel1 : widgets.maxPrizeLabel2) = l;
+      (s == 0 ? widgets.maxPrizeValue1 : widgets.maxPrizeValue2) = v;
     }
   }
 
   // A losing card past the first-time cards may carry a collection item in one place.
-  if (!currentData || !engine::collectionManager) return;
-  const platform::Value& m = currentData->multiplier;
-  if (!m.is_number() || m.get<double>() != 0 || currentData->bonusGame) return;
+  if (!play.currentData || !engine::collectionManager) return;
+  const platform::Value& m = play.currentData->multiplier;
+  if (!m.is_number() || m.get<double>() != 0 || play.currentData->bonusGame) return;
   if (user() && user()->getCardsScratched() <= static_cast<double>(CardFactory::ftueRows())) return;
   std::size_t p = static_cast<std::size_t>(platform::randomInt(1, CARD_SYMBOL_COUNT).value_or(1) - 1);
   std::string collection = platform::getString(engine::currentCard, "collectionId");
@@ -333,14 +333,14 @@ void CardScene::drawValues() {
     engine::printError("number image for collection is nil");
     return;
   }
-  if (auto old = valueText[p].lock()) {
+  if (auto old = widgets.valueText[p].lock()) {
     image->setPosition(old->x(), old->y());
     image->setLevel(old->level());
     old->remove();
   }
-  if (auto n = valueNumbers[p].lock()) n->setVisible(false);
-  valueText[p] = item;
-  currentCollectionItem = item;
+  if (auto n = widgets.valueNumbers[p].lock()) n->setVisible(false);
+  widgets.valueText[p] = item;
+  widgets.currentCollectionItem = item;
 }
 
 void CardScene::expandAndDance(const Handle<platform::Image>& image) {
@@ -357,17 +357,17 @@ void CardScene::expandAndDance(const Handle<platform::Image>& image) {
 }
 
 void CardScene::refreshPrizeTexts() {
-  for (auto* t : {&maxPrizeValue1, &maxPrizeValue2})
+  for (auto* t : {&widgets.maxPrizeValue1, &widgets.maxPrizeValue2})
     if (auto o = t->lock()) o->setText(getMaxPrize());
-  if (!currentData) return;
-  for (std::size_t i = 0; i < valueNumbers.size(); ++i)
-    if (auto o = valueNumbers[i].lock()) o->setText(symbolValueText(currentData->symbols[i]));
+  if (!play.currentData) return;
+  for (std::size_t i = 0; i < widgets.valueNumbers.size(); ++i)
+    if (auto o = widgets.valueNumbers[i].lock()) o->setText(symbolValueText(play.currentData->symbols[i]));
 }
 
 // --- buying and the buttons ---
 
 bool CardScene::buyCard() {
-  if (!currentData) {
+  if (!play.currentData) {
     engine::printError("card scene: no card was drawn; nothing to buy");
     return false;
   }
@@ -382,14 +382,14 @@ bool CardScene::buyCard() {
         [this](const platform::dialogs::Result& r) { onPurchaseDialogDismissed(r); }, owner());
     return false;
   }
-  cardBought = true;
+  play.cardBought = true;
   disableButtons();
-  firstTouch = true;
+  play.firstTouch = true;
   if (engine::freeScratchCount == 0 && user()) {
     double balance = user()->subtractPremiumCurrency(cost);
-    engine::newTextEffectWithOptions({.effect = engine::TextEffect::PULSE_AND_SET, .textObject = coinCountText,
+    engine::newTextEffectWithOptions({.effect = engine::TextEffect::PULSE_AND_SET, .textObject = widgets.coinCountText,
                                       .value = plainNumber(balance)});
-    auto badge = coinAdd.lock();
+    auto badge = widgets.coinAdd.lock();
     engine::newTextEffectWithOptions({.effect = engine::TextEffect::FLOAT_UP, .text = "-" + plainNumber(cost),
                                       .x = badge ? badge->x() : 0, .y = badge ? badge->y() : 0, .group = group(),
                                       .layer = hudLayer(), .textSize = 14, .time = 1500,
@@ -408,9 +408,9 @@ void CardScene::purchaseButtonOnTouchUp() {
 }
 
 void CardScene::openCoinStore() {
-  popupVisible = true;
-  if (itemStoreInstance && itemStoreInstance->hasView()) {
-    itemStoreInstance->moveIn();
+  play.popupVisible = true;
+  if (widgets.itemStoreInstance && widgets.itemStoreInstance->hasView()) {
+    widgets.itemStoreInstance->moveIn();
     return;
   }
   // A store that could not be built closes at once, so that play goes on.
@@ -418,48 +418,48 @@ void CardScene::openCoinStore() {
 }
 
 void CardScene::replaceScratchButton(const char* image, const char* text) {
-  if (scratchButton) scratchButton->remove();
+  if (widgets.scratchButton) widgets.scratchButton->remove();
   double fy = engine::viewHeight - 55;
-  if (auto f = footer.lock()) fy = f->y();
-  scratchButton = engine::createButtonWithOptions(
+  if (auto f = widgets.footer.lock()) fy = f->y();
+  widgets.scratchButton = engine::createButtonWithOptions(
       {.defaultImage = image, .x = engine::viewWidth / 2 + SCRATCH_BUTTON_X_OFFSET, .y = fy, .group = group(),
        .action = [this](engine::Button&, const platform::TouchEvent&) { scratchButtonTouchUp(); },
        .layerName = std::string(engine::HUD_LAYER)});
-  scratchButton->setLevel(FOOTER_LEVEL + 10);
-  scratchLabelText = text;
-  if (auto l = scratchLabel.lock()) l->setText(text), l->toFront();
+  widgets.scratchButton->setLevel(FOOTER_LEVEL + 10);
+  play.scratchLabelText = text;
+  if (auto l = widgets.scratchLabel.lock()) l->setText(text), l->toFront();
 }
 
 void CardScene::setButtonToScratch() { replaceScratchButton(INSTASCRATCH_IMAGE, SCRATCH_BUTTON_TEXT); }
 
 void CardScene::setButtonToNext() {
   replaceScratchButton(NEXT_CARD_IMAGE, NEXT_BUTTON_TEXT);
-  auto button = scratchButton;
+  auto button = widgets.scratchButton;
   platform::loop().addTimer(1.2, [button] { engine::pulseButton(button->unselectedState); }, 1, owner());
 }
 
 void CardScene::disableButtons() {
-  if (changeBetButton) changeBetButton->disable();
+  if (widgets.changeBetButton) widgets.changeBetButton->disable();
 }
 
 void CardScene::enableButtons() {
-  for (auto* b : {&scratchButton, &changeBetButton, &lobbyButton})
+  for (auto* b : {&widgets.scratchButton, &widgets.changeBetButton, &widgets.lobbyButton})
     if (*b) (*b)->enable();
 }
 
 void CardScene::scratchButtonTouchUp() {
-  if (cardLoading) return;
-  if (scratchLabelText == NEXT_BUTTON_TEXT) {
+  if (play.cardLoading) return;
+  if (play.scratchLabelText == NEXT_BUTTON_TEXT) {
     startNextSlide();
     return;
   }
   if (autoStroke) return;
-  if (!cardBought) {
+  if (!play.cardBought) {
     if (!buyCard()) return;
     engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_AUTO);
   }
-  scratchButton->disable();
-  if (lobbyButton) lobbyButton->disable();
+  widgets.scratchButton->disable();
+  if (widgets.lobbyButton) widgets.lobbyButton->disable();
   autoStroke = true;
   platform::loop().addTimer(0.4, [this] { scratchAnimation(); }, 1, owner());
 }
@@ -469,39 +469,40 @@ void CardScene::changeBetButtonTouchUp() {
     auto levelUp = std::make_shared<LevelUpPopup>();
     levelUp->show("Level Up!!", user() ? user()->getLevelNumber() : 1, LEVEL_UP_PANEL_IMAGE, POPUP_YELLOW_BUTTON_IMAGE,
                   group());
-    cardPopups.push_back(levelUp);
+    widgets.cardPopups.push_back(levelUp);
     enterBonusGame(false);
   }
   if (!engine::betManager) return;
   double next = engine::betManager->getNextBetAmount();
-  if (auto t = betText.lock()) t->setText(plainNumber(next));
-  if (!cardBought) refreshPrizeTexts();
+  if (auto t = widgets.betText.lock()) t->setText(plainNumber(next));
+  if (!play.cardBought) refreshPrizeTexts();
   if (engine::track) engine::track->logEventWithParam(engine::QUINTARELS_CHANGE_BET, next);
 }
 
 // --- Next ---
 
 void CardScene::startNextSlide() {
-  cardBought = false;
-  if (bonusGameLoading) return;
-  for (auto* t : {&needMorePointsText}) if (auto o = t->lock()) o->remove();
-  if (auto o = messageTab.lock()) o->remove();
-  scratchButton->disable();
-  cardLoading = true;
+  play.cardBought = false;
+  if (play.bonusGameLoading) return;
+  if (auto o = widgets.needMorePointsText.lock()) o->remove();
+  if (auto o = widgets.messageTab.lock()) o->remove();
+  widgets.scratchButton->disable();
+  play.cardLoading = true;
   playSound(QUINTARELS_TEAR_TICKET_SOUND);
 
   // The surface's share: covers whole again on the incoming slot, erasers parked.
-  int in = cardNumberVisible == 1 ? 2 : 1;
-  propDRemoved = false;
-  surface.parkWipers();
-  surface.restore(in);
-  if (auto v = (in == 1 ? maxPrizeValue1 : maxPrizeValue2).lock()) v->setText(getMaxPrize());
+  int in = play.cardNumberVisible == 1 ? 2 : 1;
+  play.propDRemoved = false;
+  widgets.surface.parkWipers();
+  widgets.surface.restore(in);
+  if (auto v = (in == 1 ? widgets.maxPrizeValue1 : widgets.maxPrizeValue2).lock()) v->setText(getMaxPrize());
 
   std::vector<Handle<platform::DisplayObject>> moving = {
-      cardBackground, cardBackground2, scratchAreaBackground, scratchAreaBackground2, maxPrizeLabel1,
-      maxPrizeValue1, maxPrizeLabel2,  maxPrizeValue2,        surface.slot(1).cover,  surface.slot(2).cover};
-  for (auto& h : valueText) moving.push_back(h);
-  for (auto& h : valueNumbers) moving.push_back(h);
+      widgets.cardBackground, widgets.cardBackground2, widgets.scratchAreaBackground, widgets.scratchAreaBackground2,
+      widgets.maxPrizeLabel1, widgets.maxPrizeValue1, widgets.maxPrizeLabel2, widgets.maxPrizeValue2,
+      widgets.surface.slot(1).cover, widgets.surface.slot(2).cover};
+  for (auto& h : widgets.valueText) moving.push_back(h);
+  for (auto& h : widgets.valueNumbers) moving.push_back(h);
   slideTweens.clear();
   for (auto& h : moving)
     if (h.alive()) slideTweens.push_back(display::tweenBy(h, {.y = engine::viewHeight}, {.timeMs = 1000, .owner = owner()}));
@@ -510,53 +511,54 @@ void CardScene::startNextSlide() {
   if (engine::freeScratchCount > 0) {
     --engine::freeScratchCount;
     if (engine::freeScratchCount > 0) {
-      if (auto t = freeScratchText.lock()) t->setText(std::to_string(engine::freeScratchCount));
+      if (auto t = widgets.freeScratchText.lock()) t->setText(std::to_string(engine::freeScratchCount));
     } else {
-      if (auto o = freeScratchBackground.lock()) o->remove();
-      if (auto o = freeScratchText.lock()) o->remove();
-      auto popup = engine::newPopup({.message = "your free quintarels won " + plainNumber(freeScratchTotal) + " coins",
-                                     .backgroundImage = POPUP_BACKGROUND, .primaryButtonImage = POPUP_BUTTON,
-                                     .primaryButtonText = "Okay", .group = group()});
+      if (auto o = widgets.freeScratchBackground.lock()) o->remove();
+      if (auto o = widgets.freeScratchText.lock()) o->remove();
+      auto popup =
+          engine::newPopup({.message = "your free quintarels won " + plainNumber(play.freeScratchTotal) + " coins",
+                            .backgroundImage = POPUP_BACKGROUND, .primaryButtonImage = POPUP_BUTTON,
+                            .primaryButtonText = "Okay", .group = group()});
       popup->display(group());
-      freeScratchTotal = 0;
+      play.freeScratchTotal = 0;
     }
   }
 }
 
 void CardScene::endNextSlide() {
   const double vh = engine::viewHeight;
-  int in = cardNumberVisible == 1 ? 2 : 1, out = cardNumberVisible;
+  int in = play.cardNumberVisible == 1 ? 2 : 1, out = play.cardNumberVisible;
   for (auto id : slideTweens) display::cancelTween(id);
   slideTweens.clear();
   // Everything lands exactly: the incoming slot at rest, the outgoing one waiting above.
   auto place = [&](const Handle<platform::DisplayObject>& h, double restY, bool incoming) {
     if (auto o = h.lock()) o->setY(incoming ? restY : restY - vh);
   };
-  double faceY = vh / 2 - 42, areaY = AREA_Y_POSITION + 111;
-  place(in == 1 ? cardBackground : cardBackground2, faceY, true);
-  place(out == 1 ? cardBackground : cardBackground2, faceY, false);
-  place(in == 1 ? scratchAreaBackground : scratchAreaBackground2, areaY, true);
-  place(out == 1 ? scratchAreaBackground : scratchAreaBackground2, areaY, false);
-  place(surface.slot(in).cover, AREA_Y_POSITION, true);
-  place(surface.slot(out).cover, AREA_Y_POSITION, false);
+  double faceY = vh / 2 - 42, areaY = widgets.AREA_Y_POSITION + 111;
+  place(in == 1 ? widgets.cardBackground : widgets.cardBackground2, faceY, true);
+  place(out == 1 ? widgets.cardBackground : widgets.cardBackground2, faceY, false);
+  place(in == 1 ? widgets.scratchAreaBackground : widgets.scratchAreaBackground2, areaY, true);
+  place(out == 1 ? widgets.scratchAreaBackground : widgets.scratchAreaBackground2, areaY, false);
+  place(widgets.surface.slot(in).cover, widgets.AREA_Y_POSITION, true);
+  place(widgets.surface.slot(out).cover, widgets.AREA_Y_POSITION, false);
   for (int s : {in, out}) {
-    auto& label = s == 1 ? maxPrizeLabel1 : maxPrizeLabel2;
-    auto& value = s == 1 ? maxPrizeValue1 : maxPrizeValue2;
+    auto& label = s == 1 ? widgets.maxPrizeLabel1 : widgets.maxPrizeLabel2;
+    auto& value = s == 1 ? widgets.maxPrizeValue1 : widgets.maxPrizeValue2;
     if (auto l = label.lock()) l->setY(s == in ? Y0 + 190 + l->height() / 2 : Y0 + 190 + l->height() / 2 - vh);
     if (auto v = value.lock()) v->setY(s == in ? Y0 + 264 + v->height() / 2 : Y0 + 264 + v->height() / 2 - vh);
   }
-  if (auto c = (in == 1 ? cardBackground : cardBackground2).lock()) c->setLevel(2);
-  if (auto c = (out == 1 ? cardBackground : cardBackground2).lock()) c->setLevel(1);
+  if (auto c = (in == 1 ? widgets.cardBackground : widgets.cardBackground2).lock()) c->setLevel(2);
+  if (auto c = (out == 1 ? widgets.cardBackground : widgets.cardBackground2).lock()) c->setLevel(1);
 
-  cardLoading = false;
+  play.cardLoading = false;
   setButtonToScratch();
-  if (changeBetButton) changeBetButton->enable();
-  if (lobbyButton) lobbyButton->enable();
+  if (widgets.changeBetButton) widgets.changeBetButton->enable();
+  if (widgets.lobbyButton) widgets.lobbyButton->enable();
   loadCardValues();
-  cardSettled = false;
+  play.cardSettled = false;
   autoStroke = false;
   drawValues();
-  cardNumberVisible = in;
+  play.cardNumberVisible = in;
 }
 
 // --- special modes ---
@@ -567,46 +569,47 @@ void CardScene::checkFreeScratchMode() {
     return;
   }
   auto hud = hudLayer();
-  freeScratchBackground = display::newImage(FREE_CARD_TAB_IMAGE, {group(), hud});
+  widgets.freeScratchBackground = display::newImage(FREE_CARD_TAB_IMAGE, {group(), hud});
   double width = 120, height = 60;
-  if (auto t = freeScratchBackground.lock()) {
+  if (auto t = widgets.freeScratchBackground.lock()) {
     t->setAnchor(1, 0);
     t->setPosition(engine::viewWidth, 0);
     width = t->width(), height = t->height();
   }
   engine::freeScratchCount = 5;
-  freeScratchText = newText(group(), {std::to_string(engine::freeScratchCount), font(engine::APP_SHADOW_FONT), 18,
-                                      engine::viewWidth - width, height / 2 - 12, width, 0,
-                                      platform::TextAlign::Center, {255, 255, 255, 255}, hud});
+  widgets.freeScratchText = newText(group(), {std::to_string(engine::freeScratchCount), font(engine::APP_SHADOW_FONT),
+                                              18, engine::viewWidth - width, height / 2 - 12, width, 0,
+                                              platform::TextAlign::Center, {255, 255, 255, 255}, hud});
   engine::freeScratchMode = false;
 }
 
 void CardScene::startFrenzyMode() {
-  frenzyMode = true;
-  if (frenzyCount != 0) return;
-  frenzyCount = 5;
-  frenzyText = newText(group(), {"Frenzy!", "HelveticaBold", 16, 0, engine::viewHeight / 6, engine::viewWidth, 0});
+  play.frenzyMode = true;
+  if (play.frenzyCount != 0) return;
+  play.frenzyCount = 5;
+  widgets.frenzyCountText =
+      newText(group(), {"Frenzy!", "HelveticaBold", 16, 0, engine::viewHeight / 6, engine::viewWidth, 0});
 }
 
 void CardScene::exitFrenzyMode() {
-  frenzyMode = false;
-  if (auto t = frenzyText.lock()) t->remove();
+  play.frenzyMode = false;
+  if (auto t = widgets.frenzyCountText.lock()) t->remove();
 }
 
 void CardScene::enterBonusGame(bool keepOwed) {
   // Once: a second entry on the way out would play another draw beside the owed one.
-  if (bonusGameLoading) return;
+  if (play.bonusGameLoading) return;
   const platform::Value& gameId = platform::member(engine::currentCard, "bonusGameId");
   // A broken configuration is found here, before the card scene is left: the card pays
   // nothing more and play goes on.
   if (auto problem = bonusGameProblem(gameId)) {
     engine::printError(*problem);
-    bonusGameLoading = false;
+    play.bonusGameLoading = false;
     enableButtons();
     return;
   }
-  if (scratchButton) scratchButton->disable();
-  bonusGameLoading = true;
+  if (widgets.scratchButton) widgets.scratchButton->disable();
+  play.bonusGameLoading = true;
   lastBestAmount = bet();
   currentBonusGame = gameId;
   currentBonusDraw.reset();
@@ -622,31 +625,31 @@ void CardScene::enterBonusGame(bool keepOwed) {
 // --- the scratch surface ---
 
 bool CardScene::isInScratchableArea(double x, double y) const {
-  auto face = (cardNumberVisible == 1 ? cardBackground : cardBackground2).lock();
+  auto face = (play.cardNumberVisible == 1 ? widgets.cardBackground : widgets.cardBackground2).lock();
   return face && platform::Display::instance().containsPoint(*face, x, y);
 }
 
 bool CardScene::touchEvent(const platform::TouchEvent& event) {
-  if (popupVisible) return false;
+  if (play.popupVisible) return false;
   switch (event.phase) {
     case platform::TouchPhase::Began:
-      if (!isInScratchableArea(event.x, event.y) || scratchLabelText != SCRATCH_BUTTON_TEXT) return false;
-      if (!cardBought) {
+      if (!isInScratchableArea(event.x, event.y) || play.scratchLabelText != SCRATCH_BUTTON_TEXT) return false;
+      if (!play.cardBought) {
         if (!buyCard()) return true;
         engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
-      } else if (firstTouch) {
+      } else if (play.firstTouch) {
         engine::trackEvent(engine::QUINTARELS_SCRATCH_CARD_MANUAL);
-        firstTouch = false;
+        play.firstTouch = false;
       }
       disableButtons();
       startwiperGlide(event.x, event.y);
       return true;
     case platform::TouchPhase::Moved:
-      if (cardBought) wiperGlide(event.x, event.y);
-      return cardBought;
+      if (play.cardBought) wiperGlide(event.x, event.y);
+      return play.cardBought;
     case platform::TouchPhase::Ended:
-      if (cardBought) endwiperGlide();
-      return cardBought;
+      if (play.cardBought) endwiperGlide();
+      return play.cardBought;
     case platform::TouchPhase::Cancelled:
       return false;
   }
@@ -654,58 +657,58 @@ bool CardScene::touchEvent(const platform::TouchEvent& event) {
 }
 
 void CardScene::startwiperGlide(double x, double y) {
-  if (!propDRemoved) {
+  if (!play.propDRemoved) {
     animateXp();
-    propDRemoved = true;
+    play.propDRemoved = true;
   }
   if (!isInScratchableArea(x, y)) return;
-  surface.stamp(cardNumberVisible, x, y);
+  widgets.surface.stamp(play.cardNumberVisible, x, y);
   playSound(QUINTARELS_SCRATCH_SOUND);
 }
 
 void CardScene::wiperGlide(double x, double y) {
-  if (!propDRemoved) {
+  if (!play.propDRemoved) {
     animateXp();
-    propDRemoved = true;
+    play.propDRemoved = true;
   }
   if (!isInScratchableArea(x, y)) return;
-  markSymbolsAt(valueText, x, y);
-  surface.stamp(cardNumberVisible, x, y);
+  markSymbolsAt(widgets.valueText, x, y);
+  widgets.surface.stamp(play.cardNumberVisible, x, y);
 }
 
 int CardScene::revealScratchedNumbers() const {
   int n = 0;
-  for (const auto& h : valueText)
+  for (const auto& h : widgets.valueText)
     if (auto o = h.lock(); o && o->fields().value("scratched", false)) ++n;
   return n;
 }
 
 void CardScene::endwiperGlide() {
   stopSound(QUINTARELS_SCRATCH_SOUND);
-  if (revealScratchedNumbers() != CARD_SYMBOL_COUNT || scratchLabelText == NEXT_BUTTON_TEXT || autoStroke) return;
+  if (revealScratchedNumbers() != CARD_SYMBOL_COUNT || play.scratchLabelText == NEXT_BUTTON_TEXT || autoStroke) return;
   setButtonToNext();
   checkResults();
   enableButtons();
 }
 
 void CardScene::scratchAnimation() {
-  called = 0;
+  play.called = 0;
   playSound(QUINTARELS_SCRATCH_SOUND);
   animationTimer = platform::loop().addTimer(0.01, [this] { drawStep(); }, platform::kTimerEndless, owner());
 }
 
 void CardScene::drawStep() {
-  called += 7;
+  play.called += 7;
   lastVariation = lastVariation ? (*lastVariation + 1) % 6 : 5;
-  double jitter = 22.0 * *lastVariation, slant = -called * 15 / 393;
+  double jitter = 22.0 * *lastVariation, slant = -play.called * 15 / 393;
   const double vw = engine::viewWidth, vh = engine::viewHeight;
-  if (called < ROW_LENGTH)
-    wiperGlide(vw / 2 - 110 + called, vh / 2 - 150 + jitter + slant);
-  else if (called < 2 * ROW_LENGTH)
-    wiperGlide(vw / 2 - 90 + called - ROW_LENGTH, vh / 2 + 48 + jitter + slant);
-  if (called <= 2 * ROW_LENGTH) return;
+  if (play.called < ROW_LENGTH)
+    wiperGlide(vw / 2 - 110 + play.called, vh / 2 - 150 + jitter + slant);
+  else if (play.called < 2 * ROW_LENGTH)
+    wiperGlide(vw / 2 - 90 + play.called - ROW_LENGTH, vh / 2 + 48 + jitter + slant);
+  if (play.called <= 2 * ROW_LENGTH) return;
   lastVariation = 5;
-  called = 0;
+  play.called = 0;
   platform::loop().addTimer(0.4, [this] { settleAutoStroke(); }, 1, owner());
   setButtonToNext();
   stopSound(QUINTARELS_SCRATCH_SOUND);

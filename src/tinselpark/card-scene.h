@@ -4,9 +4,9 @@
 // the finger or the automatic stroke of "Instascratch" erases the cover, and the card is
 // settled once. Next slides the following card in on the other slot.
 //
-// Settlement and its feedback are hooks (checkResults, animateXp, lobbyButtonTouchUp,
-// purchaseClose); their bodies live in card-scene-settlement.cpp, so that the full
-// settlement replaces that file (or overrides them) without touching the play.
+// Settlement lives in card-scene-settlement.cpp and the result feedback in
+// card-scene-feedback.cpp. The settlement's hooks (checkResults, animateXp,
+// lobbyButtonTouchUp, purchaseClose) are virtual, so that a scene can count or replace them.
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +53,7 @@ class CardScene : public platform::Scene {
   void onCreate(const platform::Value& args) override;
   void onEnd() override;
 
-  // --- settlement and its feedback (card-scene-settlement.cpp) ---
+  // --- settlement and its hooks (card-scene-settlement.cpp; animateXp in card-scene-feedback.cpp) ---
   // Settles the card on screen; called once per card by the surface.
   virtual void checkResults();
   // The first erase of a card.
@@ -117,40 +117,54 @@ class CardScene : public platform::Scene {
   // The prize text of a symbol at the current bet.
   static std::string symbolValueText(const platform::Value& number);
 
-  // Scene state.
-  std::optional<CardResult> currentData;
-  bool cardBought = false, cardLoading = false, bonusGameLoading = false, popupVisible = false;
-  bool firstTouch = false, propDRemoved = false, frenzyMode = false;
-  int frenzyCount = 0, cardNumberVisible = 1;
-  double freeScratchTotal = 0;
-  // The card on screen was settled (once per card).
-  bool cardSettled = false;
-  double called = 0;
-  double AREA_X_POSITION = 0, AREA_Y_POSITION = 0;
-  std::string scratchLabelText;
+  // The play of the cards on screen: what buying, the strokes, Next, settlement and its
+  // feedback read and set.
+  struct Play {
+    std::optional<CardResult> currentData;
+    bool cardBought = false, cardLoading = false, bonusGameLoading = false, popupVisible = false;
+    bool firstTouch = false, propDRemoved = false, frenzyMode = false;
+    int frenzyCount = 0, cardNumberVisible = 1;
+    double freeScratchTotal = 0;
+    // The card on screen was settled (once per card).
+    bool cardSettled = false;
+    // How far the automatic stroke has gone along the rows.
+    double called = 0;
+    // The scratch label's text: "Instascratch" or "Next" carries the card's state.
+    std::string scratchLabelText;
+  };
+  Play play;
 
-  std::vector<platform::Handle<platform::Image>> valueText;
-  // The prize text of each place of valueText (hidden under a collection item).
-  std::vector<platform::Handle<platform::Text>> valueNumbers;
-  platform::Handle<platform::Image> currentCollectionItem;
-  platform::Handle<platform::Image> cardBackground, cardBackground2;
-  platform::Handle<platform::Rect> scratchAreaBackground, scratchAreaBackground2;
-  platform::Handle<platform::Text> maxPrizeLabel1, maxPrizeValue1, maxPrizeLabel2, maxPrizeValue2;
-  platform::Handle<platform::Text> scratchLabel, betText, coinCountText, levelCountText, progressXp;
-  platform::Handle<platform::Text> frenzyCountText, freeScratchText, needMorePointsText;
-  platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
-  std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
-  std::unique_ptr<engine::ProgressBar> progressBar;
-  std::shared_ptr<ScratchCoinStore> itemStoreInstance;
-  // The collection bar, absent while none is shown.
-  platform::Handle<platform::Group> bonusBarGroup, bonusLetterGroup;
-  platform::Handle<platform::Text> bonusPoolText, bonusPoolValueText;
-  std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
-  // The popups this scene opened (kept alive while shown).
-  std::vector<std::shared_ptr<class CardPopup>> cardPopups;
-  std::vector<std::shared_ptr<engine::Effect>> coinEffects;
-  ScratchSurface surface;
-  std::string currentMusic;
+  // What the scene shows: the card faces and their symbols, the footer, the texts, the
+  // scratch surface, the collection bar and the popups.
+  struct Widgets {
+    // Where slot 1's scratch area lies; the surface's covers are placed from it.
+    double AREA_X_POSITION = 0, AREA_Y_POSITION = 0;
+    std::vector<platform::Handle<platform::Image>> valueText;
+    // The prize text of each place of valueText (hidden under a collection item).
+    std::vector<platform::Handle<platform::Text>> valueNumbers;
+    platform::Handle<platform::Image> currentCollectionItem;
+    platform::Handle<platform::Image> cardBackground, cardBackground2;
+    platform::Handle<platform::Rect> scratchAreaBackground, scratchAreaBackground2;
+    platform::Handle<platform::Text> maxPrizeLabel1, maxPrizeValue1, maxPrizeLabel2, maxPrizeValue2;
+    platform::Handle<platform::Text> scratchLabel, betText, coinCountText, levelCountText, progressXp;
+    // "Frenzy!" while frenzy mode is on.
+    platform::Handle<platform::Text> frenzyCountText;
+    platform::Handle<platform::Text> freeScratchText, needMorePointsText;
+    platform::Handle<platform::Image> footer, coinAdd, freeScratchBackground, messageTab;
+    std::shared_ptr<engine::Button> scratchButton, changeBetButton, lobbyButton, coinButton, promoButton;
+    std::unique_ptr<engine::ProgressBar> progressBar;
+    std::shared_ptr<ScratchCoinStore> itemStoreInstance;
+    // The collection bar, absent while none is shown.
+    platform::Handle<platform::Group> bonusBarGroup, bonusLetterGroup;
+    platform::Handle<platform::Text> bonusPoolText, bonusPoolValueText;
+    std::shared_ptr<engine::CountdownTimer> collectionBonusCountdownDisplay;
+    // The popups this scene opened (kept alive while shown).
+    std::vector<std::shared_ptr<class CardPopup>> cardPopups;
+    // The coin effects sit on the stage, not in the scene's group: the end hook removes them.
+    std::vector<std::shared_ptr<engine::Effect>> coinEffects;
+    ScratchSurface surface;
+  };
+  Widgets widgets;
 
  protected:
   // Slides the coin store in (the coins button and the dialog's "OK").
@@ -166,13 +180,14 @@ class CardScene : public platform::Scene {
   void replaceScratchButton(const char* image, const char* text);
   void settleAutoStroke();
   void showBanner(const char* image);
+  // The symbol grid's origin, set by the first layout of each showing.
   double X0 = 0, Y0 = 0;
   bool gridBuilt = false;
   bool autoStroke = false;
   platform::TimerId animationTimer = 0;
   std::vector<platform::TweenId> slideTweens;
   platform::ListenerId touchListener = 0;
-  platform::Handle<platform::Text> frenzyText;
+  std::string currentMusic;
 };
 
 // The message popup of the last frenzy result.

@@ -124,7 +124,7 @@ TEST_F(BonusGame, PicksUncoverTheDrawnPrizesAndTheResultCreditsOnceAndSaves) {
   tap(b->collectButton->x, b->collectButton->y);
   platform::loop().advance(50);
   ASSERT_TRUE(tinselpark::currentCardScene());
-  EXPECT_FALSE(tinselpark::currentCardScene()->bonusGameLoading);
+  EXPECT_FALSE(tinselpark::currentCardScene()->play.bonusGameLoading);
   EXPECT_EQ(coins(), 990 + 150 + 30);
 }
 
@@ -151,9 +151,9 @@ TEST_F(BonusGame, ABrokenConfigurationIsRefusedInTheCardSceneAndPlayGoesOn) {
     platform::loop().advance(50);
     EXPECT_EQ(tinselpark::currentBonusGameScene(), nullptr);
     ASSERT_EQ(tinselpark::currentCardScene(), &s);
-    EXPECT_FALSE(s.bonusGameLoading);
+    EXPECT_FALSE(s.play.bonusGameLoading);
     EXPECT_EQ(coins(), before - 10);
-    EXPECT_FALSE(s.scratchButton->disabled);
+    EXPECT_FALSE(s.widgets.scratchButton->disabled);
     engine::sceneManager->endCurrent();
   }
 }
@@ -264,19 +264,19 @@ TEST_F(BonusGame, TheDebugBetButtonShowsTheLevelUpEntersTheGameUnowedAndStepsThe
   s.changeBetButtonTouchUp();  // off by default: the step alone
   platform::loop().advance(50);
   ASSERT_EQ(tinselpark::currentCardScene(), &s);
-  EXPECT_TRUE(s.cardPopups.empty());
-  EXPECT_EQ(s.betText.lock()->text(), "20");
+  EXPECT_TRUE(s.widgets.cardPopups.empty());
+  EXPECT_EQ(s.widgets.betText.lock()->text(), "20");
   EXPECT_EQ(coins(), 1000);
   DebugOn debug;
   s.changeBetButtonTouchUp();
-  ASSERT_EQ(s.cardPopups.size(), 1u);
-  auto levelUp = std::dynamic_pointer_cast<tinselpark::LevelUpPopup>(s.cardPopups[0]);
+  ASSERT_EQ(s.widgets.cardPopups.size(), 1u);
+  auto levelUp = std::dynamic_pointer_cast<tinselpark::LevelUpPopup>(s.widgets.cardPopups[0]);
   ASSERT_TRUE(levelUp);
   EXPECT_EQ(levelUp->headerText.lock()->text(), "Level Up!!");
   EXPECT_EQ(levelUp->levelText.lock()->text(), "3");
   EXPECT_EQ(coins(), 1000 + 30);
-  EXPECT_EQ(s.betText.lock()->text(), "50");
-  EXPECT_TRUE(s.bonusGameLoading);
+  EXPECT_EQ(s.widgets.betText.lock()->text(), "50");
+  EXPECT_TRUE(s.play.bonusGameLoading);
   EXPECT_EQ(tinselpark::lastBestAmount, 20);
   s.changeBetButtonTouchUp();  // pressed again on the way out: no second entry
   platform::loop().advance(50);

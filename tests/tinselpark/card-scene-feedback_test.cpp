@@ -35,7 +35,7 @@ class CardSceneFeedback : public gametest::LevelledCardSceneTest {
     engine::globalAppUser->addCardScratched();  // the first card of all drops nothing
   }
   static std::string pool(CardScene& s) {
-    return s.bonusPoolValueText.alive() ? s.bonusPoolValueText.lock()->text() : std::string("-");
+    return s.widgets.bonusPoolValueText.alive() ? s.widgets.bonusPoolValueText.lock()->text() : std::string("-");
   }
   static void next(CardScene& s) {
     s.scratchButtonTouchUp();
@@ -49,7 +49,7 @@ class CardSceneFeedback : public gametest::LevelledCardSceneTest {
 TEST_F(CardSceneFeedback, ThePoolGrowsByTenAsEachItemLands) {
   collection(3600);
   CardScene& s = show();
-  ASSERT_TRUE(s.currentCollectionItem.alive());
+  ASSERT_TRUE(s.widgets.currentCollectionItem.alive());
   settleByHand();
   EXPECT_EQ(pool(s), "500");
   platform::loop().advance(900);
@@ -60,7 +60,7 @@ TEST_F(CardSceneFeedback, ThePoolGrowsByTenAsEachItemLands) {
   EXPECT_FALSE(popupOf<tinselpark::CollectionStartPopup>(s)) << "the collection had not been cleared";
 
   next(s);
-  ASSERT_TRUE(s.currentCollectionItem.alive());
+  ASSERT_TRUE(s.widgets.currentCollectionItem.alive());
   settleByHand();
   EXPECT_EQ(pool(s), "510");
   platform::loop().advance(1100);
@@ -74,7 +74,7 @@ TEST_F(CardSceneFeedback, TheCountdownRunningOutEndsTheCollectionOnScreen) {
   collection(5);
   CardScene& s = show();
   settleByHand();
-  ASSERT_TRUE(s.bonusBarGroup.alive());
+  ASSERT_TRUE(s.widgets.bonusBarGroup.alive());
   std::set<std::string> owned;
   for (int i = 1; i <= 5; ++i)
     if (engine::globalAppUser->isCollectionItemOwned("fruit", "fruit_" + std::to_string(i)))
@@ -95,8 +95,8 @@ TEST_F(CardSceneFeedback, TheCountdownRunningOutEndsTheCollectionOnScreen) {
     }
   EXPECT_EQ(coloured, 1);
   EXPECT_EQ(black, 4);
-  EXPECT_FALSE(s.bonusBarGroup.alive());
-  EXPECT_FALSE(s.bonusLetterGroup.alive());
+  EXPECT_FALSE(s.widgets.bonusBarGroup.alive());
+  EXPECT_FALSE(s.widgets.bonusLetterGroup.alive());
   EXPECT_FALSE(engine::collectionManager->isCollectionInProgress("fruit"));
   auto saved = engine::PlayerSaves::loadRecord();
   ASSERT_TRUE(saved);
@@ -109,25 +109,25 @@ TEST_F(CardSceneFeedback, TheCountdownRunningOutEndsTheCollectionOnScreen) {
 // experience that includes the settled card.
 TEST_F(CardSceneFeedback, TheLevelBarMovesAtTheNextCardsFirstErase) {
   CardScene& s = show();
-  ASSERT_TRUE(s.progressBar);
-  EXPECT_DOUBLE_EQ(s.progressBar->progress, 0);
+  ASSERT_TRUE(s.widgets.progressBar);
+  EXPECT_DOUBLE_EQ(s.widgets.progressBar->progress, 0);
   settleByHand();  // the first touch erased: the star for the experience before this card
   platform::loop().advance(2000);
   EXPECT_EQ(engine::globalAppUser->getXp(), 10);
-  EXPECT_DOUBLE_EQ(s.progressBar->progress, 0) << "not at settlement";
+  EXPECT_DOUBLE_EQ(s.widgets.progressBar->progress, 0) << "not at settlement";
 
   next(s);
-  EXPECT_DOUBLE_EQ(s.progressBar->progress, 0);
+  EXPECT_DOUBLE_EQ(s.widgets.progressBar->progress, 0);
   const int stars = CountingCardScene::xpAnimations;
   touch(TouchPhase::Began, 400, 195);
   touch(TouchPhase::Ended, 400, 195);
   EXPECT_EQ(CountingCardScene::xpAnimations, stars + 1);
   platform::loop().advance(900);
-  EXPECT_DOUBLE_EQ(s.progressBar->progress, 0) << "the star is still on its way";
+  EXPECT_DOUBLE_EQ(s.widgets.progressBar->progress, 0) << "the star is still on its way";
   platform::loop().advance(200);
-  EXPECT_DOUBLE_EQ(s.progressBar->progress, 0.01);
+  EXPECT_DOUBLE_EQ(s.widgets.progressBar->progress, 0.01);
   platform::loop().advance(1500);
-  EXPECT_EQ(s.progressXp.lock()->text(), "10");
+  EXPECT_EQ(s.widgets.progressXp.lock()->text(), "10");
 }
 
 // Two symbols of the winning multiplier both dance; the others stay still.
@@ -143,12 +143,12 @@ TEST_F(CardSceneFeedback, EverySymbolOfTheWinningMultiplierDances) {
   setPayTable(Value::array({{{"probability", 100}, {"multiplier", 5}, {"symbols", {1, 1, 1, 2, 2, 3, 3, 4}}}}));
   CardScene& s = show();
   std::vector<double> scales;
-  for (auto& h : s.valueText) scales.push_back(h.lock()->xScale());
+  for (auto& h : s.widgets.valueText) scales.push_back(h.lock()->xScale());
   settleByHand();
   platform::loop().advance(500);  // grown, and turning
   int dancing = 0;
-  for (std::size_t i = 0; i < s.valueText.size(); ++i) {
-    auto img = s.valueText[i].lock();
+  for (std::size_t i = 0; i < s.widgets.valueText.size(); ++i) {
+    auto img = s.widgets.valueText[i].lock();
     ASSERT_TRUE(img);
     const int n = img->fields()["symbolNumber"].get<int>();
     SCOPED_TRACE(n);

@@ -28,7 +28,7 @@ namespace gametest {
 struct CountingCardScene : tinselpark::CardScene {
   static inline int settlements = 0, xpAnimations = 0;
   void checkResults() override {
-    if (!cardSettled) ++settlements;
+    if (!play.cardSettled) ++settlements;
     CardScene::checkResults();
   }
   void animateXp() override {
@@ -138,7 +138,7 @@ class CardSceneTest : public enginetest::FreshStart {
   }
   // Presses the footer's scratch button (Instascratch or Next).
   static void pressScratch(tinselpark::CardScene& s) {
-    tap(s.scratchButton->x, s.scratchButton->y);
+    tap(s.widgets.scratchButton->x, s.widgets.scratchButton->y);
   }
   static constexpr double kSymbolX[] = {422, 552, 682, 812}, kSymbolY[] = {195, 375};
 };
@@ -160,7 +160,7 @@ class LevelledCardSceneTest : public CardSceneTest {
   // The first shown popup of that class the scene opened, or none.
   template <class T>
   static std::shared_ptr<T> popupOf(tinselpark::CardScene& s) {
-    for (auto& p : s.cardPopups)
+    for (auto& p : s.widgets.cardPopups)
       if (auto t = std::dynamic_pointer_cast<T>(p); t && t->shown()) return t;
     return nullptr;
   }

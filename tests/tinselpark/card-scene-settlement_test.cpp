@@ -42,7 +42,7 @@ class CardSettlement : public gametest::LevelledCardSceneTest {
     for (const auto& l : log.lines()) n += l.find(text) != std::string::npos;
     return n;
   }
-  static std::vector<std::shared_ptr<tinselpark::CardPopup>>& popups(CardScene& s) { return s.cardPopups; }
+  static std::vector<std::shared_ptr<tinselpark::CardPopup>>& popups(CardScene& s) { return s.widgets.cardPopups; }
   static double stat(const char* key) { return engine::globalAppUser->getStat(key); }
 };
 
@@ -57,16 +57,16 @@ TEST_F(CardSettlement, ALossCountsTheCardGivesItsExperienceAndSaysTryAgain) {
   EXPECT_EQ(coins(), 990);
   EXPECT_EQ(engine::globalAppUser->getXp(), 10);
   EXPECT_EQ(engine::globalAppUser->getCardsScratched(), 1);
-  ASSERT_TRUE(s.needMorePointsText.alive());
-  EXPECT_EQ(s.needMorePointsText.lock()->text(), "try again");
+  ASSERT_TRUE(s.widgets.needMorePointsText.alive());
+  EXPECT_EQ(s.widgets.needMorePointsText.lock()->text(), "try again");
   EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS\t1"), 1);
   EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_COINS"), 0);
   EXPECT_TRUE(engine::globalAppUser->getMastery("1").is_object());
   // The message bar goes after 2 s; a second release settles nothing.
   settleByHand();
   platform::loop().advance(2100);
-  EXPECT_FALSE(s.needMorePointsText.alive());
-  EXPECT_FALSE(s.messageTab.alive());
+  EXPECT_FALSE(s.widgets.needMorePointsText.alive());
+  EXPECT_FALSE(s.widgets.messageTab.alive());
   EXPECT_EQ(CountingCardScene::settlements, 1);
   EXPECT_EQ(count("AchievementManager:advanceLeaderboard\tVX_CARDS"), 1);
 }
@@ -86,7 +86,7 @@ TEST_F(CardSettlement, AWinPaysOnceAndTheBannerComparesTheMultiplierWithTheBet) 
     settleByHand();
     EXPECT_EQ(coins(), before - 10 + c.multiplier * 10);
     EXPECT_EQ(engine::globalAppUser->getQuintarelsCoinsWon(), wonBefore + c.multiplier * 10);
-    EXPECT_FALSE(s.needMorePointsText.alive()) << "no try again on a win";
+    EXPECT_FALSE(s.widgets.needMorePointsText.alive()) << "no try again on a win";
     // The banner is on the slider layer while it shows.
     platform::loop().advance(600);
     int banners = 0, bigBanners = 0;
@@ -127,7 +127,7 @@ TEST_F(CardSettlement, LevelUpRunsInOrderAndCreditsTenTimesTheLevelAndTheAward) 
   settleByHand();
   EXPECT_EQ(engine::globalAppUser->getLevelNumber(), 4);
   EXPECT_EQ(coins(), 1000 - 20 + 40 + 500);
-  EXPECT_EQ(s.levelCountText.lock()->text(), "Level 4");
+  EXPECT_EQ(s.widgets.levelCountText.lock()->text(), "Level 4");
   int post = logAt("AchievementManager:updateLeaderboard\tVX_LVL\t4");
   ASSERT_GE(post, 0);
   EXPECT_GT(post, logAt("LevelManager:addXp"));
@@ -162,12 +162,12 @@ TEST_F(CardSettlement, FreeFiveStartsARunOnceAndDuringARunIsNeitherARunNorALoss)
   CardScene& s = show();
   settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 5);
-  EXPECT_FALSE(s.needMorePointsText.alive());
+  EXPECT_FALSE(s.widgets.needMorePointsText.alive());
   s.scratchButtonTouchUp();  // Next (beneath the popup): 4 left
   platform::loop().advance(1300);
   settleByHand();
   EXPECT_EQ(engine::freeScratchCount, 4);
-  EXPECT_FALSE(s.needMorePointsText.alive());
+  EXPECT_FALSE(s.widgets.needMorePointsText.alive());
   EXPECT_EQ(coins(), 990);
 }
 
@@ -177,8 +177,8 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
   setPayTable(Value::array({gametest::cardRow(tinselpark::FRENZY_MODE)}));
   CardScene& s = show();
   settleByHand();
-  EXPECT_TRUE(s.frenzyMode);
-  EXPECT_EQ(s.frenzyCount, 5);
+  EXPECT_TRUE(s.play.frenzyMode);
+  EXPECT_EQ(s.play.frenzyCount, 5);
   ASSERT_TRUE(tinselpark::FrenzyPopup);
   auto next = [&] {
     tinselpark::FrenzyPopup->hide();
@@ -189,14 +189,14 @@ TEST_F(CardSettlement, FrenzyCountsDownFirstAndARepeatOnItsLastCardStartsAgain) 
     next();
     platform::loop().advance(1300);
     settleByHand();
-    EXPECT_EQ(s.frenzyCount, 4 - i);
+    EXPECT_EQ(s.play.frenzyCount, 4 - i);
   }
   next();
   platform::loop().advance(1300);
   settleByHand();
   EXPECT_EQ(CountingCardScene::settlements, 6);
-  EXPECT_TRUE(s.frenzyMode);
-  EXPECT_EQ(s.frenzyCount, 5);
+  EXPECT_TRUE(s.play.frenzyMode);
+  EXPECT_EQ(s.play.frenzyCount, 5);
 }
 
 // The item that completes a collection pays the record's pool, before that item's 10,
@@ -206,14 +206,14 @@ TEST_F(CardSettlement, ACompletedCollectionPaysThePoolOnceBeforeItsSaves) {
   engine::collectionManager->setCollections(gametest::fruitCollection(130));
   engine::globalAppUser->addCardScratched();
   CardScene& s = show();
-  ASSERT_TRUE(s.currentCollectionItem.alive());
+  ASSERT_TRUE(s.widgets.currentCollectionItem.alive());
   settleByHand();
   auto complete = popupOf<tinselpark::CollectionCompletePopup>(s);
   ASSERT_TRUE(complete);
   EXPECT_EQ(coins(), 990 + 130);
   EXPECT_FALSE(engine::collectionManager->isCollectionInProgress("fruit"));
-  EXPECT_FALSE(s.bonusBarGroup.alive());
-  EXPECT_FALSE(s.needMorePointsText.alive()) << "a losing card that dropped an item says nothing";
+  EXPECT_FALSE(s.widgets.bonusBarGroup.alive());
+  EXPECT_FALSE(s.widgets.needMorePointsText.alive()) << "a losing card that dropped an item says nothing";
   platform::loop().advance(1500);  // the flight ends: nothing more
   EXPECT_EQ(coins(), 990 + 130);
   EXPECT_EQ(engine::collectionManager->getCollectionBonusPool("fruit"), 130);
@@ -244,7 +244,7 @@ TEST_F(CardSettlement, AnExpiredCollectionEndsAtEntryWithItsFailPopup) {
   ASSERT_TRUE(fail);
   EXPECT_EQ(fail->headerText.lock()->text(), "You ran out of time");
   EXPECT_FALSE(engine::collectionManager->isCollectionInProgress("fruit"));
-  EXPECT_FALSE(s.bonusBarGroup.alive());
+  EXPECT_FALSE(s.widgets.bonusBarGroup.alive());
   // Its one button closes it.
   tap(fail->button->x, fail->button->y);
   EXPECT_FALSE(fail->shown());
@@ -262,7 +262,7 @@ TEST_F(CardSettlement, StackedPopupsAnswerOnlyTheTopOne) {
   EXPECT_GT(levelUp->group.lock()->level(), start->group.lock()->level());
   tap(start->button->x, start->button->y);  // beneath the level-up popup's cover
   EXPECT_TRUE(start->shown());
-  tap(s.lobbyButton->x, s.lobbyButton->y);
+  tap(s.widgets.lobbyButton->x, s.widgets.lobbyButton->y);
   platform::loop().advance(300);
   EXPECT_EQ(tinselpark::currentCardScene(), &s) << "the footer is covered";
   tap(levelUp->closeButton->x, levelUp->closeButton->y);
@@ -303,15 +303,15 @@ TEST_F(CardSettlement, HugeConfiguredOrStoredNumbersShowWithoutAnOutOfRangeCast)
   engine::collectionManager->setCollections(collection);
   engine::globalAppUser->addCardScratched();
   CardScene& s = show();
-  ASSERT_TRUE(s.currentCollectionItem.alive());
+  ASSERT_TRUE(s.widgets.currentCollectionItem.alive());
   settleByHand();
   auto levelUp = popupOf<tinselpark::LevelUpPopup>(s);
   ASSERT_TRUE(levelUp);
   EXPECT_TRUE(displaytest::has(displaytest::texts(levelUp->group), "1e+308"));
-  ASSERT_TRUE(s.bonusPoolValueText.alive());
-  EXPECT_EQ(s.bonusPoolValueText.lock()->text(), "1e+30");
-  ASSERT_TRUE(s.collectionBonusCountdownDisplay);
-  EXPECT_GT(s.collectionBonusCountdownDisplay->timerValue, 0);
+  ASSERT_TRUE(s.widgets.bonusPoolValueText.alive());
+  EXPECT_EQ(s.widgets.bonusPoolValueText.lock()->text(), "1e+30");
+  ASSERT_TRUE(s.widgets.collectionBonusCountdownDisplay);
+  EXPECT_GT(s.widgets.collectionBonusCountdownDisplay->timerValue, 0);
   s.purchaseClose();
-  EXPECT_EQ(s.coinCountText.lock()->text(), "1e+308");
+  EXPECT_EQ(s.widgets.coinCountText.lock()->text(), "1e+308");
 }

@@ -85,8 +85,8 @@ TEST_F(GiftsScene, AcceptIsTakenOnceAndLeadsToTheRunOfFiveFreeCards) {
   // The lobby's free pick opens a card: its run covers five cards.
   tinselpark::CardScene& card = show();
   EXPECT_FALSE(engine::freeScratchMode);
-  ASSERT_TRUE(card.freeScratchText.alive());
-  EXPECT_EQ(card.freeScratchText.lock()->text(), "5");
+  ASSERT_TRUE(card.widgets.freeScratchText.alive());
+  EXPECT_EQ(card.widgets.freeScratchText.lock()->text(), "5");
 
   // Listed again without its Accept; the others keep theirs.
   auto& again = open();

@@ -88,7 +88,7 @@ TEST_F(CardPopupScreens, WinBannerAndTheLevelUpPopupOverTheUnlockPopup) {
   EXPECT_NE(rgb(levelUp, 480, 320), rgb(banner, 480, 320));
   expectShown({"Level Up!!", "4", "Prize:", "500", "Share"});
   // Closed, the unlock popup beneath shows.
-  for (auto& p : s.cardPopups)
+  for (auto& p : s.widgets.cardPopups)
     if (auto l = std::dynamic_pointer_cast<tinselpark::LevelUpPopup>(p)) tap(l->closeButton->x, l->closeButton->y);
   platform::loop().advance(100);
   shoot("card-unlock-popup");

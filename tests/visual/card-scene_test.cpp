@@ -74,8 +74,8 @@ TEST_F(CardSceneScreens, FreshHalfScratchedAndRevealedCards) {
                          auto* scene = tinselpark::currentCardScene();
                          ASSERT_TRUE(scene);
                          ended = true;
-                         EXPECT_EQ(scene->scratchLabelText, "Next");
-                         EXPECT_TRUE(scene->cardSettled);
+                         EXPECT_EQ(scene->play.scratchLabelText, "Next");
+                         EXPECT_TRUE(scene->play.cardSettled);
                          EXPECT_EQ(engine::globalAppUser->getCardsScratched(), 1);
                        });
   ASSERT_GT(revealed.width, 0);

@@ -98,6 +98,9 @@ class TreeRenderer {
   double pixelsDrawnLastFrame() const { return pixels_; }
   // Off, what an opaque picture covers is drawn all the same (to compare frames).
   void setSkipCovered(bool skip) { skipCovered_ = skip; }
+  // The items of the paint list that an opaque picture painted later covers whole, which
+  // render does not draw; and whether the clear is covered so.
+  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
 
  private:
   struct Cached {
@@ -124,9 +127,6 @@ class TreeRenderer {
     bool contains(const PixelBox& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
     PixelBox cut(const PixelBox& o) const;
   };
-  // The items an opaque picture painted later covers whole, which need not be drawn; and
-  // whether the clear is covered so.
-  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
   // Every pixel the item can touch (nullopt when not known), and every pixel it surely
   // paints opaque (nullopt when not such a picture).
   std::optional<PixelBox> reachOf(const Display& display, const PaintItem& item);

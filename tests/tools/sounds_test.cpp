@@ -104,8 +104,9 @@ TEST(PlaceholderSounds, MusicIsTensOfSecondsThatJoinWithoutAClickInTheFileToo) {
   auto decoded = platform::sdl::decodeSound(file.string(), kSoundRate);
   fs::remove(file);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->size(), tune.size() * 2);  // stereo
-  EXPECT_LT(std::abs(decoded->back() - decoded->front()), 600) << "no step at the join";
+  EXPECT_EQ(decoded->channels, 1);
+  EXPECT_EQ(decoded->samples.size(), tune.size());
+  EXPECT_LT(std::abs(decoded->samples.back() - decoded->samples.front()), 600) << "no step at the join";
   const SoundAsset wav{"sounds/tick.wav", "click"};
   EXPECT_EQ(soundFile(wav).substr(0, 4), "RIFF");
 }

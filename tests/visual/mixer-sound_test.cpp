@@ -23,18 +23,22 @@ using namespace platform;
 
 namespace {
 
-// A quiet square wave, 16-bit mono PCM at 22,050 Hz: half a second unless told.
-std::string wavBytes(double seconds = 0.5) {
-  const std::uint32_t rate = 22050, samples = static_cast<std::uint32_t>(rate * seconds);
+// A quiet square wave, 16-bit PCM at 22,050 Hz unless told: half a second, mono unless
+// told (each further channel at half the level of the one before).
+std::string wavBytes(double seconds = 0.5, std::uint16_t channels = 1, std::uint32_t rate = 22050) {
+  const auto frames = static_cast<std::uint32_t>(rate * seconds);
   std::string data;
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    std::int16_t v = (i / 50) % 2 ? 2000 : -2000;
-    data.append(reinterpret_cast<const char*>(&v), 2);
-  }
+  for (std::uint32_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) {
+      std::int16_t v = static_cast<std::int16_t>(((i / 50) % 2 ? 2000 : -2000) >> c);
+      data.append(reinterpret_cast<const char*>(&v), 2);
+    }
   auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
-         u16(2) + u16(16) + "data" + u32(data.size()) + data;
+  const std::uint16_t frame = static_cast<std::uint16_t>(channels * 2);
+  return "RIFF" + u32(36 + static_cast<std::uint32_t>(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) +
+         u32(rate) + u32(rate * frame) + u16(frame) + u16(16) + "data" + u32(static_cast<std::uint32_t>(data.size())) +
+         data;
 }
 
 // A 441 Hz sine at half scale, mono, as Ogg Vorbis: half a second unless told.
@@ -126,7 +130,7 @@ TEST_F(MixerSound, AnEffectIsDecodedOncePerFileAndLetGoWhenNothingHoldsIt) {
   SoundId a = sound().load(wav_, 1, true), b = sound().load("click.wav", 0.3, true);
   sdl::settleSound();
   const std::size_t one = sdl::decodedBytes();
-  EXPECT_NEAR(static_cast<double>(one), 44100 * 2, 1200);  // half a second, stereo, 16-bit
+  EXPECT_NEAR(static_cast<double>(one), 44100, 600);  // half a second, 16-bit, mono kept mono
   sound().play(a);
   sound().play(b);
   EXPECT_TRUE(sound().isPlaying(a));
@@ -160,7 +164,8 @@ TEST_F(MixerSound, MusicStreamsAsItPlaysAndLoopsSeamlessly) {
   ASSERT_TRUE(whole);
   auto stream = sdl::Stream::open(music_, 44100);
   ASSERT_TRUE(stream);
-  const std::size_t frames = whole->size() / 2;
+  ASSERT_EQ(whole->channels, 1);
+  const std::size_t frames = whole->samples.size();
   std::vector<std::int16_t> out((frames + 1000) * 2);
   int got = 0;
   while (got < static_cast<int>(frames) + 1000) {
@@ -168,8 +173,10 @@ TEST_F(MixerSound, MusicStreamsAsItPlaysAndLoopsSeamlessly) {
     ASSERT_GT(n, 0);
     got += n;
   }
-  EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(frames * 2), whole->begin()));
-  EXPECT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(frames * 2), out.end(), whole->begin()));
+  // The one channel on both sides, sample for sample.
+  std::vector<std::int16_t> expected;
+  for (std::size_t i = 0; i < frames + 1000; ++i) expected.insert(expected.end(), 2, whole->samples[i % frames]);
+  EXPECT_EQ(out, expected);
 }
 
 TEST_F(MixerSound, WithSoundOffSoundsPlayAndEndAsWithSoundOnButSilently) {
@@ -237,25 +244,40 @@ TEST_F(MixerSound, AMissingDeviceIsLoggedOnceAndCostsNothing) {
   EXPECT_EQ(count(logs, "cannot load"), 0);
 }
 
-TEST_F(MixerSound, FilesDecodeToStereoAtTheDeviceRate) {
-  // 22,050 Hz mono, half a second: 22,050 stereo frames at 44,100 Hz.
+TEST_F(MixerSound, FilesDecodeAtTheDeviceRateWithTheirChannels) {
+  auto loudestOf = [](const sdl::Pcm& pcm) {
+    int loudest = 0;
+    for (auto v : pcm.samples) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    return loudest;
+  };
+  // 22,050 Hz mono, half a second: 22,050 mono samples at 44,100 Hz.
   auto wav = sdl::decodeSound(wav_, 44100);
   ASSERT_TRUE(wav);
-  EXPECT_NEAR(static_cast<double>(wav->size()), 44100.0, 300);
-  EXPECT_EQ((*wav)[1000], (*wav)[1001]);  // the one channel on both sides
-  std::int16_t loudest = 0;
-  for (auto v : *wav) loudest = std::max<std::int16_t>(loudest, static_cast<std::int16_t>(std::abs(v)));
-  EXPECT_GE(loudest, 1900);  // the resampler rings a little at the square wave's edges
-  EXPECT_LE(loudest, 2700);
+  EXPECT_EQ(wav->channels, 1);
+  EXPECT_NEAR(static_cast<double>(wav->samples.size()), 22050.0, 150);
+  EXPECT_GE(loudestOf(*wav), 1900);  // the resampler rings a little at the square wave's edges
+  EXPECT_LE(loudestOf(*wav), 2700);
+
+  // Stereo at the device rate is kept sample for sample; more channels are mixed down to two.
+  const std::string stereo = (dir_ / "stereo.wav").string(), surround = (dir_ / "surround.wav").string();
+  ASSERT_TRUE(files::writeAtomic(stereo, wavBytes(0.1, 2, 44100)));
+  ASSERT_TRUE(files::writeAtomic(surround, wavBytes(0.1, 4, 44100)));
+  auto two = sdl::decodeSound(stereo, 44100), four = sdl::decodeSound(surround, 44100);
+  ASSERT_TRUE(two && four);
+  EXPECT_EQ(two->channels, 2);
+  ASSERT_EQ(two->samples.size(), 4410u * 2);
+  EXPECT_EQ(two->samples[0], -2000);
+  EXPECT_EQ(two->samples[1], -1000);
+  EXPECT_EQ(four->channels, 2);
+  EXPECT_EQ(four->samples.size(), 4410u * 2);
 
   std::string ogg = (dir_ / "tone.ogg").string();
   ASSERT_TRUE(files::writeAtomic(ogg, oggBytes(48000)));
   auto tone = sdl::decodeSound(ogg, 44100);
   ASSERT_TRUE(tone);
-  EXPECT_NEAR(static_cast<double>(tone->size()), 44100.0, 600);
-  loudest = 0;
-  for (auto v : *tone) loudest = std::max<std::int16_t>(loudest, static_cast<std::int16_t>(std::abs(v)));
-  EXPECT_NEAR(loudest, 16384, 1600);
+  EXPECT_EQ(tone->channels, 1);
+  EXPECT_NEAR(static_cast<double>(tone->samples.size()), 22050.0, 300);
+  EXPECT_NEAR(loudestOf(*tone), 16384, 1600);
 
   // Neither format, a cut file, a missing one: no sound.
   std::string text = (dir_ / "notes.ogg").string(), cut = (dir_ / "cut.ogg").string();
@@ -297,6 +319,36 @@ TEST(Channels, MixAddsTheSoundsAtTheirGainClampsLoopsAndFreesEndedChannels) {
   ch.halt(-1);
   ch.mix(out.data(), 7);
   EXPECT_EQ(out, std::vector<std::int16_t>(14, 0));
+}
+
+TEST(Channels, AMonoSoundMixesOnBothSidesAsItsStereoTwin) {
+  // 700 frames, longer than one mixing block, with values a gain rounds either way.
+  sdl::Pcm mono{{}, 1}, twin;
+  for (int i = 0; i < 700; ++i) {
+    const auto v = static_cast<std::int16_t>((i * 7919) % 60001 - 30000);
+    mono.samples.push_back(v);
+    twin.samples.insert(twin.samples.end(), 2, v);
+  }
+  const sdl::Pcm under{std::vector<std::int16_t>(600, 1234)};  // another sound beneath, ending first
+  for (auto [gain, loop] : {std::pair{1.0f, false}, std::pair{0.3f, false}, std::pair{0.55f, true}}) {
+    std::vector<std::int16_t> heard[2];
+    sdl::Played tally[2];
+    bool playing[2];
+    for (int k = 0; k < 2; ++k) {
+      sdl::Channels ch;
+      ch.start({&under}, 1, false, 1);
+      ch.start({k == 0 ? &mono : &twin, nullptr, &tally[k]}, gain, loop, 2);
+      heard[k].assign(1800 * 2, 0);
+      ch.mix(heard[k].data(), 1000);
+      ch.mix(heard[k].data() + 2000, 800);
+      playing[k] = ch.plays(1, 2);
+    }
+    EXPECT_EQ(heard[0], heard[1]) << gain;
+    EXPECT_EQ(tally[0].frames, tally[1].frames) << gain;
+    EXPECT_EQ(tally[0].frames, loop ? 1800u : 700u) << gain;
+    EXPECT_EQ(playing[0], loop);
+    EXPECT_EQ(playing[1], loop);
+  }
 }
 
 // The card scene with the mixer on SDL's dummy device and the game's own sounds.

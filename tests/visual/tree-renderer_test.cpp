@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "platform/backend/sdl/fonts.h"
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/display/display-api.h"
@@ -284,6 +285,25 @@ TEST_F(TreeRendererTest, InlineStylesAndShadowFont) {
   for (int y = 10; y < 50; ++y)
     for (int x = 10; x < 200; ++x) dark += img.at(x, y)[0] > 0 && img.at(x, y)[0] < 60;
   EXPECT_GT(dark, 0);  // a shadow is drawn
+}
+
+TEST_F(TreeRendererTest, PiecesOfOneFontAtTwoSizesEachMeasureAtTheirOwn) {
+  // The second piece starts with a line break, whose line end trims the first piece's blank
+  // at the first piece's size before the second piece's words are measured.
+  TextBlock block{{{"Collect ", "MyriadPro", 30}, {"\nnow and more", "MyriadPro", 12}}};
+  auto widthAt = [](const std::string& text, double size) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(fonts::open("MyriadPro", static_cast<int>(size)), text.c_str(), &w, &h);
+    return static_cast<double>(w);
+  };
+  for (double scale : {1.0, 2.0}) {
+    LaidOutText laid = layoutText(block, scale);
+    ASSERT_EQ(laid.lines.size(), 2u);
+    ASSERT_EQ(laid.lines[1].runs.size(), 1u);
+    EXPECT_EQ(laid.lines[0].runs[0].text, "Collect");
+    EXPECT_DOUBLE_EQ(laid.lines[0].width, widthAt("Collect", 30 * scale));
+    EXPECT_DOUBLE_EQ(laid.lines[1].width, widthAt("now and more", 12 * scale)) << scale;
+  }
 }
 
 TEST_F(TreeRendererTest, ImagesTintAndMissingAssetsDrawALabelledPlaceholder) {

@@ -11,8 +11,9 @@ namespace platform::sdl::fonts {
 
 bool shadowed(std::string_view fontName);
 
-// An open font at a pixel size (1 or more), cached for the run; nullptr (logged once)
-// when the font file cannot be opened.
+// An open font at a pixel size (1 or more), cached for the run: one face a font file, at
+// the size asked last (see openTtfFont), so ask again before each use; nullptr (logged
+// once) when the font file cannot be opened.
 TTF_Font* open(std::string_view fontName, int pixelSize);
 // Closes every cached font (at exit).
 void closeAll();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -23,45 +24,61 @@ constexpr int kRate = 44100;
 // A sound longer than this is music: decoded as it plays, never whole.
 constexpr double kStreamSeconds = 5;
 
-// Samples of any format SDL knows, converted to 16-bit stereo at `rate`.
-std::optional<std::vector<std::int16_t>> convert(SDL_AudioFormat format, int channels, int fromRate, const void* data,
-                                                 std::size_t bytes, int rate) {
+// What a decode keeps: one channel or two, as the file has them (more are mixed down to two).
+int keptChannels(int channels) { return channels == 1 ? 1 : 2; }
+
+// Samples of any format SDL knows, converted to 16-bit at `rate` with the channels kept.
+std::optional<Pcm> convert(SDL_AudioFormat format, int channels, int fromRate, const void* data, std::size_t bytes,
+                           int rate) {
+  const int kept = keptChannels(channels);
   SDL_AudioCVT cvt;
-  int needed = SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), fromRate, AUDIO_S16SYS, 2, rate);
+  int needed = SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), fromRate, AUDIO_S16SYS,
+                                 static_cast<Uint8>(kept), rate);
   const std::size_t frame = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8) * static_cast<std::size_t>(channels);
   if (needed < 0 || frame == 0) return std::nullopt;
   bytes -= bytes % frame;
+  Pcm pcm{{}, kept};
+  if (needed == 0) {  // already 16-bit at the rate
+    pcm.samples.resize(bytes / 2);
+    std::copy_n(static_cast<const Uint8*>(data), bytes, reinterpret_cast<Uint8*>(pcm.samples.data()));
+    return pcm;
+  }
   std::vector<Uint8> buffer(std::max<std::size_t>(bytes * static_cast<std::size_t>(cvt.len_mult), bytes));
   std::copy_n(static_cast<const Uint8*>(data), bytes, buffer.begin());
-  std::size_t length = bytes;
-  if (needed > 0) {
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0) return std::nullopt;
-    length = static_cast<std::size_t>(cvt.len_cvt);
-  }
-  std::vector<std::int16_t> samples(length / 2);
-  std::copy_n(buffer.data(), samples.size() * 2, reinterpret_cast<Uint8*>(samples.data()));
-  return samples;
+  cvt.buf = buffer.data();
+  cvt.len = static_cast<int>(bytes);
+  if (SDL_ConvertAudio(&cvt) != 0) return std::nullopt;
+  pcm.samples.resize(static_cast<std::size_t>(cvt.len_cvt) / 2);
+  std::copy_n(buffer.data(), pcm.samples.size() * 2, reinterpret_cast<Uint8*>(pcm.samples.data()));
+  return pcm;
 }
 
-std::optional<std::vector<std::int16_t>> decodeVorbis(OggVorbis_File& vf, int rate) {
+// 16-bit samples in the machine's byte order, as ov_read gives them.
+constexpr int kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+
+std::optional<Pcm> decodeVorbis(OggVorbis_File& vf, int rate) {
   const vorbis_info* info = ov_info(&vf, -1);
   if (!info || info->channels <= 0 || info->rate <= 0) return std::nullopt;
-  std::vector<char> pcm;
+  // Read straight into a buffer of the file's length (a file that does not tell it grows one).
+  const ogg_int64_t total = ov_pcm_total(&vf, -1);
+  std::vector<std::int16_t> samples;
+  if (total > 0) samples.reserve(static_cast<std::size_t>(total) * static_cast<std::size_t>(info->channels));
   char buffer[8192];
   int section = 0;
   long n = 0;
-  // Little-endian, 16-bit, signed; a hole in the stream is skipped.
-  while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) != 0) {
+  // A hole in the stream is skipped.
+  while ((n = ov_read(&vf, buffer, sizeof buffer, kBigEndian, 2, 1, &section)) != 0) {
     if (n == OV_HOLE) continue;
     if (n < 0) return std::nullopt;
-    pcm.insert(pcm.end(), buffer, buffer + n);
+    const std::size_t at = samples.size();
+    samples.resize(at + static_cast<std::size_t>(n) / 2);
+    std::copy_n(buffer, n - n % 2, reinterpret_cast<char*>(samples.data() + at));
   }
-  return convert(AUDIO_S16LSB, info->channels, static_cast<int>(info->rate), pcm.data(), pcm.size(), rate);
+  if (info->rate == rate && info->channels <= 2) return Pcm{std::move(samples), info->channels};
+  return convert(AUDIO_S16SYS, info->channels, static_cast<int>(info->rate), samples.data(), samples.size() * 2, rate);
 }
 
-std::optional<std::vector<std::int16_t>> decodeWav(const std::string& file, int rate) {
+std::optional<Pcm> decodeWav(const std::string& file, int rate) {
   SDL_AudioSpec wav;
   Uint8* data = nullptr;
   Uint32 bytes = 0;
@@ -238,13 +255,11 @@ void decodeClip(const std::shared_ptr<Core>& core, const std::shared_ptr<Clip>& 
       if (ov_fopen(clip->file.c_str(), &vf) != 0) break;
       const double seconds = ov_time_total(&vf, -1);
       if (seconds > kStreamSeconds) streams = true;
-      else if (auto samples = decodeVorbis(vf, kRate)) pcm = Pcm{std::move(*samples)};
+      else pcm = decodeVorbis(vf, kRate);
       ov_clear(&vf);
       break;
     }
-    case Format::Wav:
-      if (auto samples = decodeWav(clip->file, kRate)) pcm = Pcm{std::move(*samples)};
-      break;
+    case Format::Wav: pcm = decodeWav(clip->file, kRate); break;
     case Format::Unknown: break;
   }
   std::lock_guard lock(core->m);
@@ -524,7 +539,8 @@ class MixerSound : public SilentSoundSystem {
 
 struct Stream::State {
   OggVorbis_File vf{};
-  SDL_AudioStream* convert = nullptr;
+  int channels = 2;
+  SDL_AudioStream* convert = nullptr;  // none: the file is at the rate, mono or stereo
   ~State() {
     if (convert) SDL_FreeAudioStream(convert);
     ov_clear(&vf);
@@ -542,7 +558,9 @@ std::unique_ptr<Stream> Stream::open(const std::string& file, int rate) {
   if (ov_fopen(file.c_str(), &state->vf) != 0) return nullptr;
   const vorbis_info* info = ov_info(&state->vf, -1);
   if (!info || info->channels <= 0 || info->channels > 8 || info->rate <= 0) return nullptr;
-  state->convert = SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(info->channels), static_cast<int>(info->rate),
+  state->channels = info->channels;
+  if (info->rate == rate && info->channels <= 2) return std::unique_ptr<Stream>(new Stream(std::move(state)));
+  state->convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(info->channels), static_cast<int>(info->rate),
                                       AUDIO_S16SYS, 2, rate);
   if (!state->convert) return nullptr;
   return std::unique_ptr<Stream>(new Stream(std::move(state)));
@@ -555,24 +573,47 @@ int Stream::read(std::int16_t* out, int frames, bool loop) {
   int got = 0;
   bool rewound = false;  // a file that gives nothing from its start would loop for ever
   while (got < frames) {
-    int n = SDL_AudioStreamGet(s.convert, out + static_cast<std::size_t>(got) * 2, (frames - got) * 4);
-    if (n < 0) break;
-    got += n / 4;
-    if (got >= frames) break;
     char buffer[kStreamChunk];
+    long want = sizeof buffer;
+    if (s.convert) {
+      int n = SDL_AudioStreamGet(s.convert, out + static_cast<std::size_t>(got) * 2, (frames - got) * 4);
+      if (n < 0) break;
+      got += n / 4;
+      if (got >= frames) break;
+    } else {
+      // Straight into the output: never more than it has room for.
+      want = std::min<long>(want, static_cast<long>(frames - got) * 2 * s.channels);
+    }
     int section = 0;
-    long r = ov_read(&s.vf, buffer, sizeof buffer, 0, 2, 1, &section);
+    long r = ov_read(&s.vf, buffer, static_cast<int>(want), kBigEndian, 2, 1, &section);
     if (r == OV_HOLE) continue;
     if (r > 0) {
       rewound = false;
-      if (SDL_AudioStreamPut(s.convert, buffer, static_cast<int>(r)) != 0) break;
+      if (s.convert) {
+        if (SDL_AudioStreamPut(s.convert, buffer, static_cast<int>(r)) != 0) break;
+        continue;
+      }
+      const int n = static_cast<int>(r / (2 * s.channels));
+      std::int16_t* to = out + static_cast<std::size_t>(got) * 2;
+      if (s.channels == 2) {
+        std::memcpy(to, buffer, static_cast<std::size_t>(n) * 4);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          std::int16_t v;
+          std::memcpy(&v, buffer + static_cast<std::size_t>(k) * 2, 2);
+          to[2 * k] = to[2 * k + 1] = v;
+        }
+      }
+      got += n;
     } else if (r == 0 && loop && !rewound && ov_pcm_seek(&s.vf, 0) == 0) {
       rewound = true;
     } else {
       // The end: what the converter still holds, then no more.
-      SDL_AudioStreamFlush(s.convert);
-      n = SDL_AudioStreamGet(s.convert, out + static_cast<std::size_t>(got) * 2, (frames - got) * 4);
-      if (n > 0) got += n / 4;
+      if (s.convert) {
+        SDL_AudioStreamFlush(s.convert);
+        int n = SDL_AudioStreamGet(s.convert, out + static_cast<std::size_t>(got) * 2, (frames - got) * 4);
+        if (n > 0) got += n / 4;
+      }
       break;
     }
   }
@@ -625,19 +666,30 @@ void Channels::mix(std::int16_t* out, int frames) {
       }
       for (std::size_t i = 0; c.source.pcm && i < n;) {
         const auto& s = c.source.pcm->samples;
-        if (c.at >= s.size()) {
-          if (c.loop && !s.empty()) {
+        const bool mono = c.source.pcm->channels == 1;
+        const std::size_t step = mono ? 1 : 2;  // samples a frame
+        if (c.at + step > s.size()) {
+          if (c.loop && s.size() >= step) {
             c.at = 0;
           } else {
             c = {};
             break;
           }
         }
-        const std::size_t take = std::min(n - i, s.size() - c.at);
-        for (std::size_t k = 0; k < take; ++k) sum[i + k] += static_cast<std::int32_t>(std::lround(s[c.at + k] * c.gain));
-        if (c.source.tally) c.source.tally->frames += take / 2;
-        i += take;
-        c.at += take;
+        const std::size_t take = std::min((n - i) / 2, (s.size() - c.at) / step);  // frames
+        if (mono) {
+          for (std::size_t k = 0; k < take; ++k) {
+            const auto v = static_cast<std::int32_t>(std::lround(s[c.at + k] * c.gain));
+            sum[i + 2 * k] += v;
+            sum[i + 2 * k + 1] += v;
+          }
+        } else {
+          for (std::size_t k = 0; k < take * 2; ++k)
+            sum[i + k] += static_cast<std::int32_t>(std::lround(s[c.at + k] * c.gain));
+        }
+        if (c.source.tally) c.source.tally->frames += take;
+        i += take * 2;
+        c.at += take * step;
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -649,7 +701,7 @@ void Channels::mix(std::int16_t* out, int frames) {
   }
 }
 
-std::optional<std::vector<std::int16_t>> decodeSound(const std::string& file, int rate) {
+std::optional<Pcm> decodeSound(const std::string& file, int rate) {
   switch (sniff(file)) {
     case Format::Vorbis: {
       OggVorbis_File vf;

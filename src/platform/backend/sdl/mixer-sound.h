@@ -1,7 +1,8 @@
 #pragma once
 // Sound through SDL's audio device, mixed here into 16-bit stereo at 44,100 Hz. A short
-// effect is decoded whole once per file and shared by every sound made from that file; a
-// long sound (music) is decoded as it plays, on the device's feed. The device is opened,
+// effect is decoded whole once per file and shared by every sound made from that file (a
+// mono one kept mono, put on both sides as it is mixed); a long sound (music) is decoded
+// as it plays, on the device's feed. The device is opened,
 // the effects decoded and the device closed on a sound thread of its own, so that neither
 // the first frame nor the exit waits on the audio driver; sounds loaded before the device
 // is open are kept and play once it is. See docs/sound.md.
@@ -45,9 +46,10 @@ int loudestOutput();
 // Mixes `frames` frames as the device's feed does, for a test to see (under the device's lock).
 void mixNow(std::int16_t* out, int frames);
 
-// A decoded sound: interleaved left and right samples.
+// A decoded sound: one channel, or interleaved left and right samples.
 struct Pcm {
   std::vector<std::int16_t> samples;
+  int channels = 2;  // 1 or 2
 };
 
 // An Ogg Vorbis file decoded as it is read, converted to 16-bit stereo at `rate`.
@@ -91,7 +93,8 @@ class Channels {
   // Whether the channel still plays the start of this ticket: a channel is reused once its
   // sound ends.
   bool plays(int channel, std::uint64_t ticket) const;
-  // Writes `frames` stereo frames: every playing channel at its gain, added and clamped.
+  // Writes `frames` stereo frames: every playing channel at its gain, added and clamped; a
+  // mono sound the same on both sides.
   void mix(std::int16_t* out, int frames);
   // The largest sample value mix has written.
   int loudest() const { return loudest_; }
@@ -100,7 +103,7 @@ class Channels {
   struct Channel {
     Source source;
     float gain = 1;
-    std::size_t at = 0;  // the next sample of a decoded sound
+    std::size_t at = 0;  // the next sample of a decoded sound (its first channel's)
     bool loop = false;
     std::uint64_t ticket = 0;
   };
@@ -108,8 +111,8 @@ class Channels {
   int loudest_ = 0;
 };
 
-// A sound file's samples as 16-bit stereo at `rate`; nullopt when it is neither Ogg Vorbis
-// nor WAV, or does not decode.
-std::optional<std::vector<std::int16_t>> decodeSound(const std::string& file, int rate);
+// A sound file's samples as 16-bit at `rate`, mono or stereo as the file is (more channels
+// mixed down to stereo); nullopt when it is neither Ogg Vorbis nor WAV, or does not decode.
+std::optional<Pcm> decodeSound(const std::string& file, int rate);
 
 }  // namespace platform::sdl

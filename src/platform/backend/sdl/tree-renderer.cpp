@@ -168,13 +168,13 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   std::size_t lastPiece = 0;
   for (std::size_t p = 0; p < block.pieces.size(); ++p) {
     lastPiece = p;
-    TTF_Font* font = metrics(p);
     for (const std::string& tok : tokens(block.pieces[p].text)) {
       if (tok == "\n") {
         endLine(p);
         continue;
       }
-      double w = textWidth(font, tok);
+      // Taken again for every word: a line's end can measure another piece's size meanwhile.
+      double w = textWidth(metrics(p), tok);
       if (tok != " " && wrap > 0 && line.width > 0 && line.width + w > wrap + 0.5) endLine(p);
       if (tok == " " && line.runs.empty() && !out.lines.empty()) continue;  // no blank at a wrapped line's start
       addText(p, tok, w);

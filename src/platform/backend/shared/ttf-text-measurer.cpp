@@ -27,7 +27,11 @@ std::string FontMapping::fileFor(std::string_view fontName) const {
 
 namespace {
 struct FontCache {
-  std::map<std::pair<std::string, int>, TTF_Font*> open;
+  struct Face {
+    TTF_Font* font = nullptr;
+    int size = 0;  // the pixel size it is set to
+  };
+  std::map<std::string, Face> open;  // by file
   std::set<std::string> failed;
 };
 // Never destroyed: fonts stay open (and reachable) until closed at exit, whatever the
@@ -40,27 +44,37 @@ FontCache& fontCache() {
 
 TTF_Font* openTtfFont(const std::string& file, int pixelSize) {
   FontCache& c = fontCache();
-  auto key = std::make_pair(file, std::max(1, pixelSize));
-  if (auto it = c.open.find(key); it != c.open.end()) return it->second;
+  const int size = std::max(1, pixelSize);
+  if (auto it = c.open.find(file); it != c.open.end()) {
+    FontCache::Face& face = it->second;
+    if (face.size != size) {
+      if (TTF_SetFontSize(face.font, size) != 0) {
+        log("fonts", "cannot size", file, size, TTF_GetError());
+        return nullptr;
+      }
+      face.size = size;
+    }
+    return face.font;
+  }
   if (c.failed.count(file)) return nullptr;
   if (!TTF_WasInit() && TTF_Init() != 0) {
     c.failed.insert(file);
     log("fonts", "SDL_ttf does not start", TTF_GetError());
     return nullptr;
   }
-  TTF_Font* font = TTF_OpenFont(file.c_str(), key.second);
+  TTF_Font* font = TTF_OpenFont(file.c_str(), size);
   if (!font) {
     c.failed.insert(file);
     log("fonts", "cannot open", file, TTF_GetError());
     return nullptr;
   }
-  c.open[key] = font;
+  c.open[file] = {font, size};
   return font;
 }
 
 void closeTtfFonts() {
   FontCache& c = fontCache();
-  for (auto& [key, font] : c.open) TTF_CloseFont(font);
+  for (auto& [file, face] : c.open) TTF_CloseFont(face.font);
   c.open.clear();
   c.failed.clear();
 }

@@ -23,9 +23,11 @@ class FontMapping {
   std::string folder_;
 };
 
-// A font file open at a pixel size (1 or more), one for the whole process: measuring and
-// drawing share it, as each open face holds its own tables and caches. nullptr (logged
-// once) when the file cannot be opened.
+// A font file open at a pixel size (1 or more). One face a file for the whole process, set
+// to the size asked last: measuring and drawing share it at every size, as each open face
+// holds its own copies of the font's tables and its shaping caches. What it gives measures
+// and draws at `pixelSize` until the file is asked for at another size: ask again before
+// each use. nullptr (logged once) when the file cannot be opened.
 TTF_Font* openTtfFont(const std::string& file, int pixelSize);
 // Closes every font opened so (at exit).
 void closeTtfFonts();

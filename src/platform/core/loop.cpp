@@ -32,6 +32,7 @@ void Loop::reset() {
   frameMs_ = kDefaultFrameMs;
   frame_ = 0;
   changed_ = true;
+  displayChanged_ = true;
   drawThisFrame_ = false;
   redrawEveryFrame_ = false;
   framesToDraw_ = 0;
@@ -241,8 +242,10 @@ void Loop::runFrame(double dtMs) {
   frameListeners_.erase(live, frameListeners_.end());
   runPhase(Phase::Services, dtMs);
   runPhase(Phase::Render, dtMs);
-  drawThisFrame_ = changed_ || redrawEveryFrame_;
-  changed_ = false;
+  const bool anyway = changed_ || redrawEveryFrame_;
+  drawThisFrame_ = anyway;
+  if (displayChanged_) drawThisFrame_ = judge_ ? judge_(anyway) || anyway : true;
+  changed_ = displayChanged_ = false;
   if (drawThisFrame_) framesToDraw_++;
 }
 

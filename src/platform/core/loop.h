@@ -36,7 +36,8 @@ class Loop {
   static Loop& instance();
 
   // Back to a fresh start: clock at 0, frames of 1/60 s, no timers, listeners or queued work.
-  // Phase handlers and cancel hooks stay (they belong to modules, not to a run).
+  // Phase handlers, cancel hooks and the frame judge stay (they belong to modules and the
+  // window, not to a run).
   void reset();
 
   double nowMs() const { return nowMs_; }
@@ -89,11 +90,20 @@ class Loop {
   void idle(double maxMs);
 
   // Drawing. A frame is drawn only when what it shows changed since the last frame drawn:
-  // whatever changes what shows (a display object's drawn properties, a mask's pixels, the
-  // overlay, the window's exposure or size) calls markChanged, and a timer that changes
-  // nothing draws nothing. Each frame ends by deciding: drawThisFrame() then says whether it
-  // is to be drawn. With redraw every frame set (benchmarks), every frame is.
+  // a change of the display tree (a display object's drawn properties, a mask's pixels, a
+  // layer, a clip, the screen) calls markDisplayChanged; what the tree does not hold (the
+  // overlay, the window's exposure or size) calls markChanged. A timer that changes nothing
+  // draws nothing. Each frame ends by deciding: drawThisFrame() then says whether it is to
+  // be drawn. With redraw every frame set (benchmarks), every frame is.
   void markChanged() { changed_ = true; }
+  void markDisplayChanged() { displayChanged_ = true; }
+  // A window's renderer knows what its frame would show. With a judge set, a frame in which
+  // only the display tree changed is drawn when judge(false) says it shows something other
+  // than the last frame drawn (a change may lie wholly under an opaque picture). A frame
+  // drawn anyway in which the tree changed calls judge(true): the judge's last frame is no
+  // longer the one shown. An empty function sets none.
+  using FrameJudge = std::function<bool(bool drawnAnyway)>;
+  void setFrameJudge(FrameJudge judge) { judge_ = std::move(judge); }
   bool drawThisFrame() const { return drawThisFrame_; }
   void setRedrawEveryFrame(bool on) { redrawEveryFrame_ = on; }
   bool redrawEveryFrame() const { return redrawEveryFrame_; }
@@ -149,6 +159,8 @@ class Loop {
   double frameMs_ = kDefaultFrameMs;
   std::uint64_t frame_ = 0;
   bool changed_ = true;  // a fresh start draws its first frame
+  bool displayChanged_ = true;
+  FrameJudge judge_;
   bool drawThisFrame_ = false;
   bool redrawEveryFrame_ = false;
   std::uint64_t framesToDraw_ = 0;

@@ -63,6 +63,7 @@ struct Affine {
     }
     return {l, t, rr - l, bb - t};
   }
+  bool operator==(const Affine&) const = default;
 };
 
 }  // namespace platform

@@ -13,7 +13,12 @@ namespace {
 std::uint64_t gNextSeq = 1;
 }  // namespace
 
-void markDisplayChanged() { loop().markChanged(); }
+void markDisplayChanged() { loop().markDisplayChanged(); }
+
+std::uint64_t newStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 bool DisplayObject::onStage() const {
   const DisplayObject* o = this;
@@ -23,6 +28,7 @@ bool DisplayObject::onStage() const {
 }
 
 void DisplayObject::changed() const {
+  stamp_ = newStamp();
   if (onStage()) markDisplayChanged();
 }
 

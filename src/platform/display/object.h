@@ -26,9 +26,12 @@ class ScratchMask;
 enum class ObjectKind { Group, Image, Rect, Text };
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-// What a frame shows changed: the next frame is drawn (see Loop::markChanged). For what
-// changes drawing outside the objects' own setters (layers, clips, masks, the viewports).
+// What a frame shows changed: the next frame is drawn (see Loop::markDisplayChanged). For
+// what changes drawing outside the objects' own setters (layers, clips, masks, the viewports).
 void markDisplayChanged();
+// A number never given before: what an object draws is known by its stamp (see
+// DisplayObject::stamp).
+std::uint64_t newStamp();
 
 struct TouchEvent;
 // Returns true when it swallows the touch (it then goes no further).
@@ -217,6 +220,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   double effectiveAlpha() const;
 
   std::uint64_t insertionOrder() const { return seq_; }
+  // Changes with every change of what it draws (its own drawn properties, a particle
+  // system's particles), never back to a value it or another object had.
+  std::uint64_t stamp() const { return stamp_; }
 
   // Shown, or hidden only by its alpha: displayed, visible with every parent, on the stage.
   bool onStage() const;
@@ -246,6 +252,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Color color_;
   int level_ = 0;
   std::uint64_t seq_ = 0;
+  mutable std::uint64_t stamp_ = newStamp();
   double w_ = 0, h_ = 0;
   std::weak_ptr<Group> parent_;
   std::weak_ptr<Layer> layer_;

@@ -70,6 +70,7 @@ void ScratchMask::markDirty(int x0, int y0, int x1, int y1) {
     x1 = std::max(x1, dirty_->x + dirty_->w), y1 = std::max(y1, dirty_->y + dirty_->h);
   }
   dirty_ = IntRect{x0, y0, x1 - x0, y1 - y0};
+  ++version_;
   markDisplayChanged();
 }
 

@@ -34,12 +34,15 @@ class ScratchMask {
   // The rectangle changed since the last takeDirty (nullopt when nothing changed).
   const std::optional<IntRect>& dirty() const { return dirty_; }
   std::optional<IntRect> takeDirty();
+  // Changes with every change of its pixels.
+  std::uint64_t version() const { return version_; }
 
  private:
   void markDirty(int x0, int y0, int x1, int y1);
   int width_, height_;
   std::vector<std::uint8_t> data_;
   std::optional<IntRect> dirty_;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace platform

@@ -106,6 +106,12 @@ double areaInside(std::vector<PointF> poly, const RectF& r) {
   return std::abs(twice) / 2;
 }
 
+// A particle's unit square, centred on 0,0, to pixels.
+Affine particleSquare(const Affine& toPixels, const Particle& p) {
+  return toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
+         Affine::scale(p.size, p.size);
+}
+
 }  // namespace
 
 void TreeRenderer::count(const PointF p[4]) {
@@ -313,6 +319,17 @@ std::vector<TreeRenderer::PixelBox> TreeRenderer::uncovered(const PixelBox& box,
   return left;
 }
 
+std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::vector<PaintItem>& items,
+                                            bool& clearHidden) {
+  Parts clear;
+  const std::vector<Parts> parts = visibleParts(display, items, clear);
+  const auto none = [](const Parts& p) { return !p.whole && p.boxes.empty(); };
+  clearHidden = none(clear);
+  std::vector<bool> hidden(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) hidden[i] = none(parts[i]);
+  return hidden;
+}
+
 std::vector<TreeRenderer::Parts> TreeRenderer::visibleParts(const Display& display, const std::vector<PaintItem>& items,
                                                             Parts& clear) {
   std::vector<Parts> parts(items.size());
@@ -399,13 +416,23 @@ constexpr double kTexelSlack = 1.5;
 
 std::optional<TreeRenderer::PixelBox> TreeRenderer::reachOf(const Display& display, const PaintItem& item) {
   const DisplayObject& o = *item.object;
-  if (dynamic_cast<const ParticleSystem*>(&o)) return std::nullopt;  // its particles stray from its box
   RectF box = item.pixelBounds();
-  if (o.kind() == ObjectKind::Text) {
-    // A text reaches as far as its laid-out texture, known while it is unchanged.
+  if (auto* system = dynamic_cast<const ParticleSystem*>(&o)) {
+    // Its particles stray from its box: as far as the squares they are drawn on.
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const Particle& p : system->particles()) {
+      if (p.size <= 0 || p.color.a <= 0) continue;
+      const RectF r = particleSquare(item.toPixels, p).bounds({-0.5, -0.5, 1, 1});
+      x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.right()), y1 = std::max(y1, r.bottom());
+    }
+    if (x1 < x0) return PixelBox{};  // none drawn
+    box = {x0, y0, x1 - x0, y1 - y0};
+  } else if (o.kind() == ObjectKind::Text) {
+    // A text reaches as far as its laid-out texture, laid out here when it changed (as its
+    // drawing would), so that a covered text that changes is known covered.
     if (display.outlineTextBoxes()) return std::nullopt;
     const double scale = pixelScale(item.toPixels);
-    const Cached* tex = objectText(static_cast<const Text&>(o), scale, false);
+    const Cached* tex = objectText(static_cast<const Text&>(o), scale, !textOffTarget(item.toPixels, o.localBounds()));
     if (!tex) return std::nullopt;
     box = item.toPixels.bounds(textPart(*tex, o.localBounds(), scale));
   }
@@ -815,8 +842,7 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (const Particle& p : particles) {
     if (p.size <= 0 || p.color.a <= 0) continue;
-    Affine m = item.toPixels * Affine::translate(p.pos.x, p.pos.y) * Affine::rotateDegrees(p.rotation) *
-               Affine::scale(p.size, p.size);
+    Affine m = particleSquare(item.toPixels, p);
     PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
     if (!onTarget(m.bounds({-0.5, -0.5, 1, 1}))) continue;
     count(c);

@@ -93,6 +93,9 @@ class TreeRenderer {
   double pixelsDrawnLastFrame() const { return pixels_; }
   // Off, what opaque pictures cover is drawn all the same (to compare frames).
   void setSkipCovered(bool skip) { skipCovered_ = skip; }
+  // The items of the paint list that opaque pictures painted later cover whole, which
+  // render does not draw at all; and whether the clear is covered so.
+  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
 
  private:
   // Where a picture's texels show, in texels: every texel with any alpha lies in `ink`,

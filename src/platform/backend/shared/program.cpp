@@ -11,6 +11,7 @@
 
 #include "platform/backend/null/null-backend.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
+#include "platform/backend/sdl/frame-judge.h"
 #include "platform/backend/sdl/fonts.h"
 #include "platform/backend/sdl/input.h"
 #include "platform/backend/sdl/mixer-sound.h"
@@ -158,6 +159,7 @@ bool windowShowsAnew(Uint8 event) {
 std::optional<ImageBuffer> runWindow(const ProgramOptions& o, sdl::Window& window, sdl::Overlay& overlay,
                                      const Screen& screen) {
   sdl::TreeRenderer renderer(window.renderer());
+  sdl::FrameJudge judge(renderer, Display::instance());  // a change nobody sees presents nothing
   sdl::InputTranslator input(screen.viewWidth, screen.viewHeight, screen.pixelWidth, screen.pixelHeight);
   const Affine viewToPixels = Display::instance().screenViewport()->toPixels();
   const double limit = gameMsLimit(o);

@@ -2,8 +2,9 @@
 // The program's run: command line, settings, backend, the loop, touch scripts and the
 // last frame's screenshot. main() calls runProgram with the game's start function. A
 // window run draws and presents a frame only when the loop says so (Loop::drawThisFrame:
-// something that shows changed, or the window was exposed or resized), and always the last
-// frame of a run that saves a screenshot.
+// something that shows changed, or the window was exposed or resized; a change wholly
+// under an opaque picture does not show, see sdl::FrameJudge), and always the last frame
+// of a run that saves a screenshot.
 //   --headless         the null backend; the virtual clock runs as fast as it can
 //   --run-for SECONDS  stop after that much game time
 //   --screenshot FILE  the last frame as PNG: as the window showed it, or drawn off

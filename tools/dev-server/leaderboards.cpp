@@ -201,6 +201,21 @@ std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& boar
 
 using Page = std::vector<std::pair<std::int64_t, std::int64_t>>;  // (user, total), best first
 
+// The counts of changes (userVersion) of the players of [first, last) not yet in `known`,
+// in one statement: every read of a board checks those of every player its pages list.
+void countChanges(State& s, Page::const_iterator first, Page::const_iterator last,
+                  std::map<std::int64_t, std::int64_t>& known) {
+  std::vector<std::int64_t> ids;
+  for (auto it = first; it != last; ++it)
+    if (known.emplace(it->first, 0).second) ids.push_back(it->first);
+  if (ids.empty()) return;
+  std::string sql = "SELECT user_id, version FROM user_versions WHERE user_id IN (?";
+  for (size_t i = 1; i < ids.size(); ++i) sql += ",?";
+  auto st = s.db.prepare(sql + ")");
+  for (std::int64_t id : ids) st.bind(id);
+  while (st.step()) known[st.getInt(0)] = st.getInt(1);
+}
+
 // A board's reply text up to its reader's rank: the object without its closing brace.
 std::string boardHead(State& s, const std::string& name, const char* type, const std::string& period, const Page& page,
                       const std::function<std::int64_t(std::int64_t)>& versionOf) {
@@ -269,9 +284,10 @@ std::string readBoards(State& s, const std::string& names, const std::string& pe
         auto ranking = keptRanking(s, name, period, start, ranked);
         const auto& order = ranking->order;
         auto shown = order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order));
+        countChanges(s, order.begin(), shown, versions);
         std::vector<std::int64_t> version = {ranked};
         version.reserve(static_cast<size_t>(shown - order.begin()) + 1);
-        for (auto it = order.begin(); it != shown; ++it) version.push_back(versionOf(it->first));
+        for (auto it = order.begin(); it != shown; ++it) version.push_back(versions[it->first]);
         out += *s.pages.get(std::make_tuple(name, period, start, pageSize, cumulative), version, keep,
                             [&] { return boardHead(s, name, type, period, Page(order.begin(), shown), versionOf); });
         if (auto mine = ranking->place.find(userId); mine != ranking->place.end())

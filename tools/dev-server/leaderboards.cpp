@@ -281,8 +281,8 @@ std::string readBoards(State& s, const std::string& names, const std::string& pe
         // Every reader of the board gets the same first entries: their text is kept while
         // neither the ranking nor a listed player changes.
         std::int64_t ranked = boardVersion(s, name, period, start);
-        auto ranking = keptRanking(s, name, period, start, ranked);
-        const auto& order = ranking->order;
+        auto kept = keptRanking(s, name, period, start, ranked);
+        const auto& order = kept->order;
         auto shown = order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order));
         countChanges(s, order.begin(), shown, versions);
         std::vector<std::int64_t> version = {ranked};
@@ -290,7 +290,7 @@ std::string readBoards(State& s, const std::string& names, const std::string& pe
         for (auto it = order.begin(); it != shown; ++it) version.push_back(versions[it->first]);
         out += *s.pages.get(std::make_tuple(name, period, start, pageSize, cumulative), version, keep,
                             [&] { return boardHead(s, name, type, period, Page(order.begin(), shown), versionOf); });
-        if (auto mine = ranking->place.find(userId); mine != ranking->place.end())
+        if (auto mine = kept->place.find(userId); mine != kept->place.end())
           userRank.emplace(static_cast<std::int64_t>(mine->second + 1), order[mine->second].second);
       }
       if (userRank)

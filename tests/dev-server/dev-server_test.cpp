@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <openssl/sha.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -236,6 +237,32 @@ TEST_F(DevServer, KeepsEverythingAcrossARestart) {
   EXPECT_EQ(user["game_data"]["premium_currency"], 777);
   EXPECT_EQ(user["game_data"]["coins_won"], 40);
   server->stop();
+}
+
+// Sessions are stored as the SHA-256 of their tokens, so that the tokens of a database an
+// earlier build wrote stay valid. More hashes than the server has workers: some worker
+// hashes several.
+TEST_F(DevServer, StoresEachSessionAsTheSha256OfItsToken) {
+  std::string db = fileDatabase("sessions");
+  startServer(db);
+  std::vector<Player> players;
+  for (int i = 0; i < 20; ++i) players.push_back(newPlayer());
+  for (const Player& p : players) fetch(p);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const Player& p : players) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(p.token.data()), p.token.size(), digest);
+    std::string expected;
+    for (unsigned char c : digest) expected += "0123456789abcdef"[c >> 4], expected += "0123456789abcdef"[c & 15];
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, "SELECT token_hash FROM sessions WHERE user_id = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, std::stoll(p.id));
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), expected) << p.id;
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(file);
 }
 
 // The boards and tallies are kept as scores come; a database written before they were

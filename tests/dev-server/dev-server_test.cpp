@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <openssl/sha.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -238,6 +239,32 @@ TEST_F(DevServer, KeepsEverythingAcrossARestart) {
   server->stop();
 }
 
+// Sessions are stored as the SHA-256 of their tokens, so that the tokens of a database an
+// earlier build wrote stay valid. More hashes than the server has workers: some worker
+// hashes several.
+TEST_F(DevServer, StoresEachSessionAsTheSha256OfItsToken) {
+  std::string db = fileDatabase("sessions");
+  startServer(db);
+  std::vector<Player> players;
+  for (int i = 0; i < 20; ++i) players.push_back(newPlayer());
+  for (const Player& p : players) fetch(p);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const Player& p : players) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(p.token.data()), p.token.size(), digest);
+    std::string expected;
+    for (unsigned char c : digest) expected += "0123456789abcdef"[c >> 4], expected += "0123456789abcdef"[c & 15];
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, "SELECT token_hash FROM sessions WHERE user_id = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, std::stoll(p.id));
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), expected) << p.id;
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(file);
+}
+
 // The boards and tallies are kept as scores come; a database written before they were
 // (the development database of an earlier build) has them made from its scores.
 TEST_F(DevServer, ADatabaseFromBeforeTheKeptTotalsReadsTheSame) {
@@ -403,8 +430,8 @@ class FreshBoards {
   sqlite3* db_ = nullptr;
 };
 
-std::string boardsQuery(size_t pageSize) {
-  return std::string("/v1/") + LEADERBOARDS_PATH + "/VX_COINS/" + SCORES_GLOBAL_PATH +
+std::string boardsQuery(size_t pageSize, const std::string& board = "VX_COINS") {
+  return std::string("/v1/") + LEADERBOARDS_PATH + "/" + board + "/" + SCORES_GLOBAL_PATH +
          "?page_size=" + std::to_string(pageSize) + "&t=" + LeaderboardPeriod::WEEKLY + "," + LeaderboardPeriod::DAILY +
          "," + LeaderboardPeriod::ALL_TIME;
 }
@@ -473,6 +500,42 @@ TEST_F(DevServer, BoardReadsEqualAFreshCountAfterEveryChange) {
   ASSERT_EQ(sqlite3_exec(tool, rename.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(tool);
   expectFresh("a tool's changes to the file");
+}
+
+// A board page's text is kept for every reader of it: apart per board and page size, with
+// each reader's own rank, and renewed by the reader's posts and by other players'. The two
+// boards get as many posts in the same order, so that their counts of changes agree.
+TEST_F(DevServer, KeptBoardPagesAreKeptApartAndRenewedByEveryPost) {
+  std::string db = fileDatabase("pages");
+  startServer(db);
+  server->advanceClock(kDay / 2 - server->now() % kDay);  // noon: no day ends between a reply and its count
+  FreshBoards fresh(db);
+  std::vector<Player> players = {newPlayer(), newPlayer(), newPlayer()};
+  auto postToBoth = [&](const Player& p, int coins) {
+    addScore(p, "VX_COINS", coins);
+    addScore(p, "VX_CARDS", coins / 10);
+  };
+  postToBoth(players[0], 30);
+  postToBoth(players[1], 20);
+  postToBoth(players[2], 10);
+  const std::pair<std::string, size_t> reads[] = {{"VX_COINS", 1}, {"VX_CARDS", 1}, {"VX_COINS", 2}, {"VX_CARDS", 2}};
+  auto expectFresh = [&](const std::string& after) {
+    for (int round = 0; round < 2; ++round)  // the second round reads what the first kept
+      for (const auto& [board, pageSize] : reads)
+        for (const Player& p : players) {
+          auto r = get(boardsQuery(pageSize, board), p.token);
+          ASSERT_TRUE(r && r->status == 200) << after;
+          EXPECT_EQ(FreshBoards::ofReply(json(r)), fresh.read(board, server->now(), p.id, pageSize))
+              << "after " << after << ": " << board << ", page size " << pageSize << ", read by " << p.id;
+        }
+  };
+  expectFresh("the first posts");
+  postToBoth(players[2], 15);  // the reader's own post takes it past another, onto the page of two
+  expectFresh("the reader's post");
+  postToBoth(players[1], 30);  // another player's post takes the lead
+  expectFresh("another player's post");
+  addScore(players[0], "VX_CARDS", 9);  // a post to one board alone
+  expectFresh("a post to one board");
 }
 
 // Players post and read at once on a file database: every reply is one committed state,

@@ -177,18 +177,17 @@ void addRoute(State& s, const char* method, const std::string& pattern, Handler 
       if (none) {
         r = h(s, req, body);
       } else if (reads) {
-        bool due;
-        {
-          std::shared_lock lock(s.dbMutex);
-          due = settlementDue(s);
-        }
-        if (due) {
-          std::lock_guard lock(s.dbMutex);
-          Transaction t(s.db, Transaction::Write);
-          settleTournaments(s);
-          t.commit();
-        }
         std::shared_lock lock(s.dbMutex);
+        if (settlementDue(s)) {
+          lock.unlock();
+          {
+            std::lock_guard settling(s.dbMutex);
+            Transaction t(s.db, Transaction::Write);
+            settleTournaments(s);
+            t.commit();
+          }
+          lock.lock();
+        }
         Transaction t(s.db, Transaction::Read);
         r = h(s, req, body);
         t.commit();

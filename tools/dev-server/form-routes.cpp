@@ -277,7 +277,8 @@ void registerFormRoutes(State& s) {
   addRoute(s, "GET", "/leaderboard.php", [](State& st, const httplib::Request& req, const Json&) {
     return authenticatedForm(st, req, [&](State& s2, std::int64_t me, FormCall& call) {
       std::int64_t pageSize = std::clamp<std::int64_t>(parseUserId(call.fields["page_size"]).value_or(10), 1, 100);
-      return Reply{200, readBoards(s2, call.fields["l"], LeaderboardPeriod::ALL_TIME, me, nullptr, pageSize)};
+      return Reply::bytes("application/json",
+                          readBoards(s2, call.fields["l"], LeaderboardPeriod::ALL_TIME, me, nullptr, pageSize));
     });
   }, Access::Read);
 

@@ -182,11 +182,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::
 
 namespace {
 
-std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& board, const std::string& period,
-                                               std::int64_t start) {
+std::int64_t boardVersion(State& s, const std::string& board, const std::string& period, std::int64_t start) {
   auto counted = s.db.prepare("SELECT version FROM board_versions WHERE board = ? AND period = ? AND start = ?");
   counted.bind(board).bind(period).bind(start);
-  std::int64_t version = counted.step() ? counted.getInt(0) : 0;
+  return counted.step() ? counted.getInt(0) : 0;
+}
+
+std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& board, const std::string& period,
+                                               std::int64_t start, std::int64_t version) {
   return s.rankings.get(std::make_tuple(board, period, start), version, !s.db.here().writing(), [&] {
     KeptRanking r;
     r.order = ranking(s, board, period, start);
@@ -196,23 +199,70 @@ std::shared_ptr<const KeptRanking> keptRanking(State& s, const std::string& boar
   });
 }
 
+using Page = std::vector<std::pair<std::int64_t, std::int64_t>>;  // (user, total), best first
+
+// The counts of changes (userVersion) of the players of [first, last) not yet in `known`,
+// in one statement: every read of a board checks those of every player its pages list.
+void countChanges(State& s, Page::const_iterator first, Page::const_iterator last,
+                  std::map<std::int64_t, std::int64_t>& known) {
+  std::vector<std::int64_t> ids;
+  for (auto it = first; it != last; ++it)
+    if (known.emplace(it->first, 0).second) ids.push_back(it->first);
+  if (ids.empty()) return;
+  std::string sql = "SELECT user_id, version FROM user_versions WHERE user_id IN (?";
+  for (size_t i = 1; i < ids.size(); ++i) sql += ",?";
+  auto st = s.db.prepare(sql + ")");
+  for (std::int64_t id : ids) st.bind(id);
+  while (st.step()) known[st.getInt(0)] = st.getInt(1);
+}
+
+// A board's reply text up to its reader's rank: the object without its closing brace.
+std::string boardHead(State& s, const std::string& name, const char* type, const std::string& period, const Page& page,
+                      const std::function<std::int64_t(std::int64_t)>& versionOf) {
+  Json board = {{"name", name}, {"type", type}, {"timescope", period}, {"entries", Json::array()}};
+  auto& entries = board["entries"].get_ref<Json::array_t&>();
+  entries.reserve(page.size());
+  for (const auto& [id, total] : page) {
+    auto kept = keptPublicPlayer(s, id, versionOf(id));
+    // Built in place: a copy of the kept entry and then the score would move it all again.
+    Json entry(Json::value_t::object);
+    auto& fields = entry.get_ref<Json::object_t&>();
+    const auto& keptFields = kept->get_ref<const Json::object_t&>();
+    fields.reserve(keptFields.size() + 1);
+    for (const auto& field : keptFields) fields.emplace_back(field.first, field.second);
+    fields.emplace_back("score", total);
+    entries.push_back(std::move(entry));
+  }
+  std::string text = board.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
-                const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
+std::string readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
+                       const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize) {
   std::int64_t t = s.now();
-  Json boards = Json::array();
-  std::map<std::int64_t, std::shared_ptr<const Json>> players;  // the same players lead most periods
+  bool keep = !s.db.here().writing();
+  std::map<std::int64_t, std::int64_t> versions;  // the same players lead most periods
+  auto versionOf = [&](std::int64_t id) {
+    auto known = versions.find(id);
+    if (known == versions.end()) known = versions.emplace(id, userVersion(s, id)).first;
+    return known->second;
+  };
+  std::string out = "[";
   for (const auto& name : split(names, ';')) {
     if (name.empty()) continue;
-    const char* type = boardIsCumulative(s, name) ? "cumulative" : "highscore";
+    bool cumulative = boardIsCumulative(s, name);
+    const char* type = cumulative ? "cumulative" : "highscore";
     for (const auto& period : split(periods, ',')) {
       if (!isPeriod(period)) continue;
       std::int64_t start = periodStart(period, t);
-      // The page of best totals, and the reader's own place among all of them.
-      std::vector<std::pair<std::int64_t, std::int64_t>> page;
-      Json userRank;
+      // The page of best totals, and the reader's place among all of them.
+      std::optional<std::pair<std::int64_t, std::int64_t>> userRank;  // (rank, total)
+      if (out.size() > 1) out += ',';
       if (onlyUsers) {
+        Page page;
         std::set<std::int64_t> ids(onlyUsers->begin(), onlyUsers->end());
         for (std::int64_t id : ids) {
           auto st = s.db.prepare(
@@ -224,39 +274,33 @@ Json readBoards(State& s, const std::string& names, const std::string& periods, 
           return a.second != b.second ? a.second > b.second : a.first < b.first;
         });
         for (size_t i = 0; i < page.size(); ++i)
-          if (page[i].first == userId)
-            userRank = {{"rank", static_cast<std::int64_t>(i + 1)}, {"score", page[i].second}};
+          if (page[i].first == userId) userRank.emplace(static_cast<std::int64_t>(i + 1), page[i].second);
         if (static_cast<std::int64_t>(page.size()) > pageSize) page.resize(static_cast<size_t>(pageSize));
+        out += boardHead(s, name, type, period, page, versionOf);
       } else {
-        auto ranked = keptRanking(s, name, period, start);
-        const auto& order = ranked->order;
-        page.assign(order.begin(), order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order)));
-        if (auto mine = ranked->place.find(userId); mine != ranked->place.end())
-          userRank = {{"rank", static_cast<std::int64_t>(mine->second + 1)}, {"score", order[mine->second].second}};
+        // Every reader of the board gets the same first entries: their text is kept while
+        // neither the ranking nor a listed player changes.
+        std::int64_t ranked = boardVersion(s, name, period, start);
+        auto kept = keptRanking(s, name, period, start, ranked);
+        const auto& order = kept->order;
+        auto shown = order.begin() + std::min<std::int64_t>(pageSize, std::ssize(order));
+        countChanges(s, order.begin(), shown, versions);
+        std::vector<std::int64_t> version = {ranked};
+        version.reserve(static_cast<size_t>(shown - order.begin()) + 1);
+        for (auto it = order.begin(); it != shown; ++it) version.push_back(versions[it->first]);
+        out += *s.pages.get(std::make_tuple(name, period, start, pageSize, cumulative), version, keep,
+                            [&] { return boardHead(s, name, type, period, Page(order.begin(), shown), versionOf); });
+        if (auto mine = kept->place.find(userId); mine != kept->place.end())
+          userRank.emplace(static_cast<std::int64_t>(mine->second + 1), order[mine->second].second);
       }
-      Json board = {{"name", name},
-                    {"type", type},
-                    {"timescope", period},
-                    {"entries", Json::array()}};
-      auto& entries = board["entries"].get_ref<Json::array_t&>();
-      entries.reserve(page.size());
-      for (const auto& [id, total] : page) {
-        auto known = players.find(id);
-        if (known == players.end()) known = players.emplace(id, keptPublicPlayer(s, id)).first;
-        // Built in place: a copy of the kept entry and then the score would move it all again.
-        Json entry(Json::value_t::object);
-        auto& fields = entry.get_ref<Json::object_t&>();
-        const auto& kept = known->second->get_ref<const Json::object_t&>();
-        fields.reserve(kept.size() + 1);
-        for (const auto& field : kept) fields.emplace_back(field.first, field.second);
-        fields.emplace_back("score", total);
-        entries.push_back(std::move(entry));
-      }
-      if (!userRank.is_null()) board["user_rank"] = std::move(userRank);
-      boards.push_back(std::move(board));
+      if (userRank)
+        out += ",\"user_rank\":{\"rank\":" + std::to_string(userRank->first) + ",\"score\":" +
+               std::to_string(userRank->second) + "}";
+      out += '}';
     }
   }
-  return boards;
+  out += ']';
+  return out;
 }
 
 }  // namespace devserver

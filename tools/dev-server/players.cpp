@@ -1,5 +1,6 @@
 // Player records, sessions, the user state the client merges, the daily bonus and the
 // tournament results.
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <array>
@@ -52,8 +53,17 @@ std::string hex(const unsigned char* p, size_t n) {
 }
 
 std::string tokenHash(const std::string& token) {
+  // Every player-scoped call hashes its token. The one-shot SHA256() looks the digest up
+  // under OpenSSL's global locks each time, which the workers then queue on: the digest is
+  // fetched once and each thread keeps a context.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+  unsigned int length = 0;
+  if (!sha256 || !ctx || EVP_DigestInit_ex2(ctx.get(), sha256, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), token.data(), token.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != sizeof digest)
+    throw StorageError("SHA-256 is not available");
   return hex(digest, sizeof digest);
 }
 

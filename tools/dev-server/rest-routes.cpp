@@ -235,7 +235,7 @@ void registerLeaderboards(State& s) {
       std::vector<std::int64_t> ids;
       for (const auto& t : split(req.get_param_value("ids"), ','))
         if (auto n = parseUserId(t)) ids.push_back(*n);
-      return Reply{200, readBoards(st, names, periods, *id, social ? &ids : nullptr, pageSize)};
+      return Reply::bytes("application/json", readBoards(st, names, periods, *id, social ? &ids : nullptr, pageSize));
     };
   };
   addRoute(s, "GET", v1({LEADERBOARDS_PATH, kSeg, SCORES_GLOBAL_PATH}), read(false), Access::Read);

@@ -35,7 +35,7 @@ inline constexpr std::size_t kWorkers = 32;  // connections served at once
 struct Reply {
   Reply() = default;
   Reply(int s, Json b) : status(s), body(std::move(b)) {}
-  // Sent as these bytes in place of a JSON body (pictures, the ping).
+  // Sent as these bytes in place of a JSON body (pictures, the ping, JSON text built ahead).
   static Reply bytes(std::string type, std::string data) {
     Reply r;
     r.contentType = std::move(type);
@@ -71,8 +71,9 @@ inline Json parseJsonText(const std::string& text) {
 // Values kept between requests, shared by every connection, each as of a count of its
 // changes that triggers keep in the database (by any connection: another server or a tool
 // on the same file too). A kept value serves a transaction whose snapshot holds the same
-// count. Reads run side by side under the shared database lock: it has a lock of its own.
-template <class Key, class Value>
+// count (or the same counts: a Version of several). Reads run side by side under the shared
+// database lock: it has a lock of its own, shared by the lookups.
+template <class Key, class Value, class Version = std::int64_t>
 class KeptByVersion {
  public:
   explicit KeptByVersion(std::size_t maxKept) : maxKept_(maxKept) {}
@@ -80,9 +81,9 @@ class KeptByVersion {
   // The value for key as of version: kept, else made now and kept when `keep` (a
   // transaction's own writes may yet be rolled back: keep only what is committed).
   template <class Make>
-  std::shared_ptr<const Value> get(const Key& key, std::int64_t version, bool keep, Make make) {
+  std::shared_ptr<const Value> get(const Key& key, const Version& version, bool keep, Make make) {
     {
-      std::lock_guard lock(mutex_);
+      std::shared_lock lock(mutex_);
       auto it = kept_.find(key);
       if (it != kept_.end() && it->second.version == version) return it->second.value;
     }
@@ -102,11 +103,11 @@ class KeptByVersion {
 
  private:
   struct Entry {
-    std::int64_t version;
+    Version version;
     std::shared_ptr<const Value> value;
   };
   std::size_t maxKept_;
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   std::map<Key, Entry> kept_;
 };
 
@@ -135,6 +136,12 @@ struct DevServer::State {
   // whose records are large: both are kept between reads.
   KeptByVersion<std::tuple<std::string, std::string, std::int64_t>, KeptRanking> rankings{256};
   KeptByVersion<std::int64_t, Json> publicPlayers{1 << 16};
+  // The text of a board period's first entries, the same for every reader of a page size
+  // (key: board, period, start, page size, cumulative) as of the ranking's count of changes
+  // and then each listed player's.
+  KeptByVersion<std::tuple<std::string, std::string, std::int64_t, std::int64_t, bool>, std::string,
+                std::vector<std::int64_t>>
+      pages{1024};
 
   std::mutex faultMutex;
   std::vector<Fault> faults;
@@ -253,8 +260,9 @@ Reply collectTournamentResult(State& s, std::int64_t userId, const std::string& 
 void postScore(State& s, const std::string& board, std::int64_t userId, std::int64_t score, bool cumulative);
 // As `posts` cumulative posts of score at once (for load tests).
 void postScores(State& s, const std::string& board, std::int64_t userId, std::int64_t score, std::int64_t posts);
-Json readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
-                const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize);
+// The reply text of a board read (a JSON array of boards).
+std::string readBoards(State& s, const std::string& names, const std::string& periods, std::int64_t userId,
+                       const std::vector<std::int64_t>* onlyUsers, std::int64_t pageSize);
 // (user, score) best first, ties by the older player first.
 // The period's start is periodStart(period, t) for some time t.
 std::vector<std::pair<std::int64_t, std::int64_t>> ranking(State& s, const std::string& board,
@@ -278,8 +286,10 @@ std::optional<std::int64_t> objectOwner(State& s, const std::string& kind, std::
 Reply storeGift(State& s, std::int64_t sender, const Json& gift, const std::string& toUser);
 Reply likePlayer(State& s, std::int64_t liker, const std::string& target);
 Json publicPlayer(State& s, std::int64_t userId);
-// The same, as kept between reads (shared, never changed).
-std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId);
+// The same, as kept between reads (shared, never changed), as of the player's count of
+// changes (userVersion).
+std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId, std::int64_t version);
+std::int64_t userVersion(State& s, std::int64_t userId);
 // Crews: {clan_id, name, description, type, image, min_level, members}.
 Json clanList(State& s, const std::string& query);
 std::optional<Json> setClanMembership(State& s, const std::string& clanId, std::int64_t userId, bool join);

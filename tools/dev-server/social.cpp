@@ -62,12 +62,15 @@ bool mayChangeGame(State& s, std::int64_t player, std::int64_t gameId) {
   return false;
 }
 
-Json publicPlayer(State& s, std::int64_t userId) { return *keptPublicPlayer(s, userId); }
+Json publicPlayer(State& s, std::int64_t userId) { return *keptPublicPlayer(s, userId, userVersion(s, userId)); }
 
-std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId) {
+std::int64_t userVersion(State& s, std::int64_t userId) {
   auto counted = s.db.prepare("SELECT version FROM user_versions WHERE user_id = ?");
   counted.bind(userId);
-  std::int64_t version = counted.step() ? counted.getInt(0) : 0;
+  return counted.step() ? counted.getInt(0) : 0;
+}
+
+std::shared_ptr<const Json> keptPublicPlayer(State& s, std::int64_t userId, std::int64_t version) {
   return s.publicPlayers.get(userId, version, !s.db.here().writing(), [&] {
     // Only these three fields are read out of the record, in one pass: a board lists many
     // players. A field that is absent or null reads as its default.

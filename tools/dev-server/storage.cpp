@@ -132,6 +132,11 @@ std::atomic<std::uint64_t> nextSerial{1};
 
 Connections::Connections(std::string path)
     : path_(std::move(path)), memory_(path_.empty() || path_ == ":memory:"), serial_(nextSerial++) {
+  // By default SQLite counts its memory under one global mutex, which every allocation of
+  // every worker's connection then takes; nothing here reads the counts. It can only be
+  // turned off before SQLite starts in the process (refused, harmlessly, after).
+  static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)uncounted;
   here();  // a database that cannot be opened fails at once, not on the first request
 }
 

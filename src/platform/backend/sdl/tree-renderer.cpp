@@ -259,8 +259,12 @@ void TreeRenderer::render(const Display& display) {
       setClip(item.clip, skip);
       drew = !skip && drawItem(display, item);
     } else {
+      // A software GL driver keeps its whole state again for each clip rectangle, some
+      // 40 KB each until the frame is drawn: on a GL renderer the quads of fills and of
+      // plain copies are cut to the boxes instead, which draws the same pixels.
+      const bool cutQuads = !software_ && cutByCorners(item);
       for (const PixelBox& box : parts[i].boxes) {
-        setClip(box);
+        setClip(box, cutQuads);
         drew = drawItem(display, item) || drew;
       }
     }
@@ -268,6 +272,7 @@ void TreeRenderer::render(const Display& display) {
   }
   SDL_RenderSetClipRect(r_, nullptr);
   clip_.reset();
+  cut_.reset();
   evict();
 }
 
@@ -557,9 +562,21 @@ bool TreeRenderer::cutsExactly(const Display& display, const PaintItem& item) {
   return false;
 }
 
+bool TreeRenderer::cutByCorners(const PaintItem& item) const {
+  const DisplayObject& o = *item.object;
+  const Affine& m = item.toPixels;
+  if (dynamic_cast<const ParticleSystem*>(&o) || m.b != 0 || m.c != 0) return false;
+  if (o.kind() == ObjectKind::Rect) return true;
+  if (o.kind() != ObjectKind::Image) return false;
+  // A placeholder's outline is drawn as lines.
+  const auto drawn = drawnWith(static_cast<const Image&>(o));
+  return drawn && drawn->texture && plainCopy(m, o.localBounds(), drawn->width, drawn->height);
+}
+
 void TreeRenderer::setClip(const std::optional<RectF>& clip, bool& skip) {
   skip = false;
   clip_.reset();
+  cut_.reset();
   if (!clip) {
     SDL_RenderSetClipRect(r_, nullptr);
     return;
@@ -590,9 +607,11 @@ bool TreeRenderer::onTarget(const RectF& pixels) const {
          pixels.y < area->bottom();
 }
 
-void TreeRenderer::setClip(const PixelBox& box) {
+void TreeRenderer::setClip(const PixelBox& box, bool cutQuads) {
   const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
-  SDL_RenderSetClipRect(r_, &r);
+  SDL_RenderSetClipRect(r_, cutQuads ? nullptr : &r);
+  cut_.reset();
+  if (cutQuads) cut_ = box;
   clip_ = RectF{static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.w),
                 static_cast<double>(r.h)};
 }
@@ -624,11 +643,36 @@ void TreeRenderer::corners(const Affine& m, const RectF& r, PointF p[4]) const {
   p[3] = m.apply(r.x, r.bottom());
 }
 
+namespace {
+// One side of an upright quad, from a to b with texture coordinates ua to ub, cut to the
+// pixels lo to hi: an end inside keeps its place, a cut one has its coordinate where it
+// lies, so that every pixel left samples where the whole quad's does. False when nothing
+// is left.
+bool cutSide(float& a, float& b, float& ua, float& ub, int lo, int hi) {
+  const double a0 = a, b0 = b, ua0 = ua, ub0 = ub;
+  const auto at = [&](double x) { return static_cast<float>(ua0 + (x - a0) / (b0 - a0) * (ub0 - ua0)); };
+  const bool rising = a <= b;
+  float &low = rising ? a : b, &high = rising ? b : a;
+  float &uLow = rising ? ua : ub, &uHigh = rising ? ub : ua;
+  if (high <= lo || low >= hi) return false;
+  if (low < lo) low = static_cast<float>(lo), uLow = at(lo);
+  if (high > hi) high = static_cast<float>(hi), uHigh = at(hi);
+  return true;
+}
+}  // namespace
+
 void TreeRenderer::quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from) {
   PointF p[4];
   corners(m, r, p);
-  const auto u0 = static_cast<float>(from.x), v0 = static_cast<float>(from.y);
-  const auto u1 = static_cast<float>(from.right()), v1 = static_cast<float>(from.bottom());
+  auto u0 = static_cast<float>(from.x), v0 = static_cast<float>(from.y);
+  auto u1 = static_cast<float>(from.right()), v1 = static_cast<float>(from.bottom());
+  float x0 = static_cast<float>(p[0].x), y0 = static_cast<float>(p[0].y);
+  float x1 = static_cast<float>(p[2].x), y1 = static_cast<float>(p[2].y);
+  if (cut_) {
+    // Only upright ones are cut so (cutByCorners).
+    if (!cutSide(x0, x1, u0, u1, cut_->x0, cut_->x1) || !cutSide(y0, y1, v0, v1, cut_->y0, cut_->y1)) return;
+    p[0] = {x0, y0}, p[1] = {x1, y0}, p[2] = {x1, y1}, p[3] = {x0, y1};
+  }
   const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i)

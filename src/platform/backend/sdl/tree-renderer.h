@@ -210,7 +210,12 @@ class TreeRenderer {
   // The part `from` of the texture (in its own 0..1 units) on the transformed rectangle.
   void quad(SDL_Texture* texture, const Affine& m, const RectF& r, SDL_Color c, const RectF& from = {0, 0, 1, 1});
   void setClip(const std::optional<RectF>& clip, bool& skip);
-  void setClip(const PixelBox& box);
+  // The clip for the box of an item cut so: SDL's clip rectangle, or (cutQuads) no clip,
+  // each quad cut to the box by its corners instead.
+  void setClip(const PixelBox& box, bool cutQuads);
+  // Whether an item's quads cut to a box by their corners draw just what a clip to it
+  // draws: upright fills, and pictures copied a texel to a pixel.
+  bool cutByCorners(const PaintItem& item) const;
   // The target and its current clip, in pixels.
   std::optional<RectF> targetArea() const;
   // Does a box in pixels reach into the target and its current clip?
@@ -228,6 +233,7 @@ class TreeRenderer {
   bool drewPrepared_ = false;
   bool software_ = false;  // a software renderer: a clip moves the pixels of a scaled copy
   std::optional<RectF> clip_;  // the clip set for the item being painted
+  std::optional<PixelBox> cut_;  // the box its quads are cut to, when no clip is set for it
   std::map<std::string, Cached> assets_;
   // Texts drawn from a block (the overlay's, a placeholder's label), by a hash of the block.
   struct BlockText {

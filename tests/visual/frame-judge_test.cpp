@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -169,6 +170,58 @@ TEST_F(FrameJudgeTest, ChangesUnderACoverThatDoesNotHideThemWhollyPresent) {
     c.make();
     loop.advance(100);
     EXPECT_EQ(drawnOver(500), 30u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// As the window does: the frame judged to be drawn is drawn at once, as the judge worked it
+// out, unless something changed between the judge and the drawing.
+TEST_F(FrameJudgeTest, AFrameIsDrawnAsJudgedUnlessItChangedSince) {
+  using Pixel = std::array<int, 3>;
+  auto at = [](const ImageBuffer& img, int x, int y) {
+    const std::uint8_t* p = img.at(x, y);
+    return Pixel{p[0], p[1], p[2]};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Handle<Image>&)> between;
+    bool asJudged;
+    int x, y;  // a pixel that the change shows
+    Pixel shows;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Handle<Image>&) {}, true, 120, 160, {0, 0, 200}},
+      {"a new rectangle",
+       [](Handle<Image>&) { display::newRect(250, 290, 20, 20)->setColor(255, 255, 255); }, false, 260, 300,
+       {255, 255, 255}},
+      {"the cover removed", [](Handle<Image>& c) { c->remove(); }, false, 5, 5, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    loop.removePhaseHandler(drawer);
+    // Over the left half: the spinning picture on the right keeps every frame showing.
+    Handle<Image> left = display::newImageFromBytes(png(255), {}, TextSize{240, 320});
+    left->setPosition(120, 160);
+    for (int i = 0; i < 5; ++i) {
+      loop.runFrame(16);
+      renderer->render(disp);
+    }
+    loop.runFrame(16);
+    ASSERT_TRUE(loop.drawThisFrame());
+    c.between(left);
+    renderer->render(disp);
+    EXPECT_EQ(renderer->drewPreparedLastFrame(), c.asJudged);
+    const ImageBuffer drawn = canvas->pixels();
+    EXPECT_EQ(at(drawn, c.x, c.y), c.shows);
+    // The same frame worked out again shows the same.
+    renderer->render(disp);
+    EXPECT_FALSE(renderer->drewPreparedLastFrame());
+    EXPECT_TRUE(canvas->pixels().pixels == drawn.pixels);
   }
 }
 

@@ -32,7 +32,7 @@ void Loop::reset() {
   frameMs_ = kDefaultFrameMs;
   frame_ = 0;
   changed_ = true;
-  displayChanged_ = true;
+  markDisplayChanged();
   drawThisFrame_ = false;
   redrawEveryFrame_ = false;
   framesToDraw_ = 0;

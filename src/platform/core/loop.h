@@ -96,7 +96,12 @@ class Loop {
   // draws nothing. Each frame ends by deciding: drawThisFrame() then says whether it is to
   // be drawn. With redraw every frame set (benchmarks), every frame is.
   void markChanged() { changed_ = true; }
-  void markDisplayChanged() { displayChanged_ = true; }
+  void markDisplayChanged() { displayChanged_ = true, ++displayChanges_; }
+  // Counts every change of the display tree (never reset): what was worked out of the tree
+  // holds while it and frameNumber() stay the same.
+  std::uint64_t displayChanges() const { return displayChanges_; }
+  // The frame running or last run (from 1 after a reset).
+  std::uint64_t frameNumber() const { return frame_; }
   // A window's renderer knows what its frame would show. With a judge set, a frame in which
   // only the display tree changed is drawn when judge(false) says it shows something other
   // than the last frame drawn (a change may lie wholly under an opaque picture). A frame
@@ -160,6 +165,7 @@ class Loop {
   std::uint64_t frame_ = 0;
   bool changed_ = true;  // a fresh start draws its first frame
   bool displayChanged_ = true;
+  std::uint64_t displayChanges_ = 0;
   FrameJudge judge_;
   bool drawThisFrame_ = false;
   bool redrawEveryFrame_ = false;

@@ -11,24 +11,26 @@ FrameJudge::FrameJudge(TreeRenderer& renderer, const Display& display) : rendere
   loop().setFrameJudge([this](bool drawnAnyway) { return judge(drawnAnyway); });
 }
 
-FrameJudge::~FrameJudge() { loop().setFrameJudge(nullptr); }
+FrameJudge::~FrameJudge() {
+  loop().setFrameJudge(nullptr);
+  renderer_.dropPrepared();
+}
 
 bool FrameJudge::judge(bool drawnAnyway) {
   if (drawnAnyway) {
     known_ = false;  // what the changed tree shows is not worth working out for it
     return true;
   }
-  const std::vector<PaintItem> items = display_.paintList();
-  bool clearHidden = false;
-  const std::vector<bool> hidden = renderer_.hiddenItems(display_, items, clearHidden);
-  now_.clearShown = !clearHidden;
+  // Worked out as the renderer draws it, which then draws it so when nothing changed since.
+  const std::vector<PaintItem>& items = renderer_.prepare(display_);
+  now_.clearShown = !renderer_.preparedClearHidden();
   if (SDL_GetRendererOutputSize(renderer_.renderer(), &now_.width, &now_.height) != 0) now_.width = now_.height = -1;
   now_.measurer = display_.measurerGeneration();
   now_.outlines = display_.outlineTextBoxes();
   now_.items.clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const PaintItem& p = items[i];
-    if (hidden[i] || p.alpha <= 0) continue;  // neither is drawn
+    if (renderer_.preparedHidden(i) || p.alpha <= 0) continue;  // neither is drawn
     Item& it = now_.items.emplace_back();
     it.object = p.object.get();
     it.stamp = p.object->stamp();
@@ -41,7 +43,10 @@ bool FrameJudge::judge(bool drawnAnyway) {
         it.maskVersion = mask->version();
       }
   }
-  if (known_ && now_ == last_) return false;
+  if (known_ && now_ == last_) {
+    renderer_.dropPrepared();
+    return false;
+  }
   std::swap(now_, last_);
   known_ = true;
   return true;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/loop.h"
 #include "platform/display/scratch-mask.h"
 #include "platform/system/image-buffer.h"
 #include "platform/backend/sdl/fonts.h"
@@ -239,10 +241,15 @@ void TreeRenderer::render(const Display& display) {
   SDL_RenderSetClipRect(r_, nullptr);
   clip_.reset();
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  const std::vector<PaintItem> items = display.paintList();
-  Parts clear;
-  const std::vector<Parts> parts = visibleParts(display, items, clear);
-  clearTarget(clear);
+  std::optional<Prepared> ready = std::exchange(prepared_, std::nullopt);
+  drewPrepared_ = ready && stillHolds(*ready, display);
+  if (!drewPrepared_) {
+    ready.reset();  // what a stale one holds goes first
+    ready = workOut(display);
+  }
+  const std::vector<PaintItem>& items = ready->items;
+  const std::vector<Parts>& parts = ready->parts;
+  clearTarget(ready->clear);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const PaintItem& item = items[i];
     if (item.alpha <= 0) continue;
@@ -324,16 +331,33 @@ std::vector<TreeRenderer::PixelBox> TreeRenderer::uncovered(const PixelBox& box,
   return left;
 }
 
-std::vector<bool> TreeRenderer::hiddenItems(const Display& display, const std::vector<PaintItem>& items,
-                                            bool& clearHidden) {
-  Parts clear;
-  const std::vector<Parts> parts = visibleParts(display, items, clear);
-  const auto none = [](const Parts& p) { return !p.whole && p.boxes.empty(); };
-  clearHidden = none(clear);
-  std::vector<bool> hidden(parts.size());
-  for (std::size_t i = 0; i < parts.size(); ++i) hidden[i] = none(parts[i]);
-  return hidden;
+TreeRenderer::Prepared TreeRenderer::workOut(const Display& display) {
+  Prepared p;
+  p.display = &display;
+  p.frame = loop().frameNumber();
+  p.displayChanges = loop().displayChanges();
+  if (SDL_GetRendererOutputSize(r_, &p.width, &p.height) != 0) p.width = p.height = -1;
+  p.skipCovered = skipCovered_;
+  p.items = display.paintList();
+  p.parts = visibleParts(display, p.items, p.clear);
+  return p;
 }
+
+bool TreeRenderer::stillHolds(const Prepared& p, const Display& display) const {
+  int w = -1, h = -1;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0) w = h = -1;
+  return p.display == &display && p.frame == loop().frameNumber() && p.displayChanges == loop().displayChanges() &&
+         p.width == w && p.height == h && p.skipCovered == skipCovered_;
+}
+
+const std::vector<PaintItem>& TreeRenderer::prepare(const Display& display) {
+  prepared_ = workOut(display);
+  return prepared_->items;
+}
+
+bool TreeRenderer::preparedHidden(std::size_t item) const { return prepared_->parts.at(item).none(); }
+
+bool TreeRenderer::preparedClearHidden() const { return prepared_->clear.none(); }
 
 std::vector<TreeRenderer::Parts> TreeRenderer::visibleParts(const Display& display, const std::vector<PaintItem>& items,
                                                             Parts& clear) {

@@ -92,10 +92,18 @@ class TreeRenderer {
   // target and its clip): what overdraw costs.
   double pixelsDrawnLastFrame() const { return pixels_; }
   // Off, what opaque pictures cover is drawn all the same (to compare frames).
-  void setSkipCovered(bool skip) { skipCovered_ = skip; }
-  // The items of the paint list that opaque pictures painted later cover whole, which
-  // render does not draw at all; and whether the clear is covered so.
-  std::vector<bool> hiddenItems(const Display& display, const std::vector<PaintItem>& items, bool& clearHidden);
+  void setSkipCovered(bool skip) { skipCovered_ = skip, prepared_.reset(); }
+  // Works out the frame render would draw of the display now (to judge it before drawing):
+  // its paint list, and which items (and whether the clear) opaque pictures painted later
+  // cover whole, which render does not draw at all. The next render draws the frame as
+  // worked out here when nothing changed since (the same loop frame, no display change,
+  // the same target size), else works it out again; either way it is used once.
+  const std::vector<PaintItem>& prepare(const Display& display);
+  bool preparedHidden(std::size_t item) const;
+  bool preparedClearHidden() const;
+  void dropPrepared() { prepared_.reset(); }
+  // Whether the last frame drew the frame prepared for it.
+  bool drewPreparedLastFrame() const { return drewPrepared_; }
 
  private:
   // Where a picture's texels show, in texels: every texel with any alpha lies in `ink`,
@@ -148,10 +156,23 @@ class TreeRenderer {
   struct Parts {
     bool whole = true;
     std::vector<PixelBox> boxes;
+    bool none() const { return !whole && boxes.empty(); }
   };
   // Of every item, and of the clear, the parts that opaque pictures painted later leave
   // showing.
   std::vector<Parts> visibleParts(const Display& display, const std::vector<PaintItem>& items, Parts& clear);
+  // A frame's paint list and what of it shows, and what it was worked out from.
+  struct Prepared {
+    const Display* display = nullptr;
+    std::uint64_t frame = 0, displayChanges = 0;
+    int width = -1, height = -1;
+    bool skipCovered = true;
+    std::vector<PaintItem> items;
+    std::vector<Parts> parts;
+    Parts clear;
+  };
+  Prepared workOut(const Display& display);
+  bool stillHolds(const Prepared& p, const Display& display) const;
   // Every pixel the item can change (nullopt when not known), and every pixel it surely
   // paints opaque (nullopt when not such a picture).
   std::optional<PixelBox> reachOf(const Display& display, const PaintItem& item);
@@ -208,6 +229,8 @@ class TreeRenderer {
   std::size_t painted_ = 0;
   double pixels_ = 0;
   bool skipCovered_ = true;
+  std::optional<Prepared> prepared_;
+  bool drewPrepared_ = false;
   bool software_ = false;  // a software renderer: a clip moves the pixels of a scaled copy
   std::optional<RectF> clip_;  // the clip set for the item being painted
   std::optional<PixelBox> cut_;  // the box its quads are cut to, when no clip is set for it

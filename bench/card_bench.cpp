@@ -17,7 +17,7 @@
 //   config       the configuration's processing (parse, merge, processConfig) at 10x the
 //                sample's size / at 1x
 //   record save  saveUserToDisk of a record with 1,000 collection items / an atomic write
-//                (temp file, fsync, rename) of the same bytes
+//                (temp file, fsync, rename, the folder's fsync) of the same bytes
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -360,7 +360,7 @@ void BM_SaveUserToDisk(benchmark::State& state) {
   for (auto _ : state) engine::PlayerSaves::saveUserToDisk(&u);
 }
 
-// What an atomic write of the bytes saveUserToDisk writes costs alone.
+// What an atomic write of the bytes saveUserToDisk writes costs alone, as durable as the save's.
 void BM_AtomicWrite(benchmark::State& state) {
   auto& u = collector();
   engine::PlayerSaves::saveUserToDisk(&u);
@@ -373,6 +373,10 @@ void BM_AtomicWrite(benchmark::State& state) {
       state.SkipWithError("cannot write the baseline file");
     ::close(fd);
     std::rename(temp.c_str(), path.c_str());
+    // The rename is kept across a power cut only once the folder is synced, as the save does.
+    int folder = ::open(platform::files::documentsFolder().c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || ::fsync(folder) != 0) state.SkipWithError("cannot sync the baseline's folder");
+    if (folder >= 0) ::close(folder);
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }

@@ -304,7 +304,8 @@ long TreeRenderer::PixelBox::area() const { return empty() ? 0 : static_cast<lon
 
 std::vector<TreeRenderer::PixelBox> TreeRenderer::uncovered(const PixelBox& box, const std::vector<PixelBox>& covers) {
   using Box = PixelBox;
-  constexpr std::size_t kMostBoxes = 16;
+  // A background under a row of cards, each hiding it with two boxes, takes a few dozen.
+  constexpr std::size_t kMostBoxes = 64;
   if (box.empty()) return {};
   std::vector<Box> over;
   for (const Box& c : covers)

@@ -661,7 +661,10 @@ TEST_F(BonusKillLoop, NoBonusPrizeIsLostOrPaidTwiceAcrossKills) {
   int killedRuns = 0;
   // A whole run's time on this machine, for the kills at random moments.
   const auto whole = run(folder.path / "timed", "", std::nullopt, 40, Play::Bonus).took;
-  for (int i = 0; i < rounds; ++i) {
+  // Kills that all come early (a start spent on a kept game, then cut again before its
+  // next card) can leave a loop with nothing played: go on until enough was, within bounds.
+  const auto enough = [&] { return killedRuns > rounds / 2 && played >= rounds / 2; };
+  for (int i = 0; i < rounds || (!enough() && i < 3 * rounds); ++i) {
     std::string at;
     std::optional<std::chrono::milliseconds> after;
     if (i % 2 == 0)

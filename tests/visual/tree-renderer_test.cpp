@@ -612,8 +612,9 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
   EXPECT_EQ(renderer_->paintedLastFrame(), 2u);
 
   // Counted: the clear and the cover alone; then a cover with one pixel not quite opaque,
-  // whose column (and the texel and a half that filtering reads, and a pixel) the clear
-  // shows through, and which still hides the rectangle under the rest.
+  // beside whose column and row (and the texel and a half that filtering reads, and a
+  // pixel) the clear shows through its corner, and which still hides the rectangle under
+  // the rest.
   Display::instance().reset();
   auto under = display::newRect(240, 160, 60, 60);
   auto back = display::newImageFromBytes(solidPng(8, 8, 0, 0, 250), {}, TextSize{480, 320});
@@ -628,7 +629,7 @@ TEST_F(TreeRendererTest, WhatAnOpaquePictureCoversWholeIsNotDrawn) {
   frame();
   frame();
   EXPECT_EQ(renderer_->paintedLastFrame(), 1u);
-  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 480.0 * 320 + (2.5 * 60 + 1) * 320);
+  EXPECT_DOUBLE_EQ(renderer_->pixelsDrawnLastFrame(), 480.0 * 320 + (2.5 * 60 + 1) * (2.5 * 40 + 1));
 }
 
 // What opaque pictures cover in part, and a picture's clear margins, are not drawn: each
@@ -643,16 +644,17 @@ TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
     p->setPosition(x, y);
     return p;
   };
-  auto withClear = [](int w, int h, int margin, bool corners) {
+  // Clear corners of `corners` texels square.
+  auto withClear = [](int w, int h, int margin, int corners) {
     ImageBuffer img(w, h);
     img.fill(0, 0, 0, 0);
     for (int y = margin; y < h - margin; ++y)
       for (int x = margin; x < w - margin; ++x) {
         std::uint8_t* p = img.at(x, y);
         p[0] = static_cast<std::uint8_t>(x * 2), p[1] = 200, p[2] = static_cast<std::uint8_t>(y * 2), p[3] = 255;
+        const bool nearX = x < corners || x >= w - corners, nearY = y < corners || y >= h - corners;
+        if (nearX && nearY) p[3] = 0;
       }
-    if (corners)
-      for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) img.at(x, y)[3] = 0;
     return *encodePng(img);
   };
   const std::string back = solidPng(480, 320, 0, 90, 0), card = solidPng(200, 200, 0, 0, 250);
@@ -670,16 +672,24 @@ TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
        screen + 200 * 200},
       // Its ink grown by a texel and a half and a pixel (46 x 46), over the clear beside
       // its solid part shrunk so (34 x 34).
-      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, false), 150, 150, 100, 100); },
+      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, 0), 150, 150, 100, 100); },
        screen - 34 * 34 + 46 * 46, screen - 34 * 34 + 46 * 46},
       {"a rectangle under a picture with clear corners",
        [&] {
          display::newRect(160, 110, 80, 80)->setColor(250, 0, 0);
-         picture(withClear(100, 100, 0, true), 200, 150, 100, 100);
+         picture(withClear(100, 100, 0, 1), 200, 150, 100, 100);
        },
-       // The clear beside its solid part (the rows between the corners, shrunk as above:
-       // 100 x 92), and the picture.
-       screen - 100 * 92 + 100 * 100, screen - 100 * 92 + 100 * 100},
+       // The clear beside its solid parts (the rows between the corners and the columns,
+       // each shrunk as above: 100 x 92 and 92 x 100), and the picture.
+       screen - (100 * 92 + 92 * 8) + 100 * 100, screen - (100 * 92 + 92 * 8) + 100 * 100},
+      {"a rectangle under both bands of a cross",
+       [&] {
+         display::newRect(100, 100, 100, 100)->setColor(250, 0, 0);
+         picture(withClear(100, 100, 0, 20), 150, 150, 100, 100);
+       },
+       // Under the band across (rows 23..77) and the band down (columns 23..77), each
+       // shrunk as above: the rectangle shows in the corners alone.
+       screen + 4 * 23 * 23, screen + 4 * 23 * 23},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

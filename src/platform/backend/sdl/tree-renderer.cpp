@@ -182,34 +182,45 @@ LaidOutText layoutText(const TextBlock& block, double scale) {
   return out;
 }
 
-// The texels with any alpha, bounded; and the largest rectangle of opaque ones, from each
-// row's histogram of opaque texels above it (a stack of rising columns).
+// The texels with any alpha, bounded; and two rectangles of opaque ones, each the best of
+// those that reach as far up, left and right as they can from a row (found from the row's
+// histogram of opaque texels above it, a stack of rising columns).
 TreeRenderer::Shape TreeRenderer::shapeOf(const std::vector<std::uint8_t>& rgba, int w, int h) {
   Shape s;
+  auto alpha = [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3]; };
   int x0 = w, y0 = h, x1 = 0, y1 = 0;
-  std::vector<int> up(static_cast<std::size_t>(w) + 1, 0);  // a column of none closes every row
-  std::vector<int> rising;
-  long best = 0;
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = &rgba[static_cast<std::size_t>(y) * w * 4];
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t a = row[x * 4 + 3];
-      if (a != 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
-      up[x] = a == 255 ? up[x] + 1 : 0;
-    }
-    rising.clear();
-    for (int x = 0; x <= w; ++x) {
-      while (!rising.empty() && up[rising.back()] >= up[x]) {
-        const int height = up[rising.back()];
-        rising.pop_back();
-        const int left = rising.empty() ? 0 : rising.back() + 1;
-        if (static_cast<long>(height) * (x - left) > best)
-          best = static_cast<long>(height) * (x - left), s.solid = {left, y - height + 1, x - left, height};
-      }
-      rising.push_back(x);
-    }
-  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (alpha(x, y) != 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
   if (x1 > x0) s.ink = {x0, y0, x1 - x0, y1 - y0};
+  auto best = [&](auto worth) {
+    SDL_Rect found{0, 0, 0, 0};
+    long most = 0;
+    std::vector<int> up(static_cast<std::size_t>(w) + 1, 0);  // a column of none closes every row
+    std::vector<int> rising;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) up[x] = alpha(x, y) == 255 ? up[x] + 1 : 0;
+      rising.clear();
+      for (int x = 0; x <= w; ++x) {
+        while (!rising.empty() && up[rising.back()] >= up[x]) {
+          const int height = up[rising.back()];
+          rising.pop_back();
+          const int left = rising.empty() ? 0 : rising.back() + 1;
+          const SDL_Rect r{left, y - height + 1, x - left, height};
+          if (const long v = worth(r); v > most) most = v, found = r;
+        }
+        rising.push_back(x);
+      }
+    }
+    return found;
+  };
+  auto area = [](const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; };
+  s.solid = best(area);
+  // The second counts what it adds: it may overlap the first.
+  s.moreSolid = best([&](const SDL_Rect& r) {
+    SDL_Rect both;
+    return area(r) - (SDL_IntersectRect(&r, &s.solid, &both) ? area(both) : 0);
+  });
   return s;
 }
 
@@ -305,7 +316,8 @@ long TreeRenderer::PixelBox::area() const { return empty() ? 0 : static_cast<lon
 
 std::vector<TreeRenderer::PixelBox> TreeRenderer::uncovered(const PixelBox& box, const std::vector<PixelBox>& covers) {
   using Box = PixelBox;
-  constexpr std::size_t kMostBoxes = 16;
+  // A background under a row of cards, each hiding it with two boxes, takes a few dozen.
+  constexpr std::size_t kMostBoxes = 64;
   if (box.empty()) return {};
   std::vector<Box> over;
   for (const Box& c : covers)
@@ -391,8 +403,8 @@ std::vector<TreeRenderer::Parts> TreeRenderer::visibleParts(const Display& displ
     }
     // Cut to what shows, unless that is all it draws anyway.
     if ((shows.size() > 1 || shows[0].area() < r.area()) && cutsExactly(display, item)) parts[i] = {false, std::move(shows)};
-    if (above.size() < kMostCovers)
-      if (auto cover = opaqueBox(item); cover && !cover->cut(clip).empty()) above.push_back(cover->cut(clip));
+    for (const PixelBox& cover : opaqueBoxes(item))
+      if (above.size() < kMostCovers && !cover.cut(clip).empty()) above.push_back(cover.cut(clip));
   }
   std::vector<PixelBox> shows = uncovered(target, above);
   if (shows.size() != 1 || shows[0].area() != target.area()) clear = {false, std::move(shows)};
@@ -479,22 +491,44 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::inkOf(const PaintItem& item)
   return paddedBox(item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, kTexelSlack)));
 }
 
-std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& item) {
+std::vector<TreeRenderer::PixelBox> TreeRenderer::opaqueBoxes(const PaintItem& item) {
   const DisplayObject& o = *item.object;
   const Affine& m = item.toPixels;
-  if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return std::nullopt;
+  if (m.b != 0 || m.c != 0 || m.a == 0 || m.d == 0) return {};
   const SDL_Color c = toSdl(o.color(), item.alpha);
-  if (c.a != 255) return std::nullopt;
-  RectF solid = o.localBounds();
-  if (o.kind() == ObjectKind::Image) {
-    // Untinted, and the pixels of its texture's solid part (a masked one's with the mask on).
-    const auto& img = static_cast<const Image&>(o);
-    if (c.r != 255 || c.g != 255 || c.b != 255) return std::nullopt;
-    const auto drawn = drawnWith(img);
-    if (!drawn || !drawn->texture || drawn->shape.solid.w <= 0 || drawn->shape.solid.h <= 0) return std::nullopt;
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (SDL_GetTextureBlendMode(drawn->texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return std::nullopt;
-    const SDL_Rect& s = drawn->shape.solid;
+  if (c.a != 255) return {};
+  // The pixels inside the quad as the renderer is given it (in floats): a pixel whose
+  // centre is inside is painted by a rasteriser; a software copy paints from the corner
+  // cut to a whole pixel for the size cut so.
+  std::vector<PixelBox> boxes;
+  auto add = [&](const RectF& solid) {
+    PointF p[4];
+    corners(m, solid, p);
+    auto span = [](double a, double b, int& lo, int& hi) {
+      const float f0 = static_cast<float>(std::min(a, b)), f1 = static_cast<float>(std::max(a, b));
+      if (std::abs(f0) > 1e6f || std::abs(f1) > 1e6f) return false;
+      lo = static_cast<int>(std::ceil(f0));
+      hi = std::min(static_cast<int>(std::floor(f1)), static_cast<int>(f0) + static_cast<int>(f1 - f0));
+      return true;
+    };
+    PixelBox b;
+    if (span(p[0].x, p[2].x, b.x0, b.x1) && span(p[0].y, p[2].y, b.y0, b.y1) && !b.empty()) boxes.push_back(b);
+  };
+  if (o.kind() == ObjectKind::Rect) {
+    add(o.localBounds());
+    return boxes;
+  }
+  if (o.kind() != ObjectKind::Image) return {};
+  // Untinted, and the pixels of its texture's solid parts (a masked one's with the mask on).
+  const auto& img = static_cast<const Image&>(o);
+  if (c.r != 255 || c.g != 255 || c.b != 255) return {};
+  const auto drawn = drawnWith(img);
+  if (!drawn || !drawn->texture) return {};
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if (SDL_GetTextureBlendMode(drawn->texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return {};
+  for (const SDL_Rect& s : {drawn->shape.solid, drawn->shape.moreSolid}) {
+    if (s.w <= 0 || s.h <= 0) continue;
+    RectF solid = o.localBounds();
     if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
       // Where it ends inside the texture, filtering reads the texels beyond; and a pixel
       // less, for a software copy may lie a pixel aside.
@@ -502,27 +536,12 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::opaqueBox(const PaintItem& i
       const double px = 1 / std::abs(m.a), py = 1 / std::abs(m.d);
       const double x0 = solid.x + (s.x > 0 ? px : 0), x1 = solid.right() - (s.x + s.w < drawn->width ? px : 0);
       const double y0 = solid.y + (s.y > 0 ? py : 0), y1 = solid.bottom() - (s.y + s.h < drawn->height ? py : 0);
-      if (x1 <= x0 || y1 <= y0) return std::nullopt;
+      if (x1 <= x0 || y1 <= y0) continue;
       solid = {x0, y0, x1 - x0, y1 - y0};
     }
-  } else if (o.kind() != ObjectKind::Rect) {
-    return std::nullopt;
+    add(solid);
   }
-  // The pixels inside the quad as the renderer is given it (in floats): a pixel whose
-  // centre is inside is painted by a rasteriser; a software copy paints from the corner
-  // cut to a whole pixel for the size cut so.
-  PointF p[4];
-  corners(m, solid, p);
-  auto span = [](double a, double b, int& lo, int& hi) {
-    const float f0 = static_cast<float>(std::min(a, b)), f1 = static_cast<float>(std::max(a, b));
-    if (std::abs(f0) > 1e6f || std::abs(f1) > 1e6f) return false;
-    lo = static_cast<int>(std::ceil(f0));
-    hi = std::min(static_cast<int>(std::floor(f1)), static_cast<int>(f0) + static_cast<int>(f1 - f0));
-    return true;
-  };
-  PixelBox b;
-  if (!span(p[0].x, p[2].x, b.x0, b.x1) || !span(p[0].y, p[2].y, b.y0, b.y1) || b.empty()) return std::nullopt;
-  return b;
+  return boxes;
 }
 
 bool TreeRenderer::plainCopy(const Affine& m, const RectF& r, int width, int height) const {

@@ -107,10 +107,13 @@ class TreeRenderer {
 
  private:
   // Where a picture's texels show, in texels: every texel with any alpha lies in `ink`,
-  // and every texel of `solid` (the largest such rectangle) is opaque.
+  // and every texel of `solid` (the largest such rectangle) is opaque, as is every texel
+  // of `moreSolid` (the one that adds the most opaque texels to it: the other band of a
+  // rounded panel, the lid above a chest).
   struct Shape {
     SDL_Rect ink{0, 0, 0, 0};
     SDL_Rect solid{0, 0, 0, 0};
+    SDL_Rect moreSolid{0, 0, 0, 0};
   };
   struct Cached {
     SDL_Texture* texture = nullptr;
@@ -121,7 +124,7 @@ class TreeRenderer {
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
   };
-  // The texels with any alpha, bounded; and the largest rectangle of opaque ones.
+  // The texels with any alpha, bounded; and the two rectangles of opaque ones.
   static Shape shapeOf(const std::vector<std::uint8_t>& rgba, int width, int height);
   struct Owned {
     std::weak_ptr<const void> owner;
@@ -173,10 +176,10 @@ class TreeRenderer {
   };
   Prepared workOut(const Display& display);
   bool stillHolds(const Prepared& p, const Display& display) const;
-  // Every pixel the item can change (nullopt when not known), and every pixel it surely
-  // paints opaque (nullopt when not such a picture).
+  // Every pixel the item can change (nullopt when not known), and boxes of pixels it
+  // surely paints opaque (none when not such a picture).
   std::optional<PixelBox> reachOf(const Display& display, const PaintItem& item);
-  std::optional<PixelBox> opaqueBox(const PaintItem& item);
+  std::vector<PixelBox> opaqueBoxes(const PaintItem& item);
   // The pixels a picture's texels with any alpha can change, when less than its box.
   std::optional<PixelBox> inkOf(const PaintItem& item);
   // Does a clip rectangle cut the item's drawing without changing a pixel inside it?

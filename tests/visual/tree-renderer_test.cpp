@@ -670,26 +670,28 @@ TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
       {"a picture scaled, under a picture",
        [&] { picture(solidPng(48, 32, 0, 90, 0), 240, 160, 480, 320), picture(card, 200, 150, 200, 200); }, screen,
        screen + 200 * 200},
-      // Its ink grown by a texel and a half and a pixel (46 x 46), over the clear beside
-      // its solid part shrunk so (34 x 34).
-      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, 0), 150, 150, 100, 100); },
-       screen - 34 * 34 + 46 * 46, screen - 34 * 34 + 46 * 46},
+      // The window samples a plain copy at its texels' centres: its ink (40 x 40) over the
+      // clear beside its solid part, the same. The canvas may copy a pixel aside: its ink
+      // grown by a texel and a half and a pixel (46 x 46), its solid part shrunk so (34 x 34).
+      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, 0), 150, 150, 100, 100); }, screen,
+       screen - 34 * 34 + 46 * 46},
       {"a rectangle under a picture with clear corners",
        [&] {
          display::newRect(160, 110, 80, 80)->setColor(250, 0, 0);
          picture(withClear(100, 100, 0, 1), 200, 150, 100, 100);
        },
-       // The clear beside its solid parts (the rows between the corners and the columns,
-       // each shrunk as above: 100 x 92 and 92 x 100), and the picture.
-       screen - (100 * 92 + 92 * 8) + 100 * 100, screen - (100 * 92 + 92 * 8) + 100 * 100},
+       // The clear beside its solid parts (the rows between the corners and the columns:
+       // 100 x 98 and 98 x 100 on the window; shrunk as above on the canvas, 100 x 92 and
+       // 92 x 100), and the picture.
+       screen - (100 * 98 + 98 * 2) + 100 * 100, screen - (100 * 92 + 92 * 8) + 100 * 100},
       {"a rectangle under both bands of a cross",
        [&] {
          display::newRect(100, 100, 100, 100)->setColor(250, 0, 0);
          picture(withClear(100, 100, 0, 20), 150, 150, 100, 100);
        },
-       // Under the band across (rows 23..77) and the band down (columns 23..77), each
-       // shrunk as above: the rectangle shows in the corners alone.
-       screen + 4 * 23 * 23, screen + 4 * 23 * 23},
+       // Under the band across (rows 20..79) and the band down (columns 20..79; on the
+       // canvas each shrunk as above, 23..76): the rectangle shows in the corners alone.
+       screen + 4 * 20 * 20, screen + 4 * 23 * 23},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -488,6 +488,12 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::inkOf(const PaintItem& item)
   if (!drawn || !drawn->texture || drawn->width <= 0 || drawn->height <= 0 || drawn->shape.ink.w <= 0) return std::nullopt;
   const SDL_Rect& ink = drawn->shape.ink;
   if (ink.x == 0 && ink.y == 0 && ink.w == drawn->width && ink.h == drawn->height) return std::nullopt;
+  if (!software_ && plainCopy(item.toPixels, o.localBounds(), drawn->width, drawn->height)) {
+    // Sampled at its texels' centres, as in opaqueBoxes: its clear texels reach no pixel.
+    const RectF b = item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, 0));
+    return PixelBox{whole(std::floor(b.x)), whole(std::floor(b.y)), whole(std::ceil(b.right())),
+                    whole(std::ceil(b.bottom()))};
+  }
   return paddedBox(item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, kTexelSlack)));
 }
 
@@ -529,7 +535,11 @@ std::vector<TreeRenderer::PixelBox> TreeRenderer::opaqueBoxes(const PaintItem& i
   for (const SDL_Rect& s : {drawn->shape.solid, drawn->shape.moreSolid}) {
     if (s.w <= 0 || s.h <= 0) continue;
     RectF solid = o.localBounds();
-    if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
+    if (!software_ && plainCopy(m, o.localBounds(), drawn->width, drawn->height)) {
+      // A rasteriser samples a plain copy at its texels' centres: its solid texels are
+      // solid pixels.
+      solid = texelsIn(solid, s, drawn->width, drawn->height, 0);
+    } else if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
       // Where it ends inside the texture, filtering reads the texels beyond; and a pixel
       // less, for a software copy may lie a pixel aside.
       solid = texelsIn(solid, s, drawn->width, drawn->height, -kTexelSlack);

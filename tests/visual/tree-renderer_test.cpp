@@ -508,6 +508,148 @@ TEST_F(TreeRendererTest, ParticlesDrawTheirTextureTintedAtTheirPlace) {
   Display::instance().setAssetRoot(".");
 }
 
+// Where a particle picture's texels of some alpha reach: the whole reach (a texel each way
+// of each such texel, as linear filtering reads) lies inside, and nothing outside the
+// picture's square; none when no texel has that alpha.
+TEST(ParticleReach, HoldsWhatTheTexelsOfThatAlphaCanReach) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<int(int, int)> alpha;
+  };
+  const Case cases[] = {
+      {"a glow", 64, 64, [](int x, int y) { return std::max(0, 255 - 8 * int(std::hypot(x - 31.5, y - 31.5))); }},
+      {"a blob off the centre, a line to the edge", 48, 40,
+       [](int x, int y) { return x == 40 && y < 20 ? 3 : std::max(0, 200 - 30 * int(std::hypot(x - 40, y - 20))); }},
+      {"speckles", 33, 17, [](int x, int y) { return (x * 7 + y * 13) % 29 == 0 ? 9 * (x % 28) : 0; }},
+      {"every texel", 8, 8, [](int, int) { return 255; }},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::uint8_t> alpha;
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) alpha.push_back(static_cast<std::uint8_t>(k.alpha(x, y)));
+    for (int least : {1, 2, 5, 40, 200, 256}) {
+      SCOPED_TRACE(std::string(k.name) + ", least " + std::to_string(least));
+      const std::vector<PointF> outline = TreeRenderer::particleReach(alpha, k.w, k.h, least);
+      // Inside: the fan around the centre, in texels.
+      auto inside = [&](double x, double y) {
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+          const PointF a{outline[i].x * k.w, outline[i].y * k.h};
+          const PointF b{outline[(i + 1) % outline.size()].x * k.w, outline[(i + 1) % outline.size()].y * k.h};
+          const double d = a.x * b.y - a.y * b.x;
+          if (d == 0) continue;
+          const double s = (x * b.y - y * b.x) / d, t = (a.x * y - a.y * x) / d;
+          if (s >= -1e-9 && t >= -1e-9 && s + t <= 1 + 1e-9) return true;
+        }
+        return false;
+      };
+      bool any = false;
+      for (int y = 0; y < k.h; ++y)
+        for (int x = 0; x < k.w; ++x) {
+          if (k.alpha(x, y) < least) continue;
+          any = true;
+          const double cx = x + 0.5 - k.w / 2.0, cy = y + 0.5 - k.h / 2.0;
+          for (double dy = -1; dy <= 1; dy += 0.25)
+            for (double dx = -1; dx <= 1; dx += 0.25) {
+              const double px = cx + dx, py = cy + dy;
+              if (std::abs(px) > k.w / 2.0 || std::abs(py) > k.h / 2.0) continue;  // off the square
+              ASSERT_TRUE(inside(px, py)) << "texel " << x << "," << y << " reaches " << px << "," << py;
+            }
+        }
+      EXPECT_EQ(outline.empty(), !any);
+      for (const PointF& p : outline) {
+        EXPECT_LE(std::abs(p.x), 0.5 + 1e-12);
+        EXPECT_LE(std::abs(p.y), 0.5 + 1e-12);
+      }
+    }
+  }
+}
+
+// A particle is drawn only on the part of its square where its texture can still move a
+// pixel at the particle's alpha: what the whole squares show, on fewer pixels drawn.
+TEST_F(TreeRendererTest, ParticlesAreDrawnOnlyWhereTheirTextureCanShow) {
+  TempFolder temp("particle-reach");
+  const auto& dir = temp.path;
+  std::filesystem::create_directories(dir / "effects");
+  auto texture = [&](const char* name, int w, int h, const std::function<double(double, double)>& cover) {
+    ImageBuffer img(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* p = img.at(x, y);
+        p[0] = 255, p[1] = static_cast<std::uint8_t>(200 + x % 50), p[2] = static_cast<std::uint8_t>(120 + y % 100);
+        p[3] = static_cast<std::uint8_t>(std::lround(std::clamp(cover(x + 0.5, y + 0.5), 0.0, 1.0) * 255));
+      }
+    ASSERT_TRUE(writePng(img, (dir / "effects" / name).string()));
+  };
+  // A glow with eight rays reaching the middle of each edge and the corners' way; a soft
+  // blob off the centre of a wide texture, with a thin line up to its top edge; nothing.
+  texture("glow.png", 64, 64, [](double x, double y) {
+    const double d = std::hypot(x - 32, y - 32), fall = std::clamp(1 - d / 32, 0.0, 1.0);
+    const double rays = std::pow(std::max(0.0, std::cos(8 * std::atan2(y - 32, x - 32))), 6) * fall;
+    return 0.75 * fall * fall + 0.6 * rays;
+  });
+  texture("blob.png", 48, 40, [](double x, double y) {
+    const double d = std::hypot(x - 34, y - 26);
+    return std::max(std::clamp(1 - d / 10, 0.0, 1.0), std::abs(x - 34) < 1 && y < 26 ? 0.02 : 0.0);
+  });
+  texture("clear.png", 16, 16, [](double, double) { return 0.0; });
+  Display::instance().setAssetRoot(dir.string());
+  auto stripes = display::newRect(0, 0, 480, 320);
+  stripes->setColor(30, 120, 200);
+  for (int i = 0; i < 12; ++i) display::newRect(i * 40, 0, 20, 320)->setColor(200, 60, static_cast<std::uint8_t>(i * 20));
+
+  // What the background alone draws, with and without what is covered.
+  auto drawn = [&](bool skip) {
+    renderer_->setSkipCovered(skip);
+    frame();
+    renderer_->setSkipCovered(true);
+    return renderer_->pixelsDrawnLastFrame();
+  };
+  const double backShown = drawn(true), backAll = drawn(false);
+
+  for (const char* name : {"glow.png", "blob.png", "clear.png"})
+    for (bool additive : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (additive ? " added" : " blended"));
+      ParticleConfig c;
+      c.maxParticles = 80;
+      c.emissionRate = 400;
+      c.lifespan = 1.2, c.lifespanVariance = 1;
+      c.sourcePositionVariance = {220, 150};
+      c.startSize = 70, c.startSizeVariance = 65, c.finishSize = 150, c.finishSizeVariance = 50;
+      c.rotationStartVariance = 180, c.rotationEnd = 90, c.rotationEndVariance = 90;
+      c.startColor = {1, 0.9, 0.6, 0.5}, c.startColorVariance = {0, 0.1, 0.4, 0.5};
+      c.finishColor = {1, 1, 1, 0};
+      if (additive) c.blendDestination = kBlendOne;
+      auto system = ParticleSystem::make(c, std::string("effects/") + name);
+      display::stage()->insert(Handle<DisplayObject>(system));
+      system->setPosition(240, 160);
+      system->start();
+      system->startEmitter();
+      for (int i = 0; i < 12; ++i) {
+        system->update(0.05);
+        const AllAndShown f = allAndShown(*renderer_, [&] { return readPixels(window_->renderer()); });
+        // The same to rounding: the cut squares' triangles place the texture apart from
+        // the whole squares' two, to a level in a few pixels (a few along a square's edge,
+        // where a texel reaches it). A texel's reach cut short moves hundreds.
+        int moved = 0, most = 0;
+        for (std::size_t q = 0; q < f.shown.pixels.size(); ++q) {
+          const int d = std::abs(int{f.shown.pixels[q]} - int{f.all.pixels[q]});
+          moved += d > 0, most = std::max(most, d);
+        }
+        EXPECT_LE(most, 4) << "after " << i + 1 << " steps";
+        EXPECT_LE(moved, 100) << "after " << i + 1 << " steps";
+      }
+      ASSERT_GT(system->particles().size(), 20u);
+      const double shown = drawn(true) - backShown, all = drawn(false) - backAll;
+      if (std::string(name) == "clear.png")
+        EXPECT_EQ(shown, 0);
+      else
+        EXPECT_LT(shown, 0.85 * all);
+      system->remove();
+    }
+  Display::instance().setAssetRoot(".");
+}
+
 // A faded text shows the same on the window's renderer and on the software canvas, to
 // rounding.
 TEST_F(TreeRendererTest, FadedTextShowsTheSameOnBothRenderers) {
@@ -670,26 +812,28 @@ TEST_F(TreeRendererTest, WhatIsCoveredInPartIsNotDrawn) {
       {"a picture scaled, under a picture",
        [&] { picture(solidPng(48, 32, 0, 90, 0), 240, 160, 480, 320), picture(card, 200, 150, 200, 200); }, screen,
        screen + 200 * 200},
-      // Its ink grown by a texel and a half and a pixel (46 x 46), over the clear beside
-      // its solid part shrunk so (34 x 34).
-      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, 0), 150, 150, 100, 100); },
-       screen - 34 * 34 + 46 * 46, screen - 34 * 34 + 46 * 46},
+      // The window samples a plain copy at its texels' centres: its ink (40 x 40) over the
+      // clear beside its solid part, the same. The canvas may copy a pixel aside: its ink
+      // grown by a texel and a half and a pixel (46 x 46), its solid part shrunk so (34 x 34).
+      {"a picture with a clear margin", [&] { picture(withClear(100, 100, 30, 0), 150, 150, 100, 100); }, screen,
+       screen - 34 * 34 + 46 * 46},
       {"a rectangle under a picture with clear corners",
        [&] {
          display::newRect(160, 110, 80, 80)->setColor(250, 0, 0);
          picture(withClear(100, 100, 0, 1), 200, 150, 100, 100);
        },
-       // The clear beside its solid parts (the rows between the corners and the columns,
-       // each shrunk as above: 100 x 92 and 92 x 100), and the picture.
-       screen - (100 * 92 + 92 * 8) + 100 * 100, screen - (100 * 92 + 92 * 8) + 100 * 100},
+       // The clear beside its solid parts (the rows between the corners and the columns:
+       // 100 x 98 and 98 x 100 on the window; shrunk as above on the canvas, 100 x 92 and
+       // 92 x 100), and the picture.
+       screen - (100 * 98 + 98 * 2) + 100 * 100, screen - (100 * 92 + 92 * 8) + 100 * 100},
       {"a rectangle under both bands of a cross",
        [&] {
          display::newRect(100, 100, 100, 100)->setColor(250, 0, 0);
          picture(withClear(100, 100, 0, 20), 150, 150, 100, 100);
        },
-       // Under the band across (rows 23..77) and the band down (columns 23..77), each
-       // shrunk as above: the rectangle shows in the corners alone.
-       screen + 4 * 23 * 23, screen + 4 * 23 * 23},
+       // Under the band across (rows 20..79) and the band down (columns 20..79; on the
+       // canvas each shrunk as above, 23..76): the rectangle shows in the corners alone.
+       screen + 4 * 20 * 20, screen + 4 * 23 * 23},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

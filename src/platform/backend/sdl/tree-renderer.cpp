@@ -116,8 +116,78 @@ Affine particleSquare(const Affine& toPixels, const Particle& p) {
 
 }  // namespace
 
+// The polygon holds the square of a texel's reach (and a tenth more, for rounding) around
+// each such texel: in sectors around the centre, each as far out as its texels need.
+std::vector<PointF> TreeRenderer::particleReach(const std::vector<std::uint8_t>& alpha, int w, int h, int least) {
+  constexpr int kSectors = 128;
+  constexpr double kReach = 1.1;
+  const double step = 2 * M_PI / kSectors, cosHalf = std::cos(step / 2);
+  auto ray = [&](double k) { return PointF{std::cos(k * step), std::sin(k * step)}; };
+  auto cross = [](PointF a, PointF b) { return a.x * b.y - a.y * b.x; };
+  // A convex polygon cut to one side of a line through a and b (the left, as angles grow).
+  auto cutTo = [&](const std::vector<PointF>& poly, PointF a, PointF b) {
+    std::vector<PointF> out;
+    const PointF d{b.x - a.x, b.y - a.y};
+    auto side = [&](PointF p) { return cross(d, {p.x - a.x, p.y - a.y}); };
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const PointF p = poly[i], q = poly[(i + 1) % poly.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+      }
+    }
+    return out;
+  };
+  std::vector<double> need(kSectors, 0);
+  bool any = false;
+  const double cx = w / 2.0, cy = h / 2.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (alpha[static_cast<std::size_t>(y) * w + x] < least) continue;
+      any = true;
+      const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+      const std::vector<PointF> square{
+          {px - kReach, py - kReach}, {px + kReach, py - kReach}, {px + kReach, py + kReach}, {px - kReach, py + kReach}};
+      // The sectors it spans: all when it holds the centre.
+      int from = 0, to = kSectors - 1;
+      if (std::abs(px) > kReach || std::abs(py) > kReach) {
+        const double mid = std::atan2(py, px);
+        double lo = 0, hi = 0;
+        for (const PointF& c : square) {
+          const double d = std::remainder(std::atan2(c.y, c.x) - mid, 2 * M_PI);
+          lo = std::min(lo, d), hi = std::max(hi, d);
+        }
+        from = static_cast<int>(std::floor((mid + lo) / step)), to = static_cast<int>(std::floor((mid + hi) / step));
+      }
+      for (int k = from; k <= to; ++k) {
+        const PointF origin{0, 0};
+        std::vector<PointF> part = cutTo(cutTo(square, origin, ray(k)), ray(k + 1), origin);
+        const PointF toward = ray(k + 0.5);
+        double& n = need[((k % kSectors) + kSectors) % kSectors];
+        for (const PointF& c : part) n = std::max(n, (c.x * toward.x + c.y * toward.y) / cosHalf);
+      }
+    }
+  if (!any) return {};
+  // Each corner as far out as both its sectors need; then cut to the texture's square.
+  std::vector<PointF> poly;
+  for (int k = 0; k < kSectors; ++k) {
+    const double r = std::max(need[k], need[(k + kSectors - 1) % kSectors]);
+    poly.push_back({r * ray(k).x, r * ray(k).y});
+  }
+  const PointF corner[4] = {{-cx, -cy}, {cx, -cy}, {cx, cy}, {-cx, cy}};
+  for (int i = 0; i < 4 && !poly.empty(); ++i) poly = cutTo(poly, corner[i], corner[(i + 1) % 4]);
+  for (PointF& p : poly) p = {p.x / w, p.y / h};
+  return poly.size() >= 3 ? poly : std::vector<PointF>{};
+}
+
 void TreeRenderer::count(const PointF p[4]) {
   if (auto area = targetArea()) pixels_ += areaInside({p[0], p[1], p[2], p[3]}, *area);
+}
+
+void TreeRenderer::count(std::vector<PointF> polygon) {
+  if (auto area = targetArea()) pixels_ += areaInside(std::move(polygon), *area);
 }
 
 double pixelScale(const Affine& m) { return std::max(0.01, std::sqrt(std::abs(m.a * m.d - m.b * m.c))); }
@@ -488,6 +558,12 @@ std::optional<TreeRenderer::PixelBox> TreeRenderer::inkOf(const PaintItem& item)
   if (!drawn || !drawn->texture || drawn->width <= 0 || drawn->height <= 0 || drawn->shape.ink.w <= 0) return std::nullopt;
   const SDL_Rect& ink = drawn->shape.ink;
   if (ink.x == 0 && ink.y == 0 && ink.w == drawn->width && ink.h == drawn->height) return std::nullopt;
+  if (!software_ && plainCopy(item.toPixels, o.localBounds(), drawn->width, drawn->height)) {
+    // Sampled at its texels' centres, as in opaqueBoxes: its clear texels reach no pixel.
+    const RectF b = item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, 0));
+    return PixelBox{whole(std::floor(b.x)), whole(std::floor(b.y)), whole(std::ceil(b.right())),
+                    whole(std::ceil(b.bottom()))};
+  }
   return paddedBox(item.toPixels.bounds(texelsIn(o.localBounds(), ink, drawn->width, drawn->height, kTexelSlack)));
 }
 
@@ -529,7 +605,11 @@ std::vector<TreeRenderer::PixelBox> TreeRenderer::opaqueBoxes(const PaintItem& i
   for (const SDL_Rect& s : {drawn->shape.solid, drawn->shape.moreSolid}) {
     if (s.w <= 0 || s.h <= 0) continue;
     RectF solid = o.localBounds();
-    if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
+    if (!software_ && plainCopy(m, o.localBounds(), drawn->width, drawn->height)) {
+      // A rasteriser samples a plain copy at its texels' centres: its solid texels are
+      // solid pixels.
+      solid = texelsIn(solid, s, drawn->width, drawn->height, 0);
+    } else if (s.x > 0 || s.y > 0 || s.x + s.w < drawn->width || s.y + s.h < drawn->height) {
       // Where it ends inside the texture, filtering reads the texels beyond; and a pixel
       // less, for a software copy may lie a pixel aside.
       solid = texelsIn(solid, s, drawn->width, drawn->height, -kTexelSlack);
@@ -908,6 +988,7 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
       c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
       c.width = img->width;
       c.height = img->height;
+      for (std::size_t i = 3; i < img->pixels.size(); i += 4) c.alpha.push_back(img->pixels[i]);
     }
     it = assets_.emplace(path, std::move(c)).first;
   }
@@ -922,6 +1003,13 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   const bool additive = system.config().blendDestination == kBlendOne;
   SDL_Texture* tex = assetTexture(system.texturePath());
   if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  // A rasteriser draws each on the part of its square that can still show: a pixel moves
+  // only where a texel's alpha times the particle's (of 255 each) comes to half of 255.
+  Cached* picture = nullptr;
+  if (tex && !software_ && skipCovered_) {
+    Cached& c = assets_.at(system.texturePath());
+    if (c.width > 0 && c.height > 0 && c.alpha.size() == static_cast<std::size_t>(c.width) * c.height) picture = &c;
+  }
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
   v.reserve(particles.size() * 4);
@@ -930,12 +1018,34 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   for (const Particle& p : particles) {
     if (p.size <= 0 || p.color.a <= 0) continue;
     Affine m = particleSquare(item.toPixels, p);
-    PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
     if (!onTarget(m.bounds({-0.5, -0.5, 1, 1}))) continue;
-    count(c);
     auto ch = [](double x) { return static_cast<Uint8>(std::clamp(std::lround(x * 255), 0L, 255L)); };
     SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
+    if (colour.a == 0) continue;  // it changes no pixel
     int base = static_cast<int>(v.size());
+    if (picture) {
+      const int least = (128 + colour.a - 1) / colour.a;
+      auto at = picture->reach.find(least);
+      if (at == picture->reach.end())
+        at = picture->reach.emplace(least, particleReach(picture->alpha, picture->width, picture->height, least)).first;
+      const std::vector<PointF>& outline = at->second;
+      if (outline.empty()) continue;
+      // A fan around the centre.
+      auto vertex = [&](PointF u) {
+        const PointF q = m.apply(u.x, u.y);
+        v.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)}, colour,
+                     {static_cast<float>(u.x + 0.5), static_cast<float>(u.y + 0.5)}});
+      };
+      vertex({0, 0});
+      std::vector<PointF> drawn;
+      for (const PointF& u : outline) vertex(u), drawn.push_back(m.apply(u.x, u.y));
+      count(std::move(drawn));
+      const int n = static_cast<int>(outline.size());
+      for (int i = 0; i < n; ++i) idx.insert(idx.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
+      continue;
+    }
+    PointF c[4] = {m.apply(-0.5, -0.5), m.apply(0.5, -0.5), m.apply(0.5, 0.5), m.apply(-0.5, 0.5)};
+    count(c);
     for (int i = 0; i < 4; ++i)
       v.push_back({{static_cast<float>(c[i].x), static_cast<float>(c[i].y)}, colour, {uv[i][0], uv[i][1]}});
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);

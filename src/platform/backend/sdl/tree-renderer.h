@@ -91,6 +91,12 @@ class TreeRenderer {
   // The pixels the last frame covered, each draw counted (the clear, every quad, cut to the
   // target and its clip): what overdraw costs.
   double pixelsDrawnLastFrame() const { return pixels_; }
+
+  // Where the texels of a w x h particle picture with at least `least` alpha (of its
+  // `alpha`, row by row) can reach a pixel, linear filtering reading the texels within a
+  // texel of where it samples: a polygon around the centre, in the unit square centred
+  // on 0,0 that the particle is drawn on; empty when none has that alpha.
+  static std::vector<PointF> particleReach(const std::vector<std::uint8_t>& alpha, int w, int h, int least);
   // Off, what opaque pictures cover is drawn all the same (to compare frames).
   void setSkipCovered(bool skip) { skipCovered_ = skip, prepared_.reset(); }
   // Works out the frame render would draw of the display now (to judge it before drawing):
@@ -123,6 +129,10 @@ class TreeRenderer {
     Shape shape;                // pictures only
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
+    // A particle picture's texel alphas, and by the least alpha that can show, where its
+    // texels of that alpha reach (particleReach).
+    std::vector<std::uint8_t> alpha;
+    std::map<int, std::vector<PointF>> reach;
   };
   // The texels with any alpha, bounded; and the two rectangles of opaque ones.
   static Shape shapeOf(const std::vector<std::uint8_t>& rgba, int width, int height);
@@ -225,6 +235,7 @@ class TreeRenderer {
   bool onTarget(const RectF& pixels) const;
   // Counts a drawn quad's pixels (its corners in order), as far as it reaches the target.
   void count(const PointF p[4]);
+  void count(std::vector<PointF> polygon);
   void evict();
 
   SDL_Renderer* r_;

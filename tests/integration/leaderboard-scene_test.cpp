@@ -242,6 +242,13 @@ TEST_F(LeaderboardScene, TheCountdownsReadTheServerClockAndEndInCountingResults)
 
 // Replies that come after their scene ended reach no scene; the boards are kept.
 TEST_F(LeaderboardScene, RepliesAfterTheSceneEndedReachNoScene) {
+  // Held back, so that they are surely still on their way when the scene ends.
+  devserver::Fault delay;
+  delay.kind = devserver::FaultKind::Delay;
+  delay.path = "/v1/leaderboards/*";
+  delay.method = "GET";
+  delay.delayMs = 300;
+  server->setFault(delay);
   engine::sceneManager->show(tinselpark::SOCIAL_SCENE_PATH);
   platform::loop().advance(20);
   ASSERT_NE(tinselpark::currentLeaderboardScene(), nullptr);
@@ -253,6 +260,7 @@ TEST_F(LeaderboardScene, RepliesAfterTheSceneEndedReachNoScene) {
   platform::loop().advance(20);
   EXPECT_EQ(engine::sceneManager->currentPath(), tinselpark::LOBBY_SCENE_PATH);
   EXPECT_TRUE(engine::AchievementManager::getReceivedLeaderboards());
+  server->clearFaults();
 }
 
 TEST_F(LeaderboardScene, AFailedFetchEndsItsBusyIndicatorAndDrawsTheBoardsHeldFromBefore) {

@@ -116,70 +116,101 @@ Affine particleSquare(const Affine& toPixels, const Particle& p) {
 
 }  // namespace
 
-// The polygon holds the square of a texel's reach (and a tenth more, for rounding) around
-// each such texel: in sectors around the centre, each as far out as its texels need.
-std::vector<PointF> TreeRenderer::particleReach(const std::vector<std::uint8_t>& alpha, int w, int h, int least) {
-  constexpr int kSectors = 128;
-  constexpr double kReach = 1.1;
-  const double step = 2 * M_PI / kSectors, cosHalf = std::cos(step / 2);
-  auto ray = [&](double k) { return PointF{std::cos(k * step), std::sin(k * step)}; };
-  auto cross = [](PointF a, PointF b) { return a.x * b.y - a.y * b.x; };
-  // A convex polygon cut to one side of a line through a and b (the left, as angles grow).
-  auto cutTo = [&](const std::vector<PointF>& poly, PointF a, PointF b) {
-    std::vector<PointF> out;
-    const PointF d{b.x - a.x, b.y - a.y};
-    auto side = [&](PointF p) { return cross(d, {p.x - a.x, p.y - a.y}); };
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-      const PointF p = poly[i], q = poly[(i + 1) % poly.size()];
-      const double sp = side(p), sq = side(q);
-      if (sp >= 0) out.push_back(p);
-      if ((sp >= 0) != (sq >= 0)) {
-        const double t = sp / (sp - sq);
-        out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
-      }
-    }
-    return out;
-  };
-  std::vector<double> need(kSectors, 0);
-  bool any = false;
+namespace {
+constexpr int kReachSectors = 128;
+// Filtering reads the texels within a texel of where a pixel samples; a tenth more for
+// rounding.
+constexpr double kTexelReach = 1.1;
+constexpr int kReachLevels[] = {1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,  24,
+                                28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 255};
+constexpr int kLevels = static_cast<int>(std::size(kReachLevels));
+int levelFor(int least) {
+  int i = 0;
+  while (i + 1 < kLevels && kReachLevels[i + 1] <= least) ++i;
+  return i;
+}
+PointF sectorRay(double k) {
+  const double step = 2 * M_PI / kReachSectors;
+  return {std::cos(k * step), std::sin(k * step)};
+}
+}  // namespace
+
+// Each texel's square of reach lies in the sectors its corners span (all, around the
+// centre); in each, the fan's triangle holds it when its corners lie as far out as its
+// farthest point along the sector's middle needs.
+ParticleReach::ParticleReach(const std::vector<std::uint8_t>& alpha, int w, int h)
+    : w_(w), h_(h), need_(static_cast<std::size_t>(kLevels) * kReachSectors, 0), any_(kLevels, false),
+      outlines_(kLevels) {
+  const double step = 2 * M_PI / kReachSectors, cosHalf = std::cos(step / 2), r = kTexelReach;
+  PointF middle[kReachSectors];
+  for (int k = 0; k < kReachSectors; ++k) middle[k] = sectorRay(k + 0.5);
   const double cx = w / 2.0, cy = h / 2.0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (alpha[static_cast<std::size_t>(y) * w + x] < least) continue;
-      any = true;
+      const int a = alpha[static_cast<std::size_t>(y) * w + x];
+      if (a == 0) continue;
+      const int level = levelFor(a);
+      any_[level] = true;
+      double* need = &need_[static_cast<std::size_t>(level) * kReachSectors];
       const double px = x + 0.5 - cx, py = y + 0.5 - cy;
-      const std::vector<PointF> square{
-          {px - kReach, py - kReach}, {px + kReach, py - kReach}, {px + kReach, py + kReach}, {px - kReach, py + kReach}};
-      // The sectors it spans: all when it holds the centre.
-      int from = 0, to = kSectors - 1;
-      if (std::abs(px) > kReach || std::abs(py) > kReach) {
+      int from = 0, to = kReachSectors - 1;
+      if (std::abs(px) > r || std::abs(py) > r) {
         const double mid = std::atan2(py, px);
         double lo = 0, hi = 0;
-        for (const PointF& c : square) {
-          const double d = std::remainder(std::atan2(c.y, c.x) - mid, 2 * M_PI);
-          lo = std::min(lo, d), hi = std::max(hi, d);
-        }
+        for (double sx : {-r, r})
+          for (double sy : {-r, r}) {
+            const double d = std::remainder(std::atan2(py + sy, px + sx) - mid, 2 * M_PI);
+            lo = std::min(lo, d), hi = std::max(hi, d);
+          }
         from = static_cast<int>(std::floor((mid + lo) / step)), to = static_cast<int>(std::floor((mid + hi) / step));
       }
       for (int k = from; k <= to; ++k) {
-        const PointF origin{0, 0};
-        std::vector<PointF> part = cutTo(cutTo(square, origin, ray(k)), ray(k + 1), origin);
-        const PointF toward = ray(k + 0.5);
-        double& n = need[((k % kSectors) + kSectors) % kSectors];
-        for (const PointF& c : part) n = std::max(n, (c.x * toward.x + c.y * toward.y) / cosHalf);
+        const int s = ((k % kReachSectors) + kReachSectors) % kReachSectors;
+        const PointF u = middle[s];
+        need[s] = std::max(need[s], (px * u.x + py * u.y + r * (std::abs(u.x) + std::abs(u.y))) / cosHalf);
       }
     }
-  if (!any) return {};
-  // Each corner as far out as both its sectors need; then cut to the texture's square.
-  std::vector<PointF> poly;
-  for (int k = 0; k < kSectors; ++k) {
-    const double r = std::max(need[k], need[(k + kSectors - 1) % kSectors]);
-    poly.push_back({r * ray(k).x, r * ray(k).y});
+  // A texel counts for every least alpha up to its own.
+  for (int i = kLevels - 2; i >= 0; --i) {
+    any_[i] = any_[i] || any_[i + 1];
+    for (int k = 0; k < kReachSectors; ++k) {
+      double& n = need_[static_cast<std::size_t>(i) * kReachSectors + k];
+      n = std::max(n, need_[static_cast<std::size_t>(i + 1) * kReachSectors + k]);
+    }
   }
+}
+
+const std::vector<PointF>& ParticleReach::outline(int least) {
+  const int level = levelFor(least);
+  std::optional<std::vector<PointF>>& made = outlines_[level];
+  if (made) return *made;
+  made.emplace();
+  if (!any_[level]) return *made;
+  // Each corner as far out as both its sectors need; then cut to the texture's square.
+  const double* need = &need_[static_cast<std::size_t>(level) * kReachSectors];
+  std::vector<PointF> poly;
+  for (int k = 0; k < kReachSectors; ++k) {
+    const double r = std::max(need[k], need[(k + kReachSectors - 1) % kReachSectors]);
+    poly.push_back({r * sectorRay(k).x, r * sectorRay(k).y});
+  }
+  const double cx = w_ / 2.0, cy = h_ / 2.0;
   const PointF corner[4] = {{-cx, -cy}, {cx, -cy}, {cx, cy}, {-cx, cy}};
-  for (int i = 0; i < 4 && !poly.empty(); ++i) poly = cutTo(poly, corner[i], corner[(i + 1) % 4]);
-  for (PointF& p : poly) p = {p.x / w, p.y / h};
-  return poly.size() >= 3 ? poly : std::vector<PointF>{};
+  for (int i = 0; i < 4 && !poly.empty(); ++i) {
+    // Kept: the side inside the square, left of its edge as angles grow.
+    const PointF a = corner[i], d{corner[(i + 1) % 4].x - a.x, corner[(i + 1) % 4].y - a.y};
+    auto side = [&](PointF p) { return d.x * (p.y - a.y) - d.y * (p.x - a.x); };
+    std::vector<PointF> out;
+    for (std::size_t j = 0; j < poly.size(); ++j) {
+      const PointF p = poly[j], q = poly[(j + 1) % poly.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) out.push_back({p.x + (q.x - p.x) * sp / (sp - sq), p.y + (q.y - p.y) * sp / (sp - sq)});
+    }
+    poly = std::move(out);
+  }
+  for (PointF& p : poly) p = {p.x / w_, p.y / h_};
+  if (poly.size() >= 3) *made = std::move(poly);
+  return *made;
 }
 
 void TreeRenderer::count(const PointF p[4]) {
@@ -988,13 +1019,21 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
       c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
       c.width = img->width;
       c.height = img->height;
-      for (std::size_t i = 3; i < img->pixels.size(); i += 4) c.alpha.push_back(img->pixels[i]);
+      std::vector<std::uint8_t> alpha;
+      for (std::size_t i = 3; i < img->pixels.size(); i += 4) alpha.push_back(img->pixels[i]);
+      c.reach = std::make_shared<ParticleReach>(alpha, img->width, img->height);
     }
     it = assets_.emplace(path, std::move(c)).first;
   }
   it->second.used = frame_;
   return it->second.texture;
 }
+
+namespace {
+// Below this many pixels across, a particle costs the GL driver more in the triangles of
+// its cut than it saves in pixels.
+constexpr double kLeastCutParticle = 96;
+}  // namespace
 
 bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& system) {
   const auto& particles = system.particles();
@@ -1005,11 +1044,8 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
   if (tex) SDL_SetTextureBlendMode(tex, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   // A rasteriser draws each on the part of its square that can still show: a pixel moves
   // only where a texel's alpha times the particle's (of 255 each) comes to half of 255.
-  Cached* picture = nullptr;
-  if (tex && !software_ && skipCovered_) {
-    Cached& c = assets_.at(system.texturePath());
-    if (c.width > 0 && c.height > 0 && c.alpha.size() == static_cast<std::size_t>(c.width) * c.height) picture = &c;
-  }
+  ParticleReach* reach = tex && !software_ && skipCovered_ ? assets_.at(system.texturePath()).reach.get() : nullptr;
+  const double scale = pixelScale(item.toPixels);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
   v.reserve(particles.size() * 4);
@@ -1023,13 +1059,9 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
     SDL_Color colour{ch(p.color.r), ch(p.color.g), ch(p.color.b), ch(p.color.a * item.alpha)};
     if (colour.a == 0) continue;  // it changes no pixel
     int base = static_cast<int>(v.size());
-    if (picture) {
-      const int least = (128 + colour.a - 1) / colour.a;
-      auto at = picture->reach.find(least);
-      if (at == picture->reach.end())
-        at = picture->reach.emplace(least, particleReach(picture->alpha, picture->width, picture->height, least)).first;
-      const std::vector<PointF>& outline = at->second;
-      if (outline.empty()) continue;
+    const std::vector<PointF>* outline = reach ? &reach->outline((128 + colour.a - 1) / colour.a) : nullptr;
+    if (outline && outline->empty()) continue;
+    if (outline && p.size * scale >= kLeastCutParticle) {
       // A fan around the centre.
       auto vertex = [&](PointF u) {
         const PointF q = m.apply(u.x, u.y);
@@ -1038,9 +1070,9 @@ bool TreeRenderer::paintParticles(const PaintItem& item, const ParticleSystem& s
       };
       vertex({0, 0});
       std::vector<PointF> drawn;
-      for (const PointF& u : outline) vertex(u), drawn.push_back(m.apply(u.x, u.y));
+      for (const PointF& u : *outline) vertex(u), drawn.push_back(m.apply(u.x, u.y));
       count(std::move(drawn));
-      const int n = static_cast<int>(outline.size());
+      const int n = static_cast<int>(outline->size());
       for (int i = 0; i < n; ++i) idx.insert(idx.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
       continue;
     }

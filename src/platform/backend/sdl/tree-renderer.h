@@ -62,6 +62,23 @@ struct LaidOutText {
 
 LaidOutText layoutText(const TextBlock& block, double scale);
 
+// Where a particle picture's texels can reach a pixel, linear filtering reading the texels
+// within a texel of where it samples: worked out in one pass over its alpha (w x h, row by
+// row) for a few least alphas, a particle's taken down to the nearest of them.
+class ParticleReach {
+ public:
+  ParticleReach(const std::vector<std::uint8_t>& alpha, int w, int h);
+  // Where its texels of at least `least` alpha reach: a polygon around the centre, in the
+  // unit square centred on 0,0 that a particle is drawn on; empty when none has it.
+  const std::vector<PointF>& outline(int least);
+
+ private:
+  int w_, h_;
+  std::vector<double> need_;  // by least alpha and sector: how far out its texels reach
+  std::vector<bool> any_;     // by least alpha: a texel has it
+  std::vector<std::optional<std::vector<PointF>>> outlines_;
+};
+
 class TreeRenderer {
  public:
   explicit TreeRenderer(SDL_Renderer* renderer);
@@ -92,11 +109,6 @@ class TreeRenderer {
   // target and its clip): what overdraw costs.
   double pixelsDrawnLastFrame() const { return pixels_; }
 
-  // Where the texels of a w x h particle picture with at least `least` alpha (of its
-  // `alpha`, row by row) can reach a pixel, linear filtering reading the texels within a
-  // texel of where it samples: a polygon around the centre, in the unit square centred
-  // on 0,0 that the particle is drawn on; empty when none has that alpha.
-  static std::vector<PointF> particleReach(const std::vector<std::uint8_t>& alpha, int w, int h, int least);
   // Off, what opaque pictures cover is drawn all the same (to compare frames).
   void setSkipCovered(bool skip) { skipCovered_ = skip, prepared_.reset(); }
   // Works out the frame render would draw of the display now (to judge it before drawing):
@@ -129,10 +141,7 @@ class TreeRenderer {
     Shape shape;                // pictures only
     // The pictures that drew with an asset's texture; it is kept while one of them lives.
     std::set<std::weak_ptr<const DisplayObject>, std::owner_less<>> shownBy;
-    // A particle picture's texel alphas, and by the least alpha that can show, where its
-    // texels of that alpha reach (particleReach).
-    std::vector<std::uint8_t> alpha;
-    std::map<int, std::vector<PointF>> reach;
+    std::shared_ptr<ParticleReach> reach;  // particle pictures only
   };
   // The texels with any alpha, bounded; and the two rectangles of opaque ones.
   static Shape shapeOf(const std::vector<std::uint8_t>& rgba, int width, int height);

@@ -8,8 +8,10 @@
 // wholly off the target (or outside its clip) is not drawn, nor what opaque pictures
 // painted later cover whole; what they cover in part, and a picture's clear margins, are
 // cut off by clip rectangles where that leaves every pixel as it was (always on a GL
-// renderer; on a software one for plain copies and fills). The window and the off-screen
-// canvas draw the same way.
+// renderer; on a software one for plain copies and fills). On a GL renderer a large
+// particle is drawn only where its texture can still move a pixel at its alpha (to a
+// level or so of rounding: its triangles are not the square's). The window and the
+// off-screen canvas draw the same way.
 #include <SDL.h>
 
 #include <map>

@@ -1,6 +1,9 @@
 #include "platform/backend/shared/program.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -338,6 +341,12 @@ int runProgram(const std::vector<std::string>& args, const StartFunction& start,
 }
 
 int runProgram(int argc, char** argv, const StartFunction& start, const EndFunction& end) {
+#ifdef __GLIBC__
+  // Large buffers (decoded pictures and sounds, freed once uploaded or mixed) go back to
+  // the system when freed. glibc would raise its threshold at the first such free and
+  // keep the later ones in its heap, where the start's peak memory piles up.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return runProgram(args, start, end);

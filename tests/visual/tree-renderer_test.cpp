@@ -11,6 +11,7 @@
 #include "platform/backend/sdl/video.h"
 #include "platform/core/log.h"
 #include "platform/display/display-api.h"
+#include "platform/core/random.h"
 #include "platform/display/particles.h"
 #include "platform/display/scratch-mask.h"
 #include "platform/backend/shared/ttf-text-measurer.h"
@@ -573,6 +574,7 @@ TEST(ParticleReachTest, HoldsWhatTheTexelsOfThatAlphaCanReach) {
 // A particle is drawn only on the part of its square where its texture can still move a
 // pixel at the particle's alpha: what the whole squares show, on fewer pixels drawn.
 TEST_F(TreeRendererTest, ParticlesAreDrawnOnlyWhereTheirTextureCanShow) {
+  seedRandom(31);  // the same particles every run
   TempFolder temp("particle-reach");
   const auto& dir = temp.path;
   std::filesystem::create_directories(dir / "effects");
@@ -595,7 +597,7 @@ TEST_F(TreeRendererTest, ParticlesAreDrawnOnlyWhereTheirTextureCanShow) {
   });
   texture("blob.png", 48, 40, [](double x, double y) {
     const double d = std::hypot(x - 34, y - 26);
-    return std::max(std::clamp(1 - d / 10, 0.0, 1.0), std::abs(x - 34) < 1 && y < 26 ? 0.02 : 0.0);
+    return std::max(std::clamp(1 - d / 10, 0.0, 1.0), std::abs(x - 34) < 1 && y < 26 ? 0.012 : 0.0);
   });
   texture("clear.png", 16, 16, [](double, double) { return 0.0; });
   Display::instance().setAssetRoot(dir.string());

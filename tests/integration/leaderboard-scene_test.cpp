@@ -243,12 +243,7 @@ TEST_F(LeaderboardScene, TheCountdownsReadTheServerClockAndEndInCountingResults)
 // Replies that come after their scene ended reach no scene; the boards are kept.
 TEST_F(LeaderboardScene, RepliesAfterTheSceneEndedReachNoScene) {
   // Held back, so that they are surely still on their way when the scene ends.
-  devserver::Fault delay;
-  delay.kind = devserver::FaultKind::Delay;
-  delay.path = "/v1/leaderboards/*";
-  delay.method = "GET";
-  delay.delayMs = 300;
-  server->setFault(delay);
+  server->setFault({devserver::FaultKind::Delay, "/v1/leaderboards/*", "GET", 300, 0, "", -1});
   engine::sceneManager->show(tinselpark::SOCIAL_SCENE_PATH);
   platform::loop().advance(20);
   ASSERT_NE(tinselpark::currentLeaderboardScene(), nullptr);

@@ -78,7 +78,8 @@ std::string baseName(const std::string& path) {
   return name.empty() ? path : name;
 }
 
-// The area of a convex polygon inside a rectangle (the polygon cut at each of its edges).
+// The area of a polygon inside a rectangle (the polygon cut at each of its edges; one not
+// convex may keep edges along them, which add no area).
 double areaInside(std::vector<PointF> poly, const RectF& r) {
   auto cut = [&](auto inside, auto cross) {
     std::vector<PointF> out;
@@ -213,9 +214,7 @@ const std::vector<PointF>& ParticleReach::outline(int least) {
   return *made;
 }
 
-void TreeRenderer::count(const PointF p[4]) {
-  if (auto area = targetArea()) pixels_ += areaInside({p[0], p[1], p[2], p[3]}, *area);
-}
+void TreeRenderer::count(const PointF p[4]) { count({p[0], p[1], p[2], p[3]}); }
 
 void TreeRenderer::count(std::vector<PointF> polygon) {
   if (auto area = targetArea()) pixels_ += areaInside(std::move(polygon), *area);
@@ -633,10 +632,11 @@ std::vector<TreeRenderer::PixelBox> TreeRenderer::opaqueBoxes(const PaintItem& i
   if (!drawn || !drawn->texture) return {};
   SDL_BlendMode mode = SDL_BLENDMODE_NONE;
   if (SDL_GetTextureBlendMode(drawn->texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return {};
+  const bool sampledAtCentres = !software_ && plainCopy(m, o.localBounds(), drawn->width, drawn->height);
   for (const SDL_Rect& s : {drawn->shape.solid, drawn->shape.moreSolid}) {
     if (s.w <= 0 || s.h <= 0) continue;
     RectF solid = o.localBounds();
-    if (!software_ && plainCopy(m, o.localBounds(), drawn->width, drawn->height)) {
+    if (sampledAtCentres) {
       // A rasteriser samples a plain copy at its texels' centres: its solid texels are
       // solid pixels.
       solid = texelsIn(solid, s, drawn->width, drawn->height, 0);
@@ -1019,9 +1019,11 @@ SDL_Texture* TreeRenderer::assetTexture(const std::string& path) {
       c.texture = textureFromRgba(r_, img->width, img->height, img->pixels.data(), false);
       c.width = img->width;
       c.height = img->height;
-      std::vector<std::uint8_t> alpha;
-      for (std::size_t i = 3; i < img->pixels.size(); i += 4) alpha.push_back(img->pixels[i]);
-      c.reach = std::make_shared<ParticleReach>(alpha, img->width, img->height);
+      if (!software_) {  // only a rasteriser cuts particles
+        std::vector<std::uint8_t> alpha;
+        for (std::size_t i = 3; i < img->pixels.size(); i += 4) alpha.push_back(img->pixels[i]);
+        c.reach = std::make_shared<ParticleReach>(alpha, img->width, img->height);
+      }
     }
     it = assets_.emplace(path, std::move(c)).first;
   }
